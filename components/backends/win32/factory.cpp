@@ -1,0 +1,8 @@
+// Links the Windows back end into an executable.
+#include "win32_backend.h"
+
+namespace forms {
+
+std::unique_ptr<Backend> createBackend() { return std::make_unique<Win32Backend>(); }
+
+}  // namespace forms

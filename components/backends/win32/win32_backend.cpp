@@ -1,0 +1,306 @@
+#include "win32_backend.h"
+
+#include <commctrl.h>
+
+#include <stdexcept>
+#include <utility>
+
+namespace forms {
+
+namespace {
+
+constexpr wchar_t kFormClass[] = L"FormsWin32Form";
+constexpr UINT_PTR kButtonSubclassId = 1;
+
+std::exception_ptr g_parkedError;
+
+// A DC of a window's client area, held for one scope only.
+class ClientDC {
+ public:
+  explicit ClientDC(HWND hwnd) : hwnd_(hwnd), dc_(GetDC(hwnd)) {}
+  ~ClientDC() {
+    if (dc_) ReleaseDC(hwnd_, dc_);
+  }
+  ClientDC(const ClientDC&) = delete;
+  ClientDC& operator=(const ClientDC&) = delete;
+  HDC get() const { return dc_; }
+
+ private:
+  HWND hwnd_;
+  HDC dc_;
+};
+
+// Enter on a focused push button: the dialog manager would send IDOK to the
+// form (our form has no default button), so the button claims the key itself
+// and clicks once on key-down. The matching WM_CHAR is claimed too and
+// swallowed, or the dialog manager would beep at it.
+bool isEnter(const MSG* msg) {
+  return msg && ((msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) ||
+                 (msg->message == WM_CHAR && msg->wParam == L'\r'));
+}
+
+LRESULT CALLBACK ButtonSubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                                    UINT_PTR, DWORD_PTR) {
+  switch (msg) {
+    case WM_GETDLGCODE: {
+      LRESULT code = DefSubclassProc(hwnd, msg, wParam, lParam);
+      if (isEnter(reinterpret_cast<const MSG*>(lParam))) code |= DLGC_WANTMESSAGE;
+      return code;
+    }
+    case WM_KEYDOWN:
+      if (wParam == VK_RETURN) {
+        // Auto-repeat of a held key is not a new press.
+        if (!(lParam & (1 << 30)))
+          SendMessageW(GetParent(hwnd), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), BN_CLICKED),
+                       reinterpret_cast<LPARAM>(hwnd));
+        return 0;
+      }
+      break;
+    case WM_CHAR:
+      if (wParam == L'\r') return 0;
+      break;
+    case WM_NCDESTROY:
+      RemoveWindowSubclass(hwnd, ButtonSubclassProc, kButtonSubclassId);
+      break;
+  }
+  return DefSubclassProc(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+void parkException(std::exception_ptr error) {
+  if (!g_parkedError) g_parkedError = std::move(error);
+  PostQuitMessage(1);
+}
+
+std::wstring toWide(std::string_view utf8) {
+  if (utf8.empty()) return {};
+  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring out(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
+  return out;
+}
+
+std::string toUtf8(std::wstring_view wide) {
+  if (wide.empty()) return {};
+  int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                              nullptr, nullptr);
+  std::string out(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n,
+                      nullptr, nullptr);
+  return out;
+}
+
+// ---- Win32Form ------------------------------------------------------------
+
+LRESULT CALLBACK Win32Form::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* self = reinterpret_cast<Win32Form*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (msg == WM_NCCREATE) {
+    self = static_cast<Win32Form*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    self->hwnd_ = hwnd;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  if (!self) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  try {
+    return self->handleMessage(msg, wParam, lParam);
+  } catch (...) {
+    parkException(std::current_exception());
+    return 0;
+  }
+}
+
+LRESULT Win32Form::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_COMMAND:
+      onCommand(LOWORD(wParam), reinterpret_cast<HWND>(lParam), HIWORD(wParam));
+      return 0;
+    case WM_ACTIVATE:
+      onActivate(LOWORD(wParam));
+      return 0;
+    case WM_SETFOCUS:
+      onSetFocus();
+      return 0;
+    case WM_DESTROY:
+      onDestroy();
+      return 0;
+    case WM_NCDESTROY:
+      SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+      hwnd_ = nullptr;
+      break;
+  }
+  return DefWindowProcW(hwnd_, msg, wParam, lParam);
+}
+
+void Win32Form::onCommand(int id, HWND control, UINT code) {
+  if (!control || code != BN_CLICKED) return;
+  for (const Button& b : buttons_)
+    if (b.id == id) b.events->buttonClicked();
+}
+
+void Win32Form::onActivate(UINT state) {
+  if (state == WA_INACTIVE) {
+    HWND focus = GetFocus();
+    if (focus && IsChild(hwnd_, focus)) lastFocus_ = focus;
+  } else if (!IsIconic(hwnd_)) {
+    onSetFocus();
+  }
+}
+
+// The form itself never keeps the focus: it passes it on to the control that
+// had it last, or to the first control in tab order.
+void Win32Form::onSetFocus() {
+  HWND target = lastFocus_ && IsWindow(lastFocus_) ? lastFocus_
+                                                    : GetNextDlgTabItem(hwnd_, nullptr, FALSE);
+  if (target) SetFocus(target);
+}
+
+void Win32Form::onDestroy() {
+  if (FormEvents* events = std::exchange(events_, nullptr)) events->formClosed();
+}
+
+// ---- Win32Canvas ----------------------------------------------------------
+
+void Win32Canvas::setPixel(std::int32_t x, std::int32_t y, Rgb colour) {
+  if (x < 0 || y < 0 || x >= area_.width || y >= area_.height) return;
+  HWND hwnd = form_.hwnd();
+  if (!hwnd) return;  // GetDC(nullptr) would be the whole screen
+  ClientDC dc(hwnd);
+  if (dc.get()) SetPixelV(dc.get(), area_.left + x, area_.top + y, colour & 0x00FFFFFF);
+}
+
+// ---- Win32Backend ---------------------------------------------------------
+
+Win32Backend::Win32Backend() : instance_(GetModuleHandleW(nullptr)) {
+  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&icc);
+  registerFormClass();
+}
+
+Win32Backend::~Win32Backend() {
+  for (auto& form : forms_) {
+    form->detach();
+    if (form->hwnd()) DestroyWindow(form->hwnd());
+  }
+}
+
+void Win32Backend::registerFormClass() {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  // A resize repaints the whole client area, as the window system's repaint
+  // is what clears whatever was drawn on the form.
+  wc.style = CS_HREDRAW | CS_VREDRAW;
+  wc.lpfnWndProc = Win32Form::WndProc;
+  wc.hInstance = instance_;
+  wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
+  wc.lpszClassName = kFormClass;
+  // Without the icon resource the system's default icon is used.
+  wc.hIcon = static_cast<HICON>(LoadImageW(instance_, L"MAINICON", IMAGE_ICON,
+                                           GetSystemMetrics(SM_CXICON),
+                                           GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
+  wc.hIconSm = static_cast<HICON>(LoadImageW(instance_, L"MAINICON", IMAGE_ICON,
+                                             GetSystemMetrics(SM_CXSMICON),
+                                             GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+  RegisterClassExW(&wc);
+}
+
+Win32Form& Win32Backend::formOf(WindowHandle handle) {
+  return *reinterpret_cast<Win32Form*>(handle);
+}
+
+std::optional<std::vector<std::uint8_t>> Win32Backend::findResource(std::string_view name) {
+  std::wstring wname = toWide(name);
+  HRSRC info = FindResourceW(instance_, wname.c_str(), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
+  if (!info) return std::nullopt;
+  HGLOBAL loaded = LoadResource(instance_, info);
+  DWORD size = SizeofResource(instance_, info);
+  const auto* data = static_cast<const std::uint8_t*>(loaded ? LockResource(loaded) : nullptr);
+  if (!data) return std::nullopt;
+  return std::vector<std::uint8_t>(data, data + size);
+}
+
+Rgb Win32Backend::systemColour(int index) { return GetSysColor(index); }
+
+std::string Win32Backend::applicationTitle() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n < path.size()) {
+      path.resize(n);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  size_t slash = path.find_last_of(L"\\/");
+  std::wstring file = slash == std::wstring::npos ? path : path.substr(slash + 1);
+  size_t dot = file.find_last_of(L'.');
+  if (dot != std::wstring::npos && dot > 0) file.resize(dot);
+  return toUtf8(file);
+}
+
+WindowHandle Win32Backend::createForm(const FormSpec& spec, FormEvents& events) {
+  constexpr DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+  constexpr DWORD exStyle = WS_EX_CONTROLPARENT;
+  RECT frame{0, 0, spec.bounds.width, spec.bounds.height};
+  AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+
+  auto form = std::make_unique<Win32Form>(events);
+  std::wstring caption = toWide(spec.caption);
+  // The outer corner goes exactly where the description puts it.
+  HWND hwnd = CreateWindowExW(exStyle, kFormClass, caption.c_str(), style, spec.bounds.left,
+                              spec.bounds.top, frame.right - frame.left,
+                              frame.bottom - frame.top, nullptr, nullptr, instance_, form.get());
+  if (!hwnd) throw std::runtime_error("CreateWindowEx failed for a form");
+  forms_.push_back(std::move(form));
+  return reinterpret_cast<WindowHandle>(forms_.back().get());
+}
+
+WindowHandle Win32Backend::createButton(WindowHandle formHandle, const ButtonSpec& spec,
+                                        ButtonEvents& events) {
+  Win32Form& form = formOf(formHandle);
+  int id = nextControlId_++;
+  std::wstring caption = toWide(spec.caption);
+  HWND hwnd = CreateWindowExW(0, L"BUTTON", caption.c_str(),
+                              WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+                              spec.bounds.left, spec.bounds.top, spec.bounds.width,
+                              spec.bounds.height, form.hwnd(),
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
+  if (!hwnd) throw std::runtime_error("CreateWindowEx failed for a button");
+  SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+  SetWindowSubclass(hwnd, ButtonSubclassProc, kButtonSubclassId, 0);
+  form.addButton(id, events);
+  // The core only needs the button's handle to be distinct; the form owns it.
+  return reinterpret_cast<WindowHandle>(hwnd);
+}
+
+std::unique_ptr<BackendCanvas> Win32Backend::createCanvas(WindowHandle form, Rect area) {
+  return std::make_unique<Win32Canvas>(formOf(form), area);
+}
+
+void Win32Backend::run(WindowHandle mainForm) {
+  HWND main = formOf(mainForm).hwnd();
+  ShowWindow(main, SW_SHOWDEFAULT);
+  UpdateWindow(main);
+  if (HWND first = GetNextDlgTabItem(main, nullptr, FALSE)) SetFocus(first);
+
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    HWND top = GetAncestor(msg.hwnd, GA_ROOT);
+    if (top && IsDialogMessageW(top, &msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  if (g_parkedError) std::rethrow_exception(std::exchange(g_parkedError, nullptr));
+}
+
+void Win32Backend::quit() { PostQuitMessage(0); }
+
+Answer Win32Backend::messageBox(std::string_view title, std::string_view text) {
+  std::wstring wtitle = toWide(title);
+  std::wstring wtext = toWide(text);
+  int answer = MessageBoxW(nullptr, wtext.c_str(), wtitle.c_str(),
+                           MB_OKCANCEL | MB_ICONERROR | MB_TASKMODAL);
+  return answer == IDOK ? Answer::Ok : Answer::Cancel;
+}
+
+}  // namespace forms
