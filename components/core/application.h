@@ -1,0 +1,101 @@
+// The application object: owns the back end and the windows, runs the event
+// loop, and is the default handler of errors that escape an event.
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <new>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "backend.h"
+#include "classes.h"
+#include "controls.h"
+
+// When true, creating a window whose class derives from TForm fails unless
+// the class's stored description is found among the executable's resources.
+extern bool RequireDerivedFormResource;
+
+class TApplication : public TComponent {
+ public:
+  explicit TApplication(std::unique_ptr<forms::Backend> backend);
+  ~TApplication() override;
+
+  void Initialize();
+
+  // Creates a window of class T from its stored description. `reference`
+  // designates the new window before its constructor and the loading run, and
+  // is emptied again if either fails (the error then propagates). The first
+  // window created becomes the main window.
+  template <class T>
+  void CreateForm(T*& reference);
+
+  // Shows the main window and processes events until the application ends.
+  void Run();
+  void Terminate();
+  bool Terminated() const { return terminated_; }
+
+  TForm* MainForm() const { return mainForm_; }
+  // The executable's file name without its extension.
+  std::string Title() const;
+
+  // Runs one event's work; an error escaping it goes to HandleException.
+  void dispatch(const std::function<void()>& work);
+  // Reports the error in a message box with OK and Cancel; Cancel ends the
+  // program with the run-time error status.
+  void HandleException(const std::exception& error);
+  // Reports an error that ended start-up; the program ends whatever the answer.
+  void ShowException(const std::exception& error);
+
+  forms::Backend& backend() { return *backend_; }
+  int exitStatus() const { return exitStatus_; }
+
+ private:
+  void loadAndShow(TForm& form, const forms::ClassInfo& cls);
+
+  std::unique_ptr<forms::Backend> backend_;
+  TForm* mainForm_ = nullptr;
+  std::vector<std::function<void()>> clearReferences_;
+  bool terminated_ = false;
+  int exitStatus_ = 0;
+};
+
+extern TApplication* Application;
+
+namespace forms {
+
+// The status a program ends with after an error it did not handle.
+inline constexpr int kRunErrorStatus = 217;
+
+// Runs a program's main body against `backend`: creates the application
+// object, runs the body, reports an error that escapes it, and frees the
+// application (and with it every window). Returns the exit status.
+int RunProgram(void (*body)(), std::unique_ptr<Backend> backend);
+
+}  // namespace forms
+
+template <class T>
+void TApplication::CreateForm(T*& reference) {
+  static_assert(std::is_base_of_v<TForm, T>, "CreateForm makes windows");
+  void* storage = ::operator new(sizeof(T));
+  reference = static_cast<T*>(storage);
+  T* form = nullptr;
+  try {
+    form = ::new (storage) T(this);
+  } catch (...) {
+    reference = nullptr;
+    ::operator delete(storage);
+    throw;
+  }
+  reference = form;
+  try {
+    loadAndShow(*form, T::StaticClass());
+  } catch (...) {
+    reference = nullptr;
+    delete form;
+    throw;
+  }
+  clearReferences_.push_back([&reference] { reference = nullptr; });
+}
