@@ -6,8 +6,7 @@
 bool RequireDerivedFormResource = false;
 TApplication* Application = nullptr;
 
-TApplication::TApplication(std::unique_ptr<forms::Backend> backend)
-    : TComponent(nullptr), backend_(std::move(backend)) {}
+TApplication::TApplication(forms::Backend& backend) : TComponent(nullptr), backend_(&backend) {}
 
 TApplication::~TApplication() {
   // The windows go first: their canvases and handles belong to the back end.
@@ -71,10 +70,10 @@ void TApplication::ShowException(const std::exception& error) { backend_->messag
 
 namespace forms {
 
-int RunProgram(void (*body)(), std::unique_ptr<Backend> backend) {
+int RunProgram(void (*body)(), Backend& backend) {
   int status = 0;
   {
-    TApplication application(std::move(backend));
+    TApplication application(backend);
     Application = &application;
     try {
       body();

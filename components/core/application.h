@@ -20,7 +20,7 @@ extern bool RequireDerivedFormResource;
 
 class TApplication : public TComponent {
  public:
-  explicit TApplication(std::unique_ptr<forms::Backend> backend);
+  explicit TApplication(forms::Backend& backend);
   ~TApplication() override;
 
   void Initialize();
@@ -55,7 +55,7 @@ class TApplication : public TComponent {
  private:
   void loadAndShow(TForm& form, const forms::ClassInfo& cls);
 
-  std::unique_ptr<forms::Backend> backend_;
+  forms::Backend* backend_;
   TForm* mainForm_ = nullptr;
   std::vector<std::function<void()>> clearReferences_;
   bool terminated_ = false;
@@ -69,10 +69,10 @@ namespace forms {
 // The status a program ends with after an error it did not handle.
 inline constexpr int kRunErrorStatus = 217;
 
-// Runs a program's main body against `backend`: creates the application
+// Runs a program's main body on `backend`: creates the application
 // object, runs the body, reports an error that escapes it, and frees the
 // application (and with it every window). Returns the exit status.
-int RunProgram(void (*body)(), std::unique_ptr<Backend> backend);
+int RunProgram(void (*body)(), Backend& backend);
 
 }  // namespace forms
 

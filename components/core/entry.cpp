@@ -1,4 +1,7 @@
 // The process entry of every program built on the layer.
 #include "forms.h"
 
-int main() { return forms::RunProgram(ProgramMain, forms::createBackend()); }
+int main() {
+  std::unique_ptr<forms::Backend> backend = forms::createBackend();
+  return forms::RunProgram(ProgramMain, *backend);
+}

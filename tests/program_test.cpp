@@ -1,0 +1,302 @@
+// The whole program on the headless screen: start-up, the window as its
+// description builds it, presses, repaints, errors and shutdown. Client
+// coordinates are the window's client area: (0, 0) its top-left pixel.
+#include <gtest/gtest.h>
+
+#include "formstream.h"
+#include "formtext.h"
+#include "support.h"
+
+namespace {
+
+constexpr forms::Rect kArea{13, 16, 437, 291};
+constexpr forms::Rect kButton{176, 326, 110, 43};
+constexpr forms::Rgb kBlack = 0x000000;
+
+// The 301 pixels of the click's line, in client coordinates.
+std::vector<std::pair<int, int>> lineInClient() {
+  std::vector<std::pair<int, int>> pts;
+  std::int32_t d = 100, y = 0;
+  pts.push_back({kArea.left, kArea.top});
+  for (std::int32_t x = 1; x <= 300; ++x) {
+    if (d > 0) d -= 200, ++y;
+    else d += 400;
+    pts.push_back({kArea.left + x, kArea.top + y});
+  }
+  return pts;
+}
+
+// The screen as it must look after a press: the background picture with the
+// line's pixels black.
+std::vector<forms::Rgb> withLine(std::vector<forms::Rgb> image, int width) {
+  for (auto [x, y] : lineInClient()) image[std::size_t(y * width + x)] = kBlack;
+  return image;
+}
+
+void clickButton(Screen& s) { s.click(kButton.left + 5, kButton.top + 5); }
+
+bool areaIsBackground(const Screen& s) {
+  for (int y = kArea.top; y < kArea.top + kArea.height; ++y)
+    for (int x = kArea.left; x < kArea.left + kArea.width; ++x)
+      if (s.pixel(x, y) != Screen::kButtonFace) return false;
+  return true;
+}
+
+TEST(Program, StartsWithTheWindowItsDescriptionBuilds) {
+  Screen screen;
+  int status = runLinedraw(screen, [](Screen& s) {
+    EXPECT_TRUE(s.visible());
+    EXPECT_EQ(s.form().caption, "Form1");
+    EXPECT_EQ(s.form().bounds.left, 520);
+    EXPECT_EQ(s.form().bounds.top, 280);
+    EXPECT_EQ(s.clientWidth(), 462);
+    EXPECT_EQ(s.clientHeight(), 395);
+    ASSERT_EQ(s.buttons().size(), 1u);
+    EXPECT_EQ(s.buttons()[0].spec.caption, "Button1");
+    EXPECT_EQ(s.buttons()[0].spec.bounds.left, kButton.left);
+    EXPECT_EQ(s.buttons()[0].spec.bounds.top, kButton.top);
+    EXPECT_EQ(s.buttons()[0].spec.bounds.width, kButton.width);
+    EXPECT_EQ(s.buttons()[0].spec.bounds.height, kButton.height);
+    EXPECT_EQ(s.buttons()[0].spec.tabOrder, 0);
+    EXPECT_EQ(s.focus(), 0) << "the button has the focus";
+    ASSERT_EQ(s.canvasAreas().size(), 1u);
+    EXPECT_EQ(s.canvasAreas()[0].left, kArea.left);
+    EXPECT_EQ(s.canvasAreas()[0].top, kArea.top);
+    EXPECT_EQ(s.canvasAreas()[0].width, kArea.width);
+    EXPECT_EQ(s.canvasAreas()[0].height, kArea.height);
+    EXPECT_TRUE(areaIsBackground(s)) << "the drawing area shows the window's background";
+
+    ASSERT_NE(Form1, nullptr);
+    EXPECT_EQ(Form1->Name(), "Form1");
+    EXPECT_EQ(Form1->PaintBox1->Name(), "PaintBox1");
+    EXPECT_EQ(Form1->Button1->Name(), "Button1");
+    EXPECT_EQ(Form1->PaintBox1->Owner(), Form1);
+    EXPECT_EQ(Form1->Button1->Parent(), Form1);
+    EXPECT_EQ(&Form1->ClassType(), &TForm1::StaticClass());
+    EXPECT_EQ(Application->MainForm(), Form1);
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(Form1, nullptr) << "the reference is emptied when the window is freed";
+}
+
+TEST(Program, EachWayOfPressingDrawsExactlyTheLine) {
+  using Press = std::function<void(Screen&)>;
+  const std::pair<const char*, Press> presses[] = {
+      {"mouse", clickButton},
+      {"space", [](Screen& s) { s.press(Screen::Key::Space); }},
+      {"enter", [](Screen& s) { s.press(Screen::Key::Enter); }},
+  };
+  for (const auto& [how, press] : presses) {
+    SCOPED_TRACE(how);
+    Screen screen;
+    runLinedraw(screen, [&](Screen& s) {
+      std::vector<forms::Rgb> before = s.image();
+      press(s);
+      ASSERT_EQ(s.writes().size(), 301u);
+      for (const auto& w : s.writes()) EXPECT_TRUE(w.shown && w.colour == kBlack);
+      EXPECT_EQ(s.image(), withLine(before, s.clientWidth())) << "exactly the line's pixels changed";
+
+      std::vector<forms::Rgb> once = s.image();
+      s.clearWrites();
+      press(s);
+      EXPECT_EQ(s.writes().size(), 301u) << "the second press writes the line again";
+      EXPECT_EQ(s.image(), once) << "and changes nothing on the screen";
+    });
+  }
+}
+
+TEST(Program, ARepaintWipesTheLineAndThePressBringsItBack) {
+  Screen screen;
+  runLinedraw(screen, [](Screen& s) {
+    std::vector<forms::Rgb> background = s.image();
+    clickButton(s);
+    EXPECT_FALSE(areaIsBackground(s));
+    s.repaint();
+    EXPECT_EQ(s.image(), background);
+    clickButton(s);
+    EXPECT_EQ(s.image(), withLine(background, s.clientWidth()));
+  });
+}
+
+TEST(Program, AShrunkWindowHidesPartOfTheLineButAllWritesAreMade) {
+  Screen screen;
+  runLinedraw(screen, [](Screen& s) {
+    s.resize(200, 120);  // client columns 0..199, rows 0..119
+    clickButton(s);      // the button is outside now: nothing happens
+    EXPECT_TRUE(s.writes().empty());
+    s.press(Screen::Key::Space);
+    ASSERT_EQ(s.writes().size(), 301u);
+    int shown = 0;
+    for (auto [x, y] : lineInClient()) {
+      bool visible = x < 200 && y < 120;
+      shown += visible;
+      if (visible) EXPECT_EQ(s.pixel(x, y), kBlack) << x << "," << y;
+    }
+    int recorded = 0;
+    for (const auto& w : s.writes()) recorded += w.shown;
+    EXPECT_EQ(recorded, shown);
+    EXPECT_GT(shown, 0);
+    EXPECT_LT(shown, 301);
+  });
+}
+
+TEST(Program, ClosingTheWindowEndsWithStatusZero) {
+  Screen screen;
+  bool after = false;
+  int status = runLinedraw(screen, [&](Screen& s) {
+    s.close();
+    after = true;
+  });
+  EXPECT_TRUE(after);
+  EXPECT_TRUE(screen.quitRequested());
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(screen.messageBoxes().empty());
+}
+
+TEST(Program, AMissingDescriptionStopsStartUpWithStatus217) {
+  for (forms::Answer answer : {forms::Answer::Ok, forms::Answer::Cancel}) {
+    Screen screen;
+    screen.removeResource("TFORM1");
+    screen.answerNext(answer);
+    bool ran = false;
+    int status = runLinedraw(screen, [&](Screen&) { ran = true; });
+    EXPECT_EQ(status, 217);
+    EXPECT_FALSE(ran);
+    EXPECT_FALSE(screen.hasWindow()) << "no window is created";
+    EXPECT_EQ(Form1, nullptr);
+    ASSERT_EQ(screen.messageBoxes().size(), 1u);
+    EXPECT_EQ(screen.messageBoxes()[0].title, "linedraw");
+    EXPECT_EQ(screen.messageBoxes()[0].text,
+              "Form resource TForm1 not found. For resourceless forms CreateNew constructor must be used. "
+              "See the global variable RequireDerivedFormResource.");
+  }
+}
+
+std::vector<std::uint8_t> descriptionWith(std::string_view from, std::string_view to) {
+  std::string text = formDescriptionText();
+  std::size_t at = text.find(from);
+  if (at == std::string::npos) throw std::runtime_error("fixture text not found");
+  text.replace(at, from.size(), to);
+  return forms::writeFormStream(forms::parseFormText(text));
+}
+
+TEST(Program, ABadDescriptionIsReportedAndLeavesNoWindow) {
+  std::vector<std::uint8_t> truncated = builtFormStream();
+  truncated.resize(truncated.size() / 2);
+  const std::pair<std::vector<std::uint8_t>, const char*> cases[] = {
+      {truncated, "runs past the end of the data"},
+      {descriptionWith("TabOrder = 0", "TabOrdr = 0"), "Error reading Button1.TabOrdr: unknown property"},
+      {descriptionWith("Width = 437", "Width = '437'"), "Error reading PaintBox1.Width: integer expected, found string"},
+      {descriptionWith("TPaintBox", "TPaintBoks"), "class TPaintBoks not found"},
+      {descriptionWith("OnClick = Button1Click", "OnClick = Button2Click"), "method Button2Click not found"},
+      {descriptionWith("Left = 520", "Left = 5000000000"), "Form1.Left: integer 5000000000 is out of range"},
+      {descriptionWith("object Form1: TForm1", "object Form1: TForm2"), "of class TForm2, not TForm1"},
+      {descriptionWith("object Button1: TButton", "object PaintBox1: TButton"),
+       "field PaintBox1 of TForm1 is of class TPaintBox, not TButton"},
+  };
+  for (const auto& [stream, message] : cases) {
+    SCOPED_TRACE(message);
+    Screen screen;
+    screen.setResource("TFORM1", stream);
+    int status = runLinedraw(screen, [](Screen&) { ADD_FAILURE() << "the window must not run"; });
+    EXPECT_EQ(status, 217);
+    EXPECT_FALSE(screen.hasWindow());
+    EXPECT_EQ(Form1, nullptr);
+    ASSERT_EQ(screen.messageBoxes().size(), 1u);
+    EXPECT_NE(screen.messageBoxes()[0].text.find(message), std::string::npos) << screen.messageBoxes()[0].text;
+  }
+}
+
+TEST(Program, NamesInTheDescriptionMatchWithoutRegardToCase) {
+  Screen screen;
+  std::string text = formDescriptionText();
+  for (auto [from, to] : {std::pair{"TPaintBox", "tpaintbox"}, {"Button1Click", "BUTTON1CLICK"},
+                          {"object Button1", "object button1"}, {"TabOrder", "taborder"}}) {
+    text.replace(text.find(from), std::string_view(from).size(), to);
+  }
+  screen.setResource("tform1", forms::writeFormStream(forms::parseFormText(text)));
+  int status = runLinedraw(screen, [](Screen& s) {
+    ASSERT_NE(Form1->Button1, nullptr);
+    ASSERT_NE(Form1->PaintBox1, nullptr);
+    clickButton(s);
+    EXPECT_EQ(s.writes().size(), 301u);
+  });
+  EXPECT_EQ(status, 0);
+}
+
+// ---- A test-only window whose click handler fails half-way ----
+
+class TFailingForm : public TForm {
+ public:
+  explicit TFailingForm(TComponent* owner);
+  TButton* Button1 = nullptr;
+  TPaintBox* PaintBox1 = nullptr;
+  void Button1Click(TObject* Sender);
+  static const forms::ClassInfo& StaticClass();
+  bool referenceSetInConstructor = false;
+};
+
+TFailingForm* FailingForm = nullptr;
+TObject* lastSender = nullptr;
+
+TFailingForm::TFailingForm(TComponent* owner) : TForm(owner) { referenceSetInConstructor = FailingForm == this; }
+
+const forms::ClassInfo& TFailingForm::StaticClass() {
+  static const forms::FieldInfo fields[] = {forms::publishedField<&TFailingForm::Button1>("Button1"),
+                                            forms::publishedField<&TFailingForm::PaintBox1>("PaintBox1")};
+  static const forms::MethodInfo methods[] = {
+      forms::publishedMethod<&TFailingForm::Button1Click>("Button1Click")};
+  static const forms::ClassInfo info{"TFailingForm", &TForm::StaticClass(), nullptr, {}, fields, methods};
+  return info;
+}
+
+void TFailingForm::Button1Click(TObject* Sender) {
+  lastSender = Sender;
+  for (int i = 0; i < 3; ++i) PaintBox1->Canvas->Pixels(i, 0) = clBlack;
+  throw Exception("The drawing area cannot be drawn on");
+}
+
+void FailingMain() {
+  RequireDerivedFormResource = true;
+  Application->Initialize();
+  Application->CreateForm(FailingForm);
+  Application->Run();
+}
+
+int runFailing(Screen& screen, Script script) {
+  screen.setResource("TFAILINGFORM", descriptionWith("TForm1", "TFailingForm"));
+  screen.onRun(std::move(script));
+  return forms::RunProgram(FailingMain, screen);
+}
+
+TEST(Program, AnErrorInAClickIsReportedAndOkGoesOn) {
+  Screen screen;
+  int status = runFailing(screen, [](Screen& s) {
+    EXPECT_TRUE(FailingForm->referenceSetInConstructor);
+    clickButton(s);
+    EXPECT_EQ(lastSender, FailingForm->Button1);
+    ASSERT_EQ(s.messageBoxes().size(), 1u);
+    EXPECT_EQ(s.messageBoxes()[0].title, "linedraw");
+    EXPECT_EQ(s.messageBoxes()[0].text, "The drawing area cannot be drawn on");
+    EXPECT_EQ(s.writes().size(), 3u) << "the pixels written before the error stay";
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(s.pixel(kArea.left + x, kArea.top), kBlack);
+    EXPECT_FALSE(s.quitRequested());
+    s.press(Screen::Key::Space);
+    EXPECT_EQ(s.messageBoxes().size(), 2u) << "the program went on";
+  });
+  EXPECT_EQ(status, 0);
+}
+
+TEST(Program, CancelAfterAnErrorInAClickEndsTheProgram) {
+  Screen screen;
+  screen.answerNext(forms::Answer::Cancel);
+  int status = runFailing(screen, [](Screen& s) {
+    clickButton(s);
+    EXPECT_TRUE(s.quitRequested());
+    clickButton(s);  // the loop has ended: the press goes nowhere
+  });
+  EXPECT_EQ(screen.messageBoxes().size(), 1u);
+  EXPECT_EQ(status, 217);
+}
+
+}  // namespace
