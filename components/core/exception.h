@@ -2,13 +2,20 @@
 // Exception, whose message is what the default error handling shows.
 #pragma once
 
-#include <stdexcept>
+#include <exception>
 #include <string>
 
-class Exception : public std::runtime_error {
+// Keeps its message in a plain std::string rather than deriving from
+// std::runtime_error, whose reference-counted string drags a large part of
+// the C++ runtime into a statically linked executable.
+class Exception : public std::exception {
  public:
-  using std::runtime_error::runtime_error;
-  std::string Message() const { return what(); }
+  explicit Exception(std::string message) : message_(std::move(message)) {}
+  const char* what() const noexcept override { return message_.c_str(); }
+  const std::string& Message() const { return message_; }
+
+ private:
+  std::string message_;
 };
 
 // A stored window description could not be read or applied.
