@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds linedraw from nothing and runs every test: the host build (the
+# program on the headless screen, the form stream, the form tool), the 32-bit
+# and 64-bit Windows executables (static checks, and end-to-end under Wine
+# where this machine can run them), and the form reader's fuzz replay.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh test
+
+jobs=$(nproc)
+presets=(host win32 win64 fuzz)
+for preset in "${presets[@]}"; do
+  if ! grep -q "\"name\": \"$preset\"" CMakePresets.json; then continue; fi
+  rm -rf "build/$preset"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+done
+
+passed=0 failed=0 status=0
+for preset in "${presets[@]}"; do
+  [ -d "build/$preset" ] || continue
+  echo "=== tests of the $preset build ==="
+  log=$(mktemp)
+  ctest --test-dir "build/$preset" --output-on-failure -j "$jobs" 2>&1 | tee "$log" || status=1
+  # "100% tests passed, 0 tests failed out of 23"
+  if summary=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1); then
+    total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")
+    bad=$(sed -E 's/.* ([0-9]+) tests? failed.*/\1/' <<<"$summary")
+    passed=$((passed + total - bad)) failed=$((failed + bad))
+  else
+    echo "no test summary from the $preset build" >&2
+    status=1
+  fi
+  rm -f "$log"
+done
+
+echo
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ] && exit "$status" || exit 1
