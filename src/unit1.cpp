@@ -25,7 +25,14 @@ std::int32_t add(std::int32_t a, std::int32_t b) { return std::int32_t(std::uint
 std::int32_t sub(std::int32_t a, std::int32_t b) { return std::int32_t(std::uint32_t(a) - std::uint32_t(b)); }
 
 // Form1 is looked up again for every pixel: the routine keeps no target.
-void plot(std::int32_t x, std::int32_t y, TGraphicsColor col) { Form1->PaintBox1->Canvas->Pixels(x, y) = col; }
+// A description without the drawing area leaves PaintBox1 empty; the press
+// then fails with a message, as any error in a handler does, instead of
+// taking the process down.
+void plot(std::int32_t x, std::int32_t y, TGraphicsColor col) {
+  TPaintBox* area = Form1->PaintBox1;
+  if (!area) throw Exception("Access violation: Form1.PaintBox1 is not assigned");
+  area->Canvas->Pixels(x, y) = col;
+}
 
 }  // namespace
 

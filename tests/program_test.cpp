@@ -299,4 +299,66 @@ TEST(Program, CancelAfterAnErrorInAClickEndsTheProgram) {
   EXPECT_EQ(status, 217);
 }
 
+
+// ---- Odd but readable descriptions: the window comes up and a press fails
+// or draws off the screen, but never takes the process down ----
+
+TEST(Program, APressWithoutTheDrawingAreaIsReported) {
+  const std::string paintBox =
+      "  object PaintBox1: TPaintBox\n    Left = 13\n    Height = 291\n    Top = 16\n    Width = 437\n  end\n";
+  for (forms::Answer answer : {forms::Answer::Ok, forms::Answer::Cancel}) {
+    Screen screen;
+    screen.setResource("TFORM1", descriptionWith(paintBox, ""));
+    screen.answerNext(answer);
+    bool ran = false;
+    int status = runLinedraw(screen, [&](Screen& s) {
+      ran = true;
+      EXPECT_EQ(Form1->PaintBox1, nullptr);
+      s.press(Screen::Key::Space);
+      EXPECT_TRUE(s.writes().empty());
+    });
+    EXPECT_TRUE(ran);
+    ASSERT_EQ(screen.messageBoxes().size(), 1u);
+    EXPECT_NE(screen.messageBoxes()[0].text.find("PaintBox1 is not assigned"), std::string::npos)
+        << screen.messageBoxes()[0].text;
+    EXPECT_EQ(status, answer == forms::Answer::Ok ? 0 : 217);
+  }
+}
+
+TEST(Program, ADrawingAreaAtTheEndOfTheRangeGetsEveryWriteButShowsNone) {
+  Screen screen;
+  std::vector<std::uint8_t> stream = descriptionWith(
+      "Left = 13\n    Height = 291\n    Top = 16\n    Width = 437",
+      "Left = 2147483392\n    Height = 2147483647\n    Top = 2147483392\n    Width = 2147483647");
+  screen.setResource("TFORM1", stream);
+  int status = runLinedraw(screen, [](Screen& s) {
+    std::vector<forms::Rgb> before = s.image();
+    s.press(Screen::Key::Space);
+    ASSERT_EQ(s.writes().size(), 301u);
+    for (const auto& w : s.writes()) EXPECT_FALSE(w.shown);
+    EXPECT_EQ(s.image(), before);
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(screen.messageBoxes().empty());
+}
+
+TEST(Program, AWindowLargerThanTheScreenIsCutToIt) {
+  Screen screen;
+  std::string text = formDescriptionText();
+  for (auto [from, to] : {std::pair{"ClientHeight = 395", "ClientHeight = 2147483647"},
+                          {"ClientWidth = 462", "ClientWidth = 2147483647"},
+                          {"Left = 176", "Left = -2147483000"}, {"Width = 110", "Width = 2147483647"}}) {
+    text.replace(text.find(from), std::string_view(from).size(), to);
+  }
+  screen.setResource("TFORM1", forms::writeFormStream(forms::parseFormText(text)));
+  int status = runLinedraw(screen, [](Screen& s) {
+    EXPECT_EQ(s.clientWidth(), 4096);
+    EXPECT_EQ(s.clientHeight(), 4096);
+    EXPECT_EQ(s.pixel(0, kButton.top + 5), Screen::kButtonBody) << "the button reaches in from far left";
+    s.press(Screen::Key::Space);
+    EXPECT_EQ(s.writes().size(), 301u);
+  });
+  EXPECT_EQ(status, 0);
+}
+
 }  // namespace

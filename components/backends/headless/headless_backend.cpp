@@ -18,9 +18,16 @@ std::string upperCase(std::string_view s) {
   return out;
 }
 
-bool inside(const Rect& r, std::int32_t x, std::int32_t y) {
+// In 64 bits: a description may put a rectangle anywhere in the 32-bit range.
+bool inside(const Rect& r, std::int64_t x, std::int64_t y) {
   return x >= r.left && y >= r.top && x - r.left < r.width && y - r.top < r.height;
 }
+
+// Like a real screen, the model screen holds no window larger than this; a
+// bigger client size from a description is cut down to it.
+constexpr std::int32_t kMaxClientSize = 4096;
+
+std::int32_t clientSize(std::int32_t stored) { return std::clamp(stored, 0, kMaxClientSize); }
 
 // The form is the one window of the model screen, so its handle is a tag.
 WindowHandle const kFormHandle = reinterpret_cast<WindowHandle>(1);
@@ -64,8 +71,8 @@ WindowHandle HeadlessBackend::createForm(const FormSpec& spec, FormEvents& event
   if (formEvents_) throw Exception("the headless screen holds one window");
   form_ = spec;
   formEvents_ = &events;
-  clientWidth_ = spec.bounds.width;
-  clientHeight_ = spec.bounds.height;
+  clientWidth_ = clientSize(spec.bounds.width);
+  clientHeight_ = clientSize(spec.bounds.height);
   render();
   return kFormHandle;
 }
@@ -85,9 +92,11 @@ void HeadlessBackend::render() {
   image_.assign(std::size_t(std::max(clientWidth_, 0)) * std::size_t(std::max(clientHeight_, 0)), kButtonFace);
   for (const Button& b : buttons_) {
     const Rect& r = b.spec.bounds;
-    for (std::int32_t y = std::max(r.top, 0); y < std::min(r.top + r.height, clientHeight_); ++y)
-      for (std::int32_t x = std::max(r.left, 0); x < std::min(r.left + r.width, clientWidth_); ++x) {
-        bool edge = x == r.left || y == r.top || x == r.left + r.width - 1 || y == r.top + r.height - 1;
+    // Right and bottom edges in 64 bits: a button may lie anywhere.
+    const std::int64_t right = std::int64_t(r.left) + r.width, bottom = std::int64_t(r.top) + r.height;
+    for (std::int64_t y = std::max(r.top, 0); y < std::min<std::int64_t>(bottom, clientHeight_); ++y)
+      for (std::int64_t x = std::max(r.left, 0); x < std::min<std::int64_t>(right, clientWidth_); ++x) {
+        bool edge = x == r.left || y == r.top || x == right - 1 || y == bottom - 1;
         image_[std::size_t(y) * std::size_t(clientWidth_) + std::size_t(x)] = edge ? kButtonBorder : kButtonBody;
       }
   }
@@ -95,10 +104,11 @@ void HeadlessBackend::render() {
 
 void HeadlessBackend::write(const Rect& area, std::int32_t x, std::int32_t y, Rgb colour) {
   bool inArea = x >= 0 && y >= 0 && x < area.width && y < area.height;
-  // Both sums stay in range: the area lies in the client area and x, y in it.
-  bool shown = inArea && visible_ && inside(Rect{0, 0, clientWidth_, clientHeight_}, area.left + x, area.top + y);
+  // The area may lie anywhere, so the client coordinates are 64-bit sums.
+  std::int64_t cx = std::int64_t(area.left) + x, cy = std::int64_t(area.top) + y;
+  bool shown = inArea && visible_ && inside(Rect{0, 0, clientWidth_, clientHeight_}, cx, cy);
   writes_.push_back(PixelWrite{x, y, colour, shown});
-  if (shown) image_[std::size_t(area.top + y) * std::size_t(clientWidth_) + std::size_t(area.left + x)] = colour;
+  if (shown) image_[std::size_t(cy) * std::size_t(clientWidth_) + std::size_t(cx)] = colour;
 }
 
 Rgb HeadlessBackend::pixel(std::int32_t x, std::int32_t y) const {
@@ -143,8 +153,8 @@ void HeadlessBackend::repaint() {
 }
 
 void HeadlessBackend::resize(std::int32_t w, std::int32_t h) {
-  clientWidth_ = std::max(w, 0);
-  clientHeight_ = std::max(h, 0);
+  clientWidth_ = clientSize(w);
+  clientHeight_ = clientSize(h);
   render();
 }
 

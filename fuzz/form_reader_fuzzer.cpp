@@ -1,0 +1,109 @@
+// Feeds arbitrary bytes to linedraw's start-up as the stored description of
+// TForm1: the form-stream reader, the loader, window creation and one press of
+// the button, on the headless screen. Whatever the bytes, the program either
+// runs with its window or stops with one message box and status 217, leaving
+// no window behind. Anything else (another exception escaping, a crash, a
+// leak, undefined behaviour) is a finding.
+//
+// The bytes the reader accepts also go through the canonical writer, and what
+// it writes must read back as the same tree.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <streambuf>
+#include <vector>
+
+#include "application.h"
+#include "formstream.h"
+#include "headless_backend.h"
+#include "unit1.h"
+
+namespace {
+
+[[noreturn]] void finding(const char* what) {
+  std::fprintf(stderr, "form_reader_fuzzer: %s\n", what);
+  std::abort();
+}
+
+// The headless screen logs every message box to std::cerr; at fuzzing speed
+// that is noise. FORM_FUZZ_VERBOSE=1 keeps it, for looking at one input.
+class NullBuffer : public std::streambuf {
+ protected:
+  int overflow(int c) override { return c == traits_type::eof() ? 0 : c; }
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+void checkRoundTrip(const std::vector<std::uint8_t>& bytes) {
+  std::optional<forms::FormObject> tree;
+  try {
+    tree = forms::readFormStream(bytes);
+  } catch (const EReadError&) {
+    return;  // rejected with a message: the start-up run checks how it is reported
+  }
+  // Every name the reader accepts is an identifier of at most 255 bytes, so
+  // the writer has no reason to refuse the tree.
+  std::vector<std::uint8_t> written;
+  try {
+    written = forms::writeFormStream(*tree);
+  } catch (const EReadError& e) {
+    std::fprintf(stderr, "writeFormStream: %s\n", e.what());
+    finding("the writer refused a tree the reader accepted");
+  }
+  forms::FormObject back;
+  try {
+    back = forms::readFormStream(written);
+  } catch (const EReadError& e) {
+    std::fprintf(stderr, "readFormStream: %s\n", e.what());
+    finding("the reader refused what the writer wrote");
+  }
+  if (!(back == *tree)) finding("the written stream reads back as a different tree");
+  if (forms::writeFormStream(back) != written) finding("writing the same tree twice gave different bytes");
+}
+
+void checkStartUp(const std::vector<std::uint8_t>& bytes) {
+  forms::HeadlessBackend screen;
+  screen.setResource("TFORM1", bytes);
+  bool ran = false;
+  screen.onRun([&ran](forms::HeadlessBackend& s) {
+    ran = true;
+    if (!s.hasWindow() || !s.visible()) finding("the program runs without a visible window");
+    if (Form1 == nullptr) finding("Form1 is empty while the window runs");
+    // One press of the focused button, whatever the description made of it,
+    // then a repaint of the odd window.
+    s.press(forms::HeadlessBackend::Key::Space);
+    s.repaint();
+  });
+  int status = forms::RunProgram(ProgramMain, screen);
+
+  if (Form1 != nullptr) finding("Form1 still designates a window after the program ended");
+  if (ran) {
+    if (!screen.hasWindow()) finding("the program ran but no window was created");
+    // The press may fail and be reported; OK goes on, so the status stays 0.
+    if (status != 0) finding("the program ran and ended with a status other than 0");
+    return;
+  }
+  if (status != forms::kRunErrorStatus) finding("start-up failed without status 217");
+  if (screen.messageBoxes().size() != 1) finding("start-up failed without exactly one message box");
+  if (screen.hasWindow()) finding("start-up failed but left a window behind");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const char* verbose = std::getenv("FORM_FUZZ_VERBOSE");
+  if (!verbose || *verbose == '0') {
+    static NullBuffer null;
+    std::cerr.rdbuf(&null);
+  }
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::vector<std::uint8_t> bytes(data, data + size);
+  checkRoundTrip(bytes);
+  checkStartUp(bytes);
+  return 0;
+}
