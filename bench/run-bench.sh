@@ -1,0 +1,69 @@
+#!/bin/sh
+# linedraw's benchmarks against the floor program, in one command:
+#
+#   bench/run-bench.sh [RUNS]          (default 15 runs of each program)
+#
+# Builds what it needs (the win32 and win64 presets, the floor and the window
+# locator for both architectures, the host DrawLine benchmark), then measures:
+#   - host: DrawLine in ns per pixel beside a plain Bresenham loop;
+#   - size (stripped) and imports of linedraw.exe and floor.exe, 32 and 64 bit;
+#   - under Wine, in one private session (tests/e2e/wine-sandbox.sh), start-up,
+#     press latency and peak memory of linedraw.exe and floor.exe, runs
+#     interleaved A B A B, medians and the per-pair ratio.
+# Wine runs the 64-bit builds: this machine's kernel cannot execute 32-bit x86
+# programs, so the 32-bit Wine loader does not start here.
+#
+# Everything lands in build/bench/ (results.md, the table bench/README.md
+# quotes; the raw JSON beside it). Not part of the test run: nothing here
+# passes or fails on speed.
+set -eu
+
+runs=${1:-15}
+root=$(cd "$(dirname "$0")/.." && pwd)
+out="$root/build/bench"
+mkdir -p "$out"
+cd "$root"
+
+echo "== building" >&2
+for arch in win32 win64; do
+  cmake --preset "$arch" >/dev/null
+  cmake --build --preset "$arch" --target linedraw >/dev/null
+done
+cmake -S bench -B build/bench-win32 -DCMAKE_BUILD_TYPE=MinSizeRel \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-i686.cmake" >/dev/null
+cmake -S bench -B build/bench-win64 -DCMAKE_BUILD_TYPE=MinSizeRel \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-x86_64.cmake" >/dev/null
+# The host benchmark is built as the host preset builds the program.
+cmake -S bench -B build/bench-host -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+for dir in build/bench-win32 build/bench-win64 build/bench-host; do
+  cmake --build "$dir" -j2 >/dev/null
+done
+
+echo "== host: DrawLine per pixel" >&2
+build/bench-host/draw_line_bench --benchmark_repetitions=5 --benchmark_min_time=0.5 \
+  --benchmark_report_aggregates_only=true \
+  --benchmark_out="$out/host.json" --benchmark_out_format=json >&2
+
+echo "== sizes and imports" >&2
+: >"$out/sizes.txt"
+for pair in "linedraw win32 build/win32/src/linedraw.exe i686" \
+            "linedraw win64 build/win64/src/linedraw.exe x86_64" \
+            "floor win32 build/bench-win32/floor.exe i686" \
+            "floor win64 build/bench-win64/floor.exe x86_64"; do
+  set -- $pair
+  # Built with -s already; strip again to be sure the figure is the stripped one.
+  "$4-w64-mingw32-strip" -o "$out/$1-$2.exe" "$3"
+  dlls=$("$4-w64-mingw32-objdump" -p "$out/$1-$2.exe" | sed -n 's/^\tDLL Name: //p' | tr '\n' ' ')
+  echo "$1 $2 $(stat -c %s "$out/$1-$2.exe") $dlls" >>"$out/sizes.txt"
+  "$4-w64-mingw32-objdump" -h "$out/$1-$2.exe" >"$out/sections-$1-$2.txt"
+done
+cat "$out/sizes.txt" >&2
+
+echo "== Wine (64-bit builds): start-up, press, memory; $runs runs each" >&2
+sh tests/e2e/wine-sandbox.sh -- python3 bench/wine_bench.py \
+  --a build/win64/src/linedraw.exe --b build/bench-win64/floor.exe \
+  --where build/bench-win64/where.exe --runs "$runs" --out "$out/wine.json" >&2
+
+python3 bench/report.py --host "$out/host.json" --sizes "$out/sizes.txt" \
+  --wine "$out/wine.json" --runs "$runs" >"$out/results.md"
+cat "$out/results.md"

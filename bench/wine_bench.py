@@ -1,0 +1,353 @@
+#!/usr/bin/env python3
+"""Start-up, press latency and peak memory of two Windows programs under Wine,
+measured from the X screen. Run it inside tests/e2e/wine-sandbox.sh (private
+Xvfb, private prefix, virtual desktop with screen coordinates = Win32 screen
+coordinates); run-bench.sh does that.
+
+    wine_bench.py --a linedraw.exe --b floor.exe --where where.exe --runs 15 --out result.json
+
+Both programs must show the same window: "Form1" with a 462x395 client area,
+a 437x291 drawing area at (13, 16) and a button with the focus; a press draws
+the 301 Bresenham pixels from area (0, 0) to (300, 200) in black.
+
+Each run starts a fresh process of the program (the Wine server and desktop
+stay up, warmed by one unmeasured start of each program) and kills it at the
+end. Runs alternate A B A B. What is measured, per run:
+
+  shown      process start (just before the loader is started) to the first
+             screenshot whose whole client area equals the program's settled
+             client area (taken once in the warm-up start);
+  ready      process start to the first screenshot holding the whole line,
+             while Space is pressed and released every PRESS_PERIOD from the
+             process start on: the first moment the button is taking presses,
+             plus one press's latency, give or take one period. Made in a
+             start of its own, because the presses change what the screen
+             shows while the window comes up;
+  press      after the window has settled, the release of Space (the moment
+             the button clicks) to the first screenshot holding the whole
+             line;
+  peak_kib   VmHWM of the Wine process hosting the program, read after the
+             press.
+
+Screenshots are XGetImage calls of just the region looked at (the client area,
+or the line's bounding box), taken back to back with POLL_SLEEP between them;
+their mean duration is reported as the polling resolution.
+
+Input is XTest key events sent to the X server, which Wine reads as real
+keyboard input; the pointer is parked at the screen's corner, off the window.
+"""
+import argparse
+import ctypes
+import ctypes.util
+import json
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+AREA = (13, 16, 437, 291)
+CLIENT = (462, 395)
+
+
+def bresenham(x0, y0, x1, y1):
+    dx, dy = abs(x1 - x0), abs(y1 - y0)
+    sx, sy = (1 if x1 >= x0 else -1), (1 if y1 >= y0 else -1)
+    pts, x, y = [(x0, y0)], x0, y0
+    if dy < dx:
+        d = 2 * dy - dx
+        for _ in range(dx):
+            if d > 0:
+                d += 2 * (dy - dx)
+                y += sy
+            else:
+                d += 2 * dy
+            x += sx
+            pts.append((x, y))
+    else:
+        d = 2 * dx - dy
+        for _ in range(dy):
+            if d > 0:
+                d += 2 * (dx - dy)
+                x += sx
+            else:
+                d += 2 * dx
+            y += sy
+            pts.append((x, y))
+    return pts
+
+
+LINE = bresenham(0, 0, 300, 200)
+assert len(LINE) == 301
+
+PRESS_PERIOD = 0.020   # Space down, 10 ms, up, 10 ms
+POLL_SLEEP = 0.001
+TIMEOUT = 20.0
+
+
+class XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
+                ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
+                ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
+
+
+class X:
+    """The few Xlib and XTest calls needed, through ctypes."""
+
+    ZPixmap = 2
+    AllPlanes = ctypes.c_ulong(0xFFFFFFFF)
+
+    def __init__(self):
+        self.xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        self.xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+        x = self.xlib
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XGetImage.restype = ctypes.POINTER(XImage)
+        x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        x.XDestroyImage.argtypes = [ctypes.POINTER(XImage)]
+        x.XKeysymToKeycode.restype = ctypes.c_ubyte
+        x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x.XFlush.argtypes = [ctypes.c_void_p]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XWarpPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
+                                   ctypes.c_int, ctypes.c_uint, ctypes.c_uint, ctypes.c_int,
+                                   ctypes.c_int]
+        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                                ctypes.c_ulong]
+        self.dpy = x.XOpenDisplay(None)
+        if not self.dpy:
+            sys.exit("wine_bench: cannot open the X display")
+        self.root = x.XDefaultRootWindow(self.dpy)
+        self.space = x.XKeysymToKeycode(self.dpy, 0x20)
+        self.grabs = 0
+        self.grab_time = 0.0
+
+    def grab(self, left, top, width, height):
+        """(bytes, bytes per line) of a screen rectangle, 4 bytes B G R X a pixel."""
+        t = time.perf_counter()
+        img = self.xlib.XGetImage(self.dpy, self.root, left, top, width, height,
+                                  self.AllPlanes, self.ZPixmap)
+        if not img:
+            sys.exit("wine_bench: XGetImage failed")
+        im = img.contents
+        assert im.bits_per_pixel == 32, im.bits_per_pixel
+        data = ctypes.string_at(im.data, im.bytes_per_line * height)
+        bpl = im.bytes_per_line
+        self.xlib.XDestroyImage(img)
+        self.grab_time += time.perf_counter() - t
+        self.grabs += 1
+        return data, bpl
+
+    def park_pointer(self):
+        self.xlib.XWarpPointer(self.dpy, 0, self.root, 0, 0, 0, 0, 0, 0)
+        self.xlib.XSync(self.dpy, 0)
+
+    def key(self, down):
+        self.xtst.XTestFakeKeyEvent(self.dpy, self.space, 1 if down else 0, 0)
+        self.xlib.XFlush(self.dpy)
+
+
+class Bench:
+    def __init__(self, args):
+        self.args = args
+        self.x = X()
+        self.x.park_pointer()
+        self.origin = None
+        self.reference = {}
+
+    # -- geometry ------------------------------------------------------------
+
+    def client_rect(self):
+        return (self.origin[0], self.origin[1], *CLIENT)
+
+    def line_rect(self):
+        return (self.origin[0] + AREA[0], self.origin[1] + AREA[1], 301, 201)
+
+    def client_shot(self):
+        return self.x.grab(*self.client_rect())[0]
+
+    def line_complete(self):
+        data, bpl = self.x.grab(*self.line_rect())
+        for px, py in LINE:
+            i = py * bpl + 4 * px
+            if data[i] or data[i + 1] or data[i + 2]:
+                return False
+        return True
+
+    def line_pixels_black(self):
+        data, bpl = self.x.grab(*self.line_rect())
+        return sum(1 for px, py in LINE
+                   if not (data[py * bpl + 4 * px] or data[py * bpl + 4 * px + 1]
+                           or data[py * bpl + 4 * px + 2]))
+
+    # -- processes -----------------------------------------------------------
+
+    def launch(self, exe):
+        t0 = time.perf_counter()
+        proc = subprocess.Popen([self.args.wine, exe], stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        return proc, t0
+
+    def stop(self, proc):
+        proc.kill()
+        proc.wait(timeout=TIMEOUT)
+        # The window is gone from the screen before the next start.
+        deadline = time.perf_counter() + TIMEOUT
+        while time.perf_counter() < deadline:
+            if self.origin is None or self.client_shot() not in self.reference.values():
+                if self.origin is None or self.line_pixels_black() < 301:
+                    break
+            time.sleep(0.02)
+        time.sleep(0.3)
+
+    def peak_kib(self, proc):
+        with open(f"/proc/{proc.pid}/status") as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+        return None
+
+    def settle(self, proc, what):
+        """The client area once two shots 300 ms apart agree."""
+        last = self.client_shot()
+        deadline = time.perf_counter() + TIMEOUT
+        while time.perf_counter() < deadline:
+            time.sleep(0.3)
+            now = self.client_shot()
+            if now == last:
+                return now
+            last = now
+        sys.exit(f"wine_bench: {what} did not settle")
+
+    def where(self):
+        deadline = time.perf_counter() + TIMEOUT
+        while time.perf_counter() < deadline:
+            r = subprocess.run([self.args.wine, self.args.where], stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL, text=True)
+            if r.returncode == 0 and r.stdout.split():
+                v = list(map(int, r.stdout.split()))
+                return (v[0], v[1]), tuple(v[2:5])
+            time.sleep(0.2)
+        sys.exit("wine_bench: no window titled Form1 appeared")
+
+    def warm_up(self, name, exe):
+        proc, _ = self.launch(exe)
+        origin, face = self.where()
+        if self.origin is None:
+            self.origin, self.face = origin, face
+        elif origin != self.origin:
+            sys.exit(f"wine_bench: {name}'s client area is at {origin}, not {self.origin}")
+        self.reference[name] = self.settle(proc, name)
+        self.stop(proc)
+
+    # -- the measurements ----------------------------------------------------
+
+    def poll(self, proc, t0, done, what, between=None):
+        deadline = t0 + TIMEOUT
+        while True:
+            if done():
+                return time.perf_counter() - t0
+            if between:
+                between()
+            if proc.poll() is not None:
+                sys.exit(f"wine_bench: the program ended ({proc.returncode}) waiting for {what}")
+            if time.perf_counter() > deadline:
+                sys.exit(f"wine_bench: timed out waiting for {what}")
+            time.sleep(POLL_SLEEP)
+
+    def run_shown_press(self, name, exe):
+        ref = self.reference[name]
+        proc, t0 = self.launch(exe)
+        shown = self.poll(proc, t0, lambda: self.client_shot() == ref, "the window")
+        self.settle(proc, name)
+        self.x.key(True)
+        time.sleep(0.030)
+        self.x.key(False)
+        t1 = time.perf_counter()
+        press = self.poll(proc, t1, self.line_complete, "the line")
+        time.sleep(0.2)
+        peak = self.peak_kib(proc)
+        self.stop(proc)
+        return {"shown": shown, "press": press, "peak_kib": peak}
+
+    def run_ready(self, name, exe):
+        proc, t0 = self.launch(exe)
+        state = {"next": t0, "down": False}
+
+        def hammer():
+            now = time.perf_counter()
+            if now >= state["next"]:
+                state["down"] = not state["down"]
+                self.x.key(state["down"])
+                state["next"] = now + PRESS_PERIOD / 2
+        ready = self.poll(proc, t0, self.line_complete, "the line while pressing", hammer)
+        if state["down"]:
+            self.x.key(False)
+        self.stop(proc)
+        return {"ready": ready}
+
+    def main(self):
+        progs = [("linedraw", self.args.a), ("floor", self.args.b)]
+        for name, exe in progs:
+            self.warm_up(name, exe)
+        same = self.reference["linedraw"] == self.reference["floor"]
+        print(f"client origin {self.origin}, button face {self.face}; "
+              f"settled client areas {'identical' if same else 'DIFFER'}", flush=True)
+        runs = {name: [] for name, _ in progs}
+        for i in range(self.args.runs):
+            for name, exe in progs:
+                r = self.run_shown_press(name, exe)
+                runs[name].append(r)
+            for name, exe in progs:
+                runs[name][-1].update(self.run_ready(name, exe))
+            print(f"run {i + 1}/{self.args.runs}: " + "; ".join(
+                f"{n} shown {runs[n][-1]['shown'] * 1e3:.0f} ms ready {runs[n][-1]['ready'] * 1e3:.0f} ms "
+                f"press {runs[n][-1]['press'] * 1e3:.1f} ms peak {runs[n][-1]['peak_kib']} KiB"
+                for n, _ in progs), flush=True)
+        result = {
+            "runs": runs,
+            "identical_client_areas": same,
+            "poll_resolution_ms": 1e3 * self.x.grab_time / max(self.x.grabs, 1) + 1e3 * POLL_SLEEP,
+            "press_period_ms": PRESS_PERIOD * 1e3,
+            "summary": summarise(runs),
+        }
+        with open(self.args.out, "w") as f:
+            json.dump(result, f, indent=1)
+        for key, s in result["summary"].items():
+            print(f"{key}: linedraw {s['linedraw']:.4g}, floor {s['floor']:.4g}, "
+                  f"ratio {s['ratio']:.3f} (pairs {s['ratio_min']:.3f}..{s['ratio_max']:.3f})")
+
+
+def summarise(runs):
+    out = {}
+    for key in ("shown", "ready", "press", "peak_kib"):
+        a = [r[key] for r in runs["linedraw"]]
+        b = [r[key] for r in runs["floor"]]
+        ratios = [x / y for x, y in zip(a, b)]
+        scale = 1 if key == "peak_kib" else 1e3  # times in ms
+        out[key] = {"linedraw": statistics.median(a) * scale,
+                    "floor": statistics.median(b) * scale,
+                    "ratio": statistics.median(ratios),
+                    "ratio_min": min(ratios), "ratio_max": max(ratios)}
+    return out
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    p.add_argument("--a", required=True, help="linedraw.exe")
+    p.add_argument("--b", required=True, help="the floor program")
+    p.add_argument("--where", required=True, help="the window locator")
+    p.add_argument("--runs", type=int, default=15)
+    p.add_argument("--out", required=True)
+    p.add_argument("--wine", default=os.environ.get("E2E_WINE", "/usr/lib/wine/wine64"))
+    Bench(p.parse_args()).main()
+
+
+if __name__ == "__main__":
+    main()
