@@ -18,19 +18,11 @@ void TApplication::Initialize() {}
 
 std::string TApplication::Title() const { return backend_->applicationTitle(); }
 
-namespace {
-std::string upperCase(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return s;
-}
-}  // namespace
-
 void TApplication::loadAndShow(TForm& form, const forms::ClassInfo& cls) {
   form.setClass(cls);
   // The description is read and applied in full before any window exists, so
   // a bad one leaves nothing half-built on the screen.
-  if (auto bytes = backend_->findResource(upperCase(cls.name))) {
+  if (auto bytes = backend_->findResource(forms::upperCase(cls.name))) {
     forms::loadForm(form, forms::readFormStream(*bytes));
   } else if (RequireDerivedFormResource) {
     throw EResNotFound(std::string("Form resource ") + cls.name +

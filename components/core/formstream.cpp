@@ -291,6 +291,13 @@ bool sameText(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::string upperCase(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return out;
+}
+
 FormObject readFormStream(std::span<const std::uint8_t> bytes) { return Reader(bytes).readRoot(); }
 
 std::vector<std::uint8_t> writeFormStream(const FormObject& root) { return Writer().write(root); }

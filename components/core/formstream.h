@@ -60,5 +60,6 @@ std::vector<std::uint8_t> writeFormStream(const FormObject& root);
 
 bool isIdentifier(std::string_view name);
 bool sameText(std::string_view a, std::string_view b);
+std::string upperCase(std::string_view s);
 
 }  // namespace forms

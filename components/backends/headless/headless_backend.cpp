@@ -5,18 +5,12 @@
 #include <iostream>
 
 #include "exception.h"
+#include "formstream.h"
 #include "headless_resources.h"
 
 namespace forms {
 
 namespace {
-
-std::string upperCase(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return out;
-}
 
 // In 64 bits: a description may put a rectangle anywhere in the 32-bit range.
 bool inside(const Rect& r, std::int64_t x, std::int64_t y) {
