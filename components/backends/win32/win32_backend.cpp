@@ -2,7 +2,7 @@
 
 #include <commctrl.h>
 
-#include <stdexcept>
+#include "exception.h"
 #include <utility>
 
 namespace forms {
@@ -250,7 +250,7 @@ WindowHandle Win32Backend::createForm(const FormSpec& spec, FormEvents& events) 
   HWND hwnd = CreateWindowExW(exStyle, kFormClass, caption.c_str(), style, spec.bounds.left,
                               spec.bounds.top, frame.right - frame.left,
                               frame.bottom - frame.top, nullptr, nullptr, instance_, form.get());
-  if (!hwnd) throw std::runtime_error("CreateWindowEx failed for a form");
+  if (!hwnd) throw EInvalidOperation("Cannot create the window \"" + spec.caption + "\"");
   forms_.push_back(std::move(form));
   return reinterpret_cast<WindowHandle>(forms_.back().get());
 }
@@ -265,7 +265,7 @@ WindowHandle Win32Backend::createButton(WindowHandle formHandle, const ButtonSpe
                               spec.bounds.left, spec.bounds.top, spec.bounds.width,
                               spec.bounds.height, form.hwnd(),
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
-  if (!hwnd) throw std::runtime_error("CreateWindowEx failed for a button");
+  if (!hwnd) throw EInvalidOperation("Cannot create the button \"" + spec.caption + "\"");
   SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
   SetWindowSubclass(hwnd, ButtonSubclassProc, kButtonSubclassId, 0);
   form.addButton(id, events);

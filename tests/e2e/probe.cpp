@@ -1,0 +1,183 @@
+// Test-only helper for the end-to-end tests: runs beside the program under
+// the same Wine (or Windows) session, reads what the program's windows look
+// like through the Windows API, and sends them the requests that the tests
+// cannot make with mouse and keyboard alone. Prints one JSON object.
+//
+//   probe windows                  every visible top-level window, children included
+//   probe invalidate TITLE         InvalidateRect(erase) of the whole client area
+//   probe minimize|restore|close TITLE
+//   probe resize TITLE W H         new outer size, top-left kept
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string utf8(const std::wstring& w) {
+  if (w.empty()) return {};
+  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), (int)w.size(), nullptr, 0, nullptr, nullptr);
+  std::string s(n, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w.data(), (int)w.size(), s.data(), n, nullptr, nullptr);
+  return s;
+}
+
+std::wstring wide(const char* s) {
+  int n = MultiByteToWideChar(CP_UTF8, 0, s, -1, nullptr, 0);
+  std::wstring w(n, L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, s, -1, w.data(), n);
+  w.resize(n - 1);
+  return w;
+}
+
+std::string json(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += (char)c;
+    } else if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += (char)c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string text(HWND h) {
+  wchar_t buf[1024];
+  int n = GetWindowTextW(h, buf, 1024);
+  return utf8(std::wstring(buf, n > 0 ? n : 0));
+}
+
+std::string className(HWND h) {
+  wchar_t buf[256];
+  int n = GetClassNameW(h, buf, 256);
+  return utf8(std::wstring(buf, n > 0 ? n : 0));
+}
+
+std::string rect(const RECT& r) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "[%ld,%ld,%ld,%ld]", r.left, r.top, r.right - r.left,
+                r.bottom - r.top);
+  return buf;
+}
+
+std::string hex(ULONG_PTR v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "\"0x%llx\"", (unsigned long long)v);
+  return buf;
+}
+
+// A child's rectangle relative to its parent's client area.
+RECT childRect(HWND child) {
+  RECT r;
+  GetWindowRect(child, &r);
+  MapWindowPoints(HWND_DESKTOP, GetParent(child), reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+std::string describeChild(HWND h) {
+  return "{\"hwnd\":" + hex((ULONG_PTR)h) + ",\"class\":" + json(className(h)) +
+         ",\"text\":" + json(text(h)) + ",\"id\":" + std::to_string(GetDlgCtrlID(h)) +
+         ",\"rect\":" + rect(childRect(h)) +
+         ",\"style\":" + hex((ULONG_PTR)GetWindowLongPtrW(h, GWL_STYLE)) +
+         ",\"visible\":" + (IsWindowVisible(h) ? "true" : "false") + "}";
+}
+
+std::string describeTop(HWND h) {
+  RECT outer, client;
+  GetWindowRect(h, &outer);
+  GetClientRect(h, &client);
+  POINT origin{0, 0};
+  ClientToScreen(h, &origin);
+  DWORD pid = 0;
+  DWORD tid = GetWindowThreadProcessId(h, &pid);
+  GUITHREADINFO gti{sizeof gti};
+  GetGUIThreadInfo(tid, &gti);
+
+  std::vector<HWND> children;
+  EnumChildWindows(
+      h,
+      [](HWND c, LPARAM p) -> BOOL {
+        reinterpret_cast<std::vector<HWND>*>(p)->push_back(c);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&children));
+  std::string kids;
+  for (HWND c : children) kids += (kids.empty() ? "" : ",") + describeChild(c);
+
+  return "{\"hwnd\":" + hex((ULONG_PTR)h) + ",\"class\":" + json(className(h)) +
+         ",\"title\":" + json(text(h)) + ",\"pid\":" + std::to_string(pid) +
+         ",\"outer\":" + rect(outer) + ",\"client\":" + rect(client) +
+         ",\"client_origin\":[" + std::to_string(origin.x) + "," + std::to_string(origin.y) +
+         "],\"style\":" + hex((ULONG_PTR)GetWindowLongPtrW(h, GWL_STYLE)) +
+         ",\"exstyle\":" + hex((ULONG_PTR)GetWindowLongPtrW(h, GWL_EXSTYLE)) +
+         ",\"iconic\":" + (IsIconic(h) ? "true" : "false") +
+         ",\"focus\":" + hex((ULONG_PTR)gti.hwndFocus) +
+         ",\"active\":" + hex((ULONG_PTR)gti.hwndActive) +
+         ",\"class_icon\":" + (GetClassLongPtrW(h, GCLP_HICON) ? "true" : "false") +
+         ",\"class_icon_small\":" + (GetClassLongPtrW(h, GCLP_HICONSM) ? "true" : "false") +
+         ",\"class_brush\":" + hex(GetClassLongPtrW(h, GCLP_HBRBACKGROUND)) +
+         ",\"children\":[" + kids + "]}";
+}
+
+int listWindows() {
+  std::vector<HWND> tops;
+  EnumWindows(
+      [](HWND h, LPARAM p) -> BOOL {
+        if (IsWindowVisible(h)) reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&tops));
+  std::string out;
+  for (HWND h : tops) out += (out.empty() ? "" : ",") + describeTop(h);
+  char colour[64];
+  std::snprintf(colour, sizeof colour, "%lu", GetSysColor(COLOR_BTNFACE));
+  std::printf("{\"btnface\":%s,\"windows\":[%s]}\n", colour, out.c_str());
+  return 0;
+}
+
+HWND findTop(const char* title) {
+  HWND h = FindWindowW(nullptr, wide(title).c_str());
+  if (!h) {
+    std::printf("{\"error\":\"no window titled %s\"}\n", title);
+    std::exit(2);
+  }
+  return h;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string cmd = argc > 1 ? argv[1] : "";
+  if (cmd == "windows") return listWindows();
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: probe windows | COMMAND TITLE [args]\n");
+    return 2;
+  }
+  HWND h = findTop(argv[2]);
+  BOOL ok = TRUE;
+  if (cmd == "invalidate") {
+    ok = InvalidateRect(h, nullptr, TRUE);
+  } else if (cmd == "minimize") {
+    ok = PostMessageW(h, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  } else if (cmd == "restore") {
+    ok = PostMessageW(h, WM_SYSCOMMAND, SC_RESTORE, 0);
+  } else if (cmd == "close") {
+    ok = PostMessageW(h, WM_SYSCOMMAND, SC_CLOSE, 0);
+  } else if (cmd == "resize" && argc == 5) {
+    ok = SetWindowPos(h, nullptr, 0, 0, std::atoi(argv[3]), std::atoi(argv[4]),
+                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  } else {
+    std::fprintf(stderr, "unknown command %s\n", cmd.c_str());
+    return 2;
+  }
+  std::printf("{\"ok\":%s}\n", ok ? "true" : "false");
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,482 @@
+#!/usr/bin/env python3
+"""End-to-end tests of linedraw.exe on a real Win32 implementation.
+
+Run inside wine-sandbox.sh, which provides a private X screen and Wine prefix:
+
+    wine-sandbox.sh -- python3 test_linedraw.py --exe linedraw.exe --probe e2e_probe.exe [-k NAME]
+
+Input is real X input (xdotool); results are read from screenshots of the X
+screen, where the Wine virtual desktop makes Win32 screen coordinates equal to
+screenshot pixels, and from the probe program, which reads window state
+through the Windows API under the same Wine.
+"""
+import argparse
+import json
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+ARGS = None
+
+# The stored description's layout, in client coordinates.
+FORM_OUTER_TOPLEFT = (520, 280)
+FORM_CLIENT = (462, 395)
+AREA = (13, 16, 437, 291)  # left, top, width, height
+BUTTON = (176, 326, 110, 43)
+LINE_END = (300, 200)
+
+MISSING_FORM_TEXT = ("Form resource TForm1 not found. For resourceless forms CreateNew "
+                     "constructor must be used. See the global variable "
+                     "RequireDerivedFormResource.")
+
+TIMEOUT = 15.0
+
+
+def bresenham(x0, y0, x1, y1):
+    """The line's pixels, written independently of the program: walk the
+    major axis, step the minor one whenever the exact line is more than half
+    a pixel away (ties stay), which is what the decision variable encodes."""
+    dx, dy = abs(x1 - x0), abs(y1 - y0)
+    sx, sy = (1 if x1 >= x0 else -1), (1 if y1 >= y0 else -1)
+    pts = []
+    if dy < dx:
+        for i in range(dx + 1):
+            # minor offset = round-half-down of i*dy/dx
+            m = (2 * i * dy + dx - 1) // (2 * dx)
+            pts.append((x0 + sx * i, y0 + sy * m))
+    else:
+        for i in range(dy + 1):
+            m = (2 * i * dx + dy - 1) // (2 * dy) if dy else 0
+            pts.append((x0 + sx * m, y0 + sy * i))
+    return pts
+
+
+LINE = bresenham(0, 0, *LINE_END)
+
+
+def run(cmd, **kw):
+    # Nothing a test runs may hang it: every call has a deadline.
+    return subprocess.run(cmd, check=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          text=True, timeout=TIMEOUT, **kw)
+
+
+def probe(*args):
+    out = run([ARGS.wine, ARGS.probe, *args]).stdout
+    return json.loads(out)
+
+
+def screenshot():
+    """The X screen as {(x, y): (r, g, b)}-addressable bytes."""
+    data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"],
+                          check=True, stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL, timeout=TIMEOUT).stdout
+    return Image.from_ppm(data)
+
+
+class Image:
+    def __init__(self, width, height, pixels):
+        self.width, self.height, self.pixels = width, height, pixels
+
+    @staticmethod
+    def from_ppm(data):
+        fields, pos = [], 0
+        while len(fields) < 4:
+            while data[pos:pos + 1].isspace():
+                pos += 1
+            if data[pos:pos + 1] == b"#":
+                pos = data.index(b"\n", pos)
+                continue
+            end = pos
+            while not data[end:end + 1].isspace():
+                end += 1
+            fields.append(data[pos:end])
+            pos = end
+        assert fields[0] == b"P6" and fields[3] == b"255", fields
+        w, h = int(fields[1]), int(fields[2])
+        return Image(w, h, data[pos + 1:pos + 1 + 3 * w * h])
+
+    def at(self, x, y):
+        i = 3 * (y * self.width + x)
+        return tuple(self.pixels[i:i + 3])
+
+    def diff(self, other):
+        """Screen positions whose colour differs."""
+        a, b, w = self.pixels, other.pixels, self.width
+        out = set()
+        # Compare row slices first: most rows are equal.
+        for y in range(self.height):
+            s, e = 3 * y * w, 3 * (y + 1) * w
+            if a[s:e] != b[s:e]:
+                for x in range(w):
+                    i = s + 3 * x
+                    if a[i:i + 3] != b[i:i + 3]:
+                        out.add((x, y))
+        return out
+
+
+def rename_rcdata(image, old, new):
+    """Renames the raw-data resource `old` in a PE image in place, so that a
+    lookup of `old` fails while the file stays otherwise the same."""
+    assert len(old) == len(new)
+    pe = struct.unpack_from("<I", image, 0x3C)[0]
+    magic = struct.unpack_from("<H", image, pe + 24)[0]
+    nsections = struct.unpack_from("<H", image, pe + 6)[0]
+    opt_size = struct.unpack_from("<H", image, pe + 20)[0]
+    datadir = pe + 24 + (96 if magic == 0x10B else 112)
+    rsrc_rva = struct.unpack_from("<I", image, datadir + 2 * 8)[0]
+    sections = pe + 24 + opt_size
+    for i in range(nsections):
+        va, size, raw = struct.unpack_from("<III", image, sections + 40 * i + 12)
+        if va <= rsrc_rva < va + size:
+            base = raw + (rsrc_rva - va)
+            break
+    else:
+        raise AssertionError("no resource section")
+
+    def entries(offset):
+        named, ids = struct.unpack_from("<HH", image, base + offset + 12)
+        for k in range(named + ids):
+            name, target = struct.unpack_from("<II", image, base + offset + 16 + 8 * k)
+            yield name, target
+
+    rcdata = [t for n, t in entries(0) if n == 10]
+    assert rcdata, "no RCDATA resources"
+    found = 0
+    for name, _ in entries(rcdata[0] & 0x7FFFFFFF):
+        if name & 0x80000000:
+            at = base + (name & 0x7FFFFFFF)
+            length = struct.unpack_from("<H", image, at)[0]
+            if image[at + 2:at + 2 + 2 * length].decode("utf-16-le") == old:
+                image[at + 2:at + 2 + 2 * length] = new.encode("utf-16-le")
+                found += 1
+    assert found == 1, f"RCDATA {old} found {found} times"
+
+
+def rgb_of_colorref(c):
+    return (c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF)
+
+
+def describe(points, limit=12):
+    pts = sorted(points, key=lambda p: (p[1], p[0]))
+    text = ", ".join(map(str, pts[:limit]))
+    return f"{len(pts)} pixels: {text}{' ...' if len(pts) > limit else ''}"
+
+
+class LinedrawSession(unittest.TestCase):
+    """Each test starts its own program and kills every Wine process of the
+    prefix when it ends, whatever happened."""
+
+    exe = None
+
+    def setUp(self):
+        self.proc = None
+        self.tmp = tempfile.mkdtemp(prefix="linedraw-e2e-")
+        self.addCleanup(shutil.rmtree, self.tmp, True)
+        self.addCleanup(self.kill_wine)
+
+    def kill_wine(self):
+        # Killing the program's Wine process ends the Windows process with
+        # it. The prefix's own services (wineserver, the desktop) stay for the
+        # next test: a program started while the server restarts can hang.
+        if self.proc and self.proc.poll() is None:
+            self.proc.kill()
+        if self.proc:
+            self.proc.wait(timeout=TIMEOUT)
+        self.proc = None
+        self.poll("the program's windows to go", lambda: not self.windows()["windows"])
+
+    def start(self, exe=None):
+        self.proc = subprocess.Popen([ARGS.wine, exe or ARGS.exe], stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+
+    def wait_exit(self):
+        try:
+            return self.proc.wait(timeout=TIMEOUT)
+        except subprocess.TimeoutExpired:
+            self.fail("the program did not end")
+
+    def poll(self, what, fn, timeout=TIMEOUT):
+        """fn() until it returns something true; the last value on timeout."""
+        deadline = time.monotonic() + timeout
+        while True:
+            value = fn()
+            if value or time.monotonic() > deadline:
+                return value
+            if self.proc and self.proc.poll() is not None:
+                self.fail(f"the program ended with {self.proc.returncode} while waiting for {what}")
+            time.sleep(0.1)
+
+    def windows(self):
+        return probe("windows")
+
+    def form(self):
+        """The one window titled Form1, once it is shown."""
+        def find():
+            state = self.windows()
+            forms = [w for w in state["windows"] if w["title"] == "Form1"]
+            return (state, forms) if forms else None
+        found = self.poll("the window", find)
+        self.assertTrue(found, "no window titled Form1 appeared")
+        state, forms = found
+        self.assertEqual(len(forms), 1, "exactly one window titled Form1")
+        self.btnface = rgb_of_colorref(state["btnface"])
+        return forms[0]
+
+    def start_form(self):
+        self.start()
+        form = self.form()
+        self.origin = tuple(form["client_origin"])
+        # Let the first paint settle before anything is compared with it.
+        self.settled_screen()
+        return form
+
+    def settled_screen(self):
+        """A screenshot taken once two in a row agree."""
+        last = screenshot()
+        deadline = time.monotonic() + TIMEOUT
+        while time.monotonic() < deadline:
+            time.sleep(0.2)
+            now = screenshot()
+            if now.pixels == last.pixels:
+                return now
+            last = now
+        self.fail("the screen did not settle")
+
+    def screen_of_client(self, x, y):
+        return (self.origin[0] + x, self.origin[1] + y)
+
+    def line_on_screen(self, visible=lambda x, y: True):
+        return {self.screen_of_client(AREA[0] + x, AREA[1] + y) for x, y in LINE
+                if visible(AREA[0] + x, AREA[1] + y)}
+
+    # -- input ---------------------------------------------------------------
+
+    def click_at(self, x, y):
+        # Wine misses a click whose press and release come at once.
+        run(["xdotool", "mousemove", str(x), str(y)])
+        time.sleep(0.15)
+        run(["xdotool", "mousedown", "1"])
+        time.sleep(0.15)
+        run(["xdotool", "mouseup", "1"])
+
+    def button_centre(self):
+        return self.screen_of_client(BUTTON[0] + BUTTON[2] // 2, BUTTON[1] + BUTTON[3] // 2)
+
+    def hover_button(self):
+        run(["xdotool", "mousemove", *map(str, self.button_centre())])
+
+    def press(self, how):
+        if how == "mouse":
+            self.click_at(*self.button_centre())
+        else:
+            run(["xdotool", "key", "--delay", "150", how])
+
+    def expect_change(self, before, expected, what):
+        """Polls until the screen differs from `before` in exactly `expected`;
+        then checks it stays that way."""
+        last = set()
+
+        def check():
+            nonlocal last
+            last = screenshot().diff(before)
+            return last == expected
+        if not self.poll(what, check):
+            self.fail(f"{what}: expected {describe(expected)}\n"
+                      f"changed: {describe(last)}\n"
+                      f"missing: {describe(expected - last)}\n"
+                      f"extra: {describe(last - expected)}")
+        after = self.settled_screen()
+        self.assertEqual(after.diff(before), expected, f"{what}: the screen changed again")
+        return after
+
+
+class Window(LinedrawSession):
+    def test_geometry_captions_and_focus(self):
+        form = self.start_form()
+        self.assertEqual(tuple(form["outer"][:2]), FORM_OUTER_TOPLEFT, "outer corner")
+        self.assertEqual(tuple(form["client"][2:]), FORM_CLIENT, "client size")
+        style = int(form["style"], 16)
+        for bit, name in [(0x00C00000, "caption"), (0x00080000, "system menu"),
+                          (0x00040000, "sizeable frame"), (0x00020000, "minimise box"),
+                          (0x00010000, "maximise box")]:
+            self.assertTrue(style & bit, f"the window has a {name}")
+
+        # The drawing area is windowless: the button is the only child.
+        self.assertEqual(len(form["children"]), 1, form["children"])
+        button = form["children"][0]
+        self.assertEqual(button["class"].lower(), "button")
+        self.assertEqual(button["text"], "Button1")
+        self.assertEqual(tuple(button["rect"]), BUTTON)
+        bstyle = int(button["style"], 16)
+        self.assertEqual(bstyle & 0xF, 0, "a plain push button, not the default one")
+        self.assertTrue(bstyle & 0x00010000, "the button is a tab stop")
+        self.assertEqual(form["focus"], button["hwnd"], "the button has the focus")
+        self.assertEqual(form["active"], form["hwnd"], "the window is active")
+
+    def test_client_area_is_button_face_before_a_press(self):
+        form = self.start_form()
+        shot = screenshot()
+        bx, by, bw, bh = BUTTON
+        wrong = set()
+        for y in range(FORM_CLIENT[1]):
+            for x in range(FORM_CLIENT[0]):
+                if bx <= x < bx + bw and by <= y < by + bh:
+                    continue
+                if shot.at(*self.screen_of_client(x, y)) != self.btnface:
+                    wrong.add((x, y))
+        self.assertFalse(wrong, f"client pixels other than button face: {describe(wrong)}")
+
+
+class Press(LinedrawSession):
+    def check_press(self, how):
+        self.start_form()
+        self.hover_button()
+        before = self.settled_screen()
+        line = self.line_on_screen()
+        self.assertEqual(len(line), 301)
+        for p in line:
+            self.assertEqual(before.at(*p), self.btnface, f"pixel {p} is button face before")
+        self.press(how)
+        after = self.expect_change(before, line, f"first press by {how}")
+        for p in line:
+            self.assertEqual(after.at(*p), (0, 0, 0), f"pixel {p} is black")
+        self.press(how)
+        time.sleep(1.0)
+        again = self.settled_screen()
+        self.assertEqual(again.diff(after), set(), f"a second press by {how} changes nothing")
+
+    def test_mouse(self):
+        self.check_press("mouse")
+
+    def test_space(self):
+        self.check_press("space")
+
+    def test_enter(self):
+        self.check_press("Return")
+
+
+class Repaint(LinedrawSession):
+    def draw(self, before, expected, what):
+        self.press("mouse")
+        return self.expect_change(before, expected, what)
+
+    def test_invalidate_and_minimise_wipe_the_line(self):
+        self.start_form()
+        self.hover_button()
+        clean = self.settled_screen()
+        line = self.line_on_screen()
+        self.draw(clean, line, "first press")
+
+        probe("invalidate", "Form1")
+        self.expect_change(clean, set(), "repaint after InvalidateRect with erase")
+        self.draw(clean, line, "press after the repaint")
+
+        probe("minimize", "Form1")
+        self.poll("minimised", lambda: self.form()["iconic"])
+        probe("restore", "Form1")
+        self.poll("restored", lambda: not self.form()["iconic"])
+        self.hover_button()
+        restored = self.settled_screen()
+        self.assertEqual(restored.diff(clean) & line, set(),
+                         "minimise and restore wipe the line")
+        self.assertEqual(self.form()["focus"], self.form()["children"][0]["hwnd"],
+                         "the button has the focus again")
+        self.draw(restored, line, "press after minimise and restore")
+
+    def test_shrunk_window_hides_that_part_of_the_line(self):
+        form = self.start_form()
+        # Client 200 x 150: the area is cut at client column 200 and row 150.
+        ow, oh = form["outer"][2], form["outer"][3]
+        cw, ch = 200, 150
+        probe("resize", "Form1", str(ow - FORM_CLIENT[0] + cw), str(oh - FORM_CLIENT[1] + ch))
+        self.poll("resized", lambda: tuple(self.form()["client"][2:]) == (cw, ch))
+        self.origin = tuple(self.form()["client_origin"])
+        # The pointer rests inside the window: parked in the screen's corner
+        # of a fresh X screen, it made Wine miss the key press.
+        run(["xdotool", "mousemove", *map(str, self.screen_of_client(cw - 5, 5))])
+        before = self.settled_screen()
+        # Keyboard press: the button is out of sight but still has the focus.
+        self.assertEqual(self.form()["focus"], self.form()["children"][0]["hwnd"])
+        self.press("space")
+        visible = self.line_on_screen(lambda x, y: x < cw and y < ch)
+        self.assertTrue(0 < len(visible) < 301, len(visible))
+        self.expect_change(before, visible, "press in the shrunk window")
+
+
+class Close(LinedrawSession):
+    def test_closing_the_window_ends_with_status_0(self):
+        self.start_form()
+        probe("close", "Form1")
+        self.assertEqual(self.wait_exit(), 0)
+
+
+class MissingForm(LinedrawSession):
+    def stripped_exe(self):
+        # Same file name, so the message box caption is the same title.
+        exe = os.path.join(self.tmp, os.path.basename(ARGS.exe))
+        with open(ARGS.exe, "rb") as f:
+            image = bytearray(f.read())
+        rename_rcdata(image, "TFORM1", "XFORM1")
+        with open(exe, "wb") as f:
+            f.write(image)
+        return exe
+
+    def check_answer(self, answer_id):
+        self.start(self.stripped_exe())
+
+        def box():
+            tops = self.windows()["windows"]
+            boxes = [w for w in tops if w["class"] == "#32770"]
+            return (tops, boxes[0]) if boxes else None
+        found = self.poll("the message box", box)
+        self.assertTrue(found, "no message box appeared")
+        tops, msgbox = found
+        self.assertEqual([w["title"] for w in tops if w["pid"] == msgbox["pid"]],
+                         ["linedraw"], "the message box is the program's only window")
+        self.assertEqual(msgbox["title"], "linedraw")
+        texts = [c["text"] for c in msgbox["children"] if c["class"].lower() == "static"]
+        self.assertIn(MISSING_FORM_TEXT, texts)
+        buttons = {c["id"]: c for c in msgbox["children"] if c["class"].lower() == "button"
+                   and c["visible"]}
+        self.assertEqual(sorted(buttons), [1, 2], "OK and Cancel only")
+        self.assertEqual(buttons[1]["text"].replace("&", ""), "OK")
+        self.assertEqual(buttons[2]["text"].replace("&", ""), "Cancel")
+
+        x, y, w, h = buttons[answer_id]["rect"]
+        ox, oy = msgbox["client_origin"]
+        self.click_at(ox + x + w // 2, oy + y + h // 2)
+        self.assertEqual(self.wait_exit(), 217)
+
+    def test_ok_exits_217(self):
+        self.check_answer(1)
+
+    def test_cancel_exits_217(self):
+        self.check_answer(2)
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--probe", required=True)
+    parser.add_argument("--wine", default=os.environ.get("E2E_WINE", "wine"))
+    ARGS, rest = parser.parse_known_args()
+    for tool in ("xdotool", "import"):
+        if not shutil.which(tool):
+            sys.exit(f"test_linedraw: {tool} is not installed")
+    with open(ARGS.exe, "rb") as f:
+        head = f.read(4096)
+    pe = struct.unpack_from("<I", head, 0x3C)[0]
+    machine = struct.unpack_from("<H", head, pe + 4)[0]
+    print(f"test_linedraw: {ARGS.exe} (machine 0x{machine:04x}) under {ARGS.wine} "
+          f"on {os.environ.get('DISPLAY')}", flush=True)
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()

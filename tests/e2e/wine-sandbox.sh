@@ -1,0 +1,97 @@
+#!/bin/sh
+# Runs a command inside a private X screen (Xvfb) and a private Wine prefix,
+# and removes both afterwards, whatever the command did.
+#
+#   wine-sandbox.sh [--wine LOADER] [--screen WxH] [--keep-dir DIR] -- COMMAND [ARGS...]
+#
+# The command sees DISPLAY, WINEPREFIX, WINEARCH, WINESERVER and E2E_WINE (the
+# loader to start Windows programs with). The prefix makes Wine run plain
+# programs on a virtual desktop the size of the X screen, so that Win32 screen
+# coordinates are screenshot pixels, and turns off the crash dialog, which
+# would otherwise block a crashed program for ever.
+#
+# Exit status: the command's; 77 when the loader cannot run on this machine
+# (e.g. a 32-bit Wine on a kernel without 32-bit support), said in one line.
+set -u
+
+loader=/usr/lib/wine/wine64
+screen=1024x768
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --wine) loader=$2; shift 2 ;;
+    --screen) screen=$2; shift 2 ;;
+    --) shift; break ;;
+    *) echo "wine-sandbox: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+[ $# -gt 0 ] || { echo "wine-sandbox: no command given" >&2; exit 2; }
+
+for tool in Xvfb "$loader"; do
+  command -v "$tool" >/dev/null 2>&1 || {
+    echo "wine-sandbox: CANNOT RUN: $tool is not installed" >&2; exit 77; }
+done
+
+# A loader that the kernel cannot execute fails with "Exec format error"
+# before Wine prints anything.
+if ! version=$("$loader" --version 2>&1); then
+  echo "wine-sandbox: CANNOT RUN: '$loader' does not execute on this machine ($version);" \
+       "its end-to-end tests were NOT run" >&2
+  exit 77
+fi
+
+case "$(basename "$loader")" in
+  wine64*) arch=win64 ;;
+  *) arch=win32 ;;
+esac
+
+dir=$(mktemp -d "${TMPDIR:-/tmp}/wine-sandbox.XXXXXX")
+xvfb_pid=
+export WINEPREFIX="$dir/prefix" WINEARCH=$arch WINEDEBUG=-all E2E_WINE=$loader
+# No Mono or Gecko: nothing here needs them and their installers would prompt.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+server="$(dirname "$(command -v "$loader")")/wineserver"
+[ -x "$server" ] || server=$(command -v wineserver || echo wineserver)
+export WINESERVER=$server
+
+cleanup() {
+  "$WINESERVER" -k >/dev/null 2>&1
+  "$WINESERVER" -w >/dev/null 2>&1
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM HUP
+
+# Xvfb picks a free display number itself and writes it to the fd.
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset \
+  3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
+xvfb_pid=$!
+i=0
+while [ ! -s "$dir/display" ]; do
+  i=$((i + 1))
+  if [ $i -gt 100 ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
+    echo "wine-sandbox: Xvfb did not start:" >&2; cat "$dir/xvfb.log" >&2; exit 1
+  fi
+  sleep 0.1
+done
+export DISPLAY=":$(cat "$dir/display")"
+
+if ! "$loader" wineboot -i >"$dir/wineboot.log" 2>&1; then
+  echo "wine-sandbox: wineboot failed:" >&2; cat "$dir/wineboot.log" >&2; exit 1
+fi
+cat >"$dir/settings.reg" <<REG
+REGEDIT4
+
+[HKEY_CURRENT_USER\\Software\\Wine\\Explorer]
+"Desktop"="Default"
+
+[HKEY_CURRENT_USER\\Software\\Wine\\Explorer\\Desktops]
+"Default"="$screen"
+
+[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]
+"ShowCrashDialog"=dword:00000000
+REG
+"$loader" regedit "$dir/settings.reg" >/dev/null 2>&1
+
+
+"$@"
