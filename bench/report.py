@@ -56,6 +56,11 @@ def main():
         v = s[key]
         rows.append(f"| {label} | {v['linedraw']:.1f} | {v['floor']:.1f} | {v['ratio']:.3f} "
                     f"({v['ratio_min']:.2f}–{v['ratio_max']:.2f}) | ≤ 1.10× | {met(v['ratio'] <= 1.10)} |")
+    for key, label in [("press_cpu_ms", "press: CPU time of the program's process (ms)"),
+                       ("press_server_cpu_ms", "press: CPU time of the Wine server (ms)")]:
+        v = s[key]
+        rows.append(f"| {label} | {v['linedraw']:.2f} | {v['floor']:.2f} | {v['ratio']:.3f} "
+                    f"({v['ratio_min']:.2f}–{v['ratio_max']:.2f}) | — | — |")
     v = s["peak_kib"]
     rows.append(f"| peak memory under Wine, VmHWM (KiB) | {v['linedraw']:.0f} | {v['floor']:.0f} | "
                 f"{v['ratio']:.3f} ({v['ratio_min']:.2f}–{v['ratio_max']:.2f}) | — | — |")
@@ -83,7 +88,9 @@ def main():
           f"Screen polling resolution {wine['poll_resolution_ms']:.1f} ms; Space every "
           f"{wine['press_period_ms']:.0f} ms for the start-up-to-press figure. Settled client "
           f"areas of the two programs "
-          f"{'identical' if wine['identical_client_areas'] else 'DIFFERENT'}.")
+          f"{'identical' if wine['identical_client_areas'] else 'DIFFERENT'}. "
+          f"Load average before the Wine runs: {wine.get('load_before', '?')}, after: "
+          f"{os.getloadavg()[0]:.2f}.")
     print()
     print("| figure | linedraw | floor | ratio | target | |")
     print("|---|---|---|---|---|---|")

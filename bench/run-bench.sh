@@ -60,7 +60,10 @@ done
 cat "$out/sizes.txt" >&2
 
 echo "== Wine (64-bit builds): start-up, press, memory; $runs runs each" >&2
-sh tests/e2e/wine-sandbox.sh -- python3 bench/wine_bench.py \
+# The sandbox script runs from a copy: sh reads a script as it goes, and the
+# tree's copy may be edited while the benchmark runs.
+cp tests/e2e/wine-sandbox.sh "$out/wine-sandbox.sh"
+sh "$out/wine-sandbox.sh" -- python3 bench/wine_bench.py \
   --a build/win64/src/linedraw.exe --b build/bench-win64/floor.exe \
   --where build/bench-win64/where.exe --runs "$runs" --out "$out/wine.json" >&2
 

@@ -25,9 +25,15 @@ end. Runs alternate A B A B. What is measured, per run:
              shows while the window comes up;
   press      after the window has settled, the release of Space (the moment
              the button clicks) to the first screenshot holding the whole
-             line;
+             line; the median of PRESSES_PER_START presses, the line wiped
+             between them by a repaint of the client area ("where.exe
+             erase") and the screen back to the settled window;
+  press_cpu_ms, press_server_cpu_ms
+             CPU time (scheduler statistics of every thread) that the
+             program's process and the Wine server spent from the release
+             of Space to the complete line, median over the presses;
   peak_kib   VmHWM of the Wine process hosting the program, read after the
-             press.
+             presses.
 
 Screenshots are XGetImage calls of just the region looked at (the client area,
 or the line's bounding box), taken back to back with POLL_SLEEP between them;
@@ -80,6 +86,7 @@ def bresenham(x0, y0, x1, y1):
 LINE = bresenham(0, 0, 300, 200)
 assert len(LINE) == 301
 
+PRESSES_PER_START = 5
 PRESS_PERIOD = 0.020   # Space down, 10 ms, up, 10 ms
 POLL_SLEEP = 0.001
 TIMEOUT = 20.0
@@ -160,6 +167,7 @@ class Bench:
         self.x.park_pointer()
         self.origin = None
         self.reference = {}
+        self.load_before = round(os.getloadavg()[0], 2)
 
     # -- geometry ------------------------------------------------------------
 
@@ -205,6 +213,33 @@ class Bench:
                     break
             time.sleep(0.02)
         time.sleep(0.3)
+
+    def cpu_ns(self, pid):
+        """CPU time the process's threads have run, from the scheduler (ns)."""
+        total = 0
+        try:
+            for tid in os.listdir(f"/proc/{pid}/task"):
+                with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+                    total += int(f.read().split()[0])
+        except OSError:
+            pass
+        return total
+
+    def wineserver_pid(self):
+        """The Wine server of this session's prefix (others may be running)."""
+        prefix = ("WINEPREFIX=" + os.environ.get("WINEPREFIX", "")).encode()
+        for pid in os.listdir("/proc"):
+            if pid.isdigit():
+                try:
+                    with open(f"/proc/{pid}/comm") as f:
+                        if not f.read().startswith("wineserver"):
+                            continue
+                    with open(f"/proc/{pid}/environ", "rb") as f:
+                        if prefix in f.read().split(b"\0"):
+                            return int(pid)
+                except OSError:
+                    pass
+        return None
 
     def peak_kib(self, proc):
         with open(f"/proc/{proc.pid}/status") as f:
@@ -261,20 +296,37 @@ class Bench:
                 sys.exit(f"wine_bench: timed out waiting for {what}")
             time.sleep(POLL_SLEEP)
 
+    def erase(self, proc, ref):
+        """The line wiped by a repaint of the client area; back to `ref`."""
+        subprocess.run([self.args.wine, self.args.where, "erase"], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=True)
+        self.poll(proc, time.perf_counter(), lambda: self.client_shot() == ref, "the repaint")
+
     def run_shown_press(self, name, exe):
         ref = self.reference[name]
         proc, t0 = self.launch(exe)
         shown = self.poll(proc, t0, lambda: self.client_shot() == ref, "the window")
         self.settle(proc, name)
-        self.x.key(True)
-        time.sleep(0.030)
-        self.x.key(False)
-        t1 = time.perf_counter()
-        press = self.poll(proc, t1, self.line_complete, "the line")
+        presses, cpu, server_cpu = [], [], []
+        server = self.wineserver_pid()
+        for i in range(PRESSES_PER_START):
+            if i:
+                self.erase(proc, ref)
+                time.sleep(0.1)
+            self.x.key(True)
+            time.sleep(0.030)
+            c0, s0 = self.cpu_ns(proc.pid), self.cpu_ns(server)
+            self.x.key(False)
+            t1 = time.perf_counter()
+            presses.append(self.poll(proc, t1, self.line_complete, "the line"))
+            cpu.append((self.cpu_ns(proc.pid) - c0) / 1e6)
+            server_cpu.append((self.cpu_ns(server) - s0) / 1e6)
         time.sleep(0.2)
         peak = self.peak_kib(proc)
         self.stop(proc)
-        return {"shown": shown, "press": press, "peak_kib": peak}
+        return {"shown": shown, "press": statistics.median(presses), "presses": presses,
+                "press_cpu_ms": statistics.median(cpu),
+                "press_server_cpu_ms": statistics.median(server_cpu), "peak_kib": peak}
 
     def run_ready(self, name, exe):
         proc, t0 = self.launch(exe)
@@ -311,6 +363,7 @@ class Bench:
                 f"press {runs[n][-1]['press'] * 1e3:.1f} ms peak {runs[n][-1]['peak_kib']} KiB"
                 for n, _ in progs), flush=True)
         result = {
+            "load_before": self.load_before,
             "runs": runs,
             "identical_client_areas": same,
             "poll_resolution_ms": 1e3 * self.x.grab_time / max(self.x.grabs, 1) + 1e3 * POLL_SLEEP,
@@ -326,11 +379,11 @@ class Bench:
 
 def summarise(runs):
     out = {}
-    for key in ("shown", "ready", "press", "peak_kib"):
+    for key in ("shown", "ready", "press", "press_cpu_ms", "press_server_cpu_ms", "peak_kib"):
         a = [r[key] for r in runs["linedraw"]]
         b = [r[key] for r in runs["floor"]]
-        ratios = [x / y for x, y in zip(a, b)]
-        scale = 1 if key == "peak_kib" else 1e3  # times in ms
+        ratios = [x / y if y else float("nan") for x, y in zip(a, b)]
+        scale = 1e3 if key in ("shown", "ready", "press") else 1  # times in ms
         out[key] = {"linedraw": statistics.median(a) * scale,
                     "floor": statistics.median(b) * scale,
                     "ratio": statistics.median(ratios),
