@@ -4,6 +4,7 @@
 // cannot make with mouse and keyboard alone. Prints one JSON object.
 //
 //   probe windows                  every visible top-level window, children included
+//   probe hold                     keeps a hidden window until killed
 //   probe invalidate TITLE         InvalidateRect(erase) of the whole client area
 //   probe minimize|restore|close TITLE
 //   probe resize TITLE W H         new outer size, top-left kept
@@ -157,6 +158,18 @@ HWND findTop(const char* title) {
 int main(int argc, char** argv) {
   std::string cmd = argc > 1 ? argv[1] : "";
   if (cmd == "windows") return listWindows();
+  if (cmd == "hold") {
+    // Wine closes the virtual desktop when its last windowed program ends,
+    // and a program started while it closes can hang; a hidden window kept
+    // for the whole run keeps the desktop up between the tests' programs.
+    CreateWindowExW(0, L"STATIC", L"probe hold", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                    nullptr, nullptr);
+    std::printf("{\"holding\":true}\n");
+    std::fflush(stdout);
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+    return 0;
+  }
   if (argc < 3) {
     std::fprintf(stderr, "usage: probe windows | COMMAND TITLE [args]\n");
     return 2;

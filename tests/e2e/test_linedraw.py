@@ -167,6 +167,27 @@ def describe(points, limit=12):
     return f"{len(pts)} pixels: {text}{' ...' if len(pts) > limit else ''}"
 
 
+HOLDER = None
+
+
+def setUpModule():
+    """Keeps Wine's virtual desktop up for the whole run (see probe hold)."""
+    global HOLDER
+    HOLDER = subprocess.Popen([ARGS.wine, ARGS.probe, "hold"], stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, text=True)
+    line = HOLDER.stdout.readline()
+    if "holding" not in line:
+        tearDownModule()
+        raise RuntimeError(f"the probe could not hold the desktop: {line!r}")
+
+
+def tearDownModule():
+    if HOLDER and HOLDER.poll() is None:
+        HOLDER.kill()
+    if HOLDER:
+        HOLDER.wait(timeout=TIMEOUT)
+
+
 class LinedrawSession(unittest.TestCase):
     """Each test starts its own program and kills every Wine process of the
     prefix when it ends, whatever happened."""

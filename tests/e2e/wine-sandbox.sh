@@ -92,6 +92,9 @@ REGEDIT4
 "ShowCrashDialog"=dword:00000000
 REG
 "$loader" regedit "$dir/settings.reg" >/dev/null 2>&1
+# One server for the whole run, rather than one that stops a few seconds
+# after the last program and has to start again under the next.
+"$WINESERVER" -p
 
 
 "$@"
