@@ -91,6 +91,15 @@ std::string describeChild(HWND h) {
          ",\"visible\":" + (IsWindowVisible(h) ? "true" : "false") + "}";
 }
 
+BOOL CALLBACK collect(HWND h, LPARAM list) {
+  reinterpret_cast<std::vector<HWND>*>(list)->push_back(h);
+  return TRUE;
+}
+
+BOOL CALLBACK collectVisible(HWND h, LPARAM list) {
+  return IsWindowVisible(h) ? collect(h, list) : TRUE;
+}
+
 std::string describeTop(HWND h) {
   RECT outer, client;
   GetWindowRect(h, &outer);
@@ -103,13 +112,7 @@ std::string describeTop(HWND h) {
   GetGUIThreadInfo(tid, &gti);
 
   std::vector<HWND> children;
-  EnumChildWindows(
-      h,
-      [](HWND c, LPARAM p) -> BOOL {
-        reinterpret_cast<std::vector<HWND>*>(p)->push_back(c);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&children));
+  EnumChildWindows(h, collect, reinterpret_cast<LPARAM>(&children));
   std::string kids;
   for (HWND c : children) kids += (kids.empty() ? "" : ",") + describeChild(c);
 
@@ -122,20 +125,12 @@ std::string describeTop(HWND h) {
          ",\"iconic\":" + (IsIconic(h) ? "true" : "false") +
          ",\"focus\":" + hex((ULONG_PTR)gti.hwndFocus) +
          ",\"active\":" + hex((ULONG_PTR)gti.hwndActive) +
-         ",\"class_icon\":" + (GetClassLongPtrW(h, GCLP_HICON) ? "true" : "false") +
-         ",\"class_icon_small\":" + (GetClassLongPtrW(h, GCLP_HICONSM) ? "true" : "false") +
-         ",\"class_brush\":" + hex(GetClassLongPtrW(h, GCLP_HBRBACKGROUND)) +
          ",\"children\":[" + kids + "]}";
 }
 
 int listWindows() {
   std::vector<HWND> tops;
-  EnumWindows(
-      [](HWND h, LPARAM p) -> BOOL {
-        if (IsWindowVisible(h)) reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&tops));
+  EnumWindows(collectVisible, reinterpret_cast<LPARAM>(&tops));
   std::string out;
   for (HWND h : tops) out += (out.empty() ? "" : ",") + describeTop(h);
   char colour[64];
