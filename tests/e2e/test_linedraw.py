@@ -431,9 +431,17 @@ class Repaint(LinedrawSession):
 
 class Close(LinedrawSession):
     def test_closing_the_window_ends_with_status_0(self):
-        self.start_form()
-        probe("close", "Form1")
-        self.assertEqual(self.wait_exit(), 0)
+        ways = {
+            "system menu Close": lambda: probe("close", "Form1"),
+            "Alt+F4": lambda: run(["xdotool", "key", "--delay", "150", "alt+F4"]),
+        }
+        for way, close in ways.items():
+            with self.subTest(way):
+                self.start_form()
+                self.hover_button()
+                close()
+                self.assertEqual(self.wait_exit(), 0, way)
+                self.kill_wine()
 
 
 class MissingForm(LinedrawSession):
