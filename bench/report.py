@@ -8,14 +8,16 @@ import time
 
 
 def host_ns_per_pixel(path):
-    """Median real time of one line / 301, per benchmark."""
+    """Median CPU time of one line / 301, per benchmark. CPU time rather than
+    wall time: the machine is shared, and a preempted iteration's wall time
+    says nothing about DrawLine."""
     with open(path) as f:
         data = json.load(f)
     out = {}
     for b in data["benchmarks"]:
         if b.get("aggregate_name") == "median":
             unit = {"ns": 1, "us": 1e3, "ms": 1e6}[b["time_unit"]]
-            out[b["run_name"]] = b["real_time"] * unit / 301
+            out[b["run_name"]] = b["cpu_time"] * unit / 301
     return out
 
 
@@ -76,9 +78,9 @@ def main():
                                    "MSVCRT.DLL", "ADVAPI32.DLL"} for d in sizes[("linedraw", arch)][1])
         rows.append(f"| imports, {arch} | {dl} | {df} | — | system DLLs only | {met(system)} |")
     hd, hp, hc = host["DrawLine/headless"], host["PlainLoop"], host["DrawLine/counting"]
-    rows.append(f"| host DrawLine, headless canvas (ns/pixel) | {hd:.2f} | {hp:.2f} (plain loop) | "
+    rows.append(f"| host DrawLine, headless canvas (CPU ns/pixel) | {hd:.2f} | {hp:.2f} (plain loop) | "
                 f"{hd / hp:.2f} | ≤ 3× | {met(hd / hp <= 3)} |")
-    rows.append(f"| host DrawLine, counting canvas (ns/pixel) | {hc:.2f} | {hp:.2f} (plain loop) | "
+    rows.append(f"| host DrawLine, counting canvas (CPU ns/pixel) | {hc:.2f} | {hp:.2f} (plain loop) | "
                 f"{hc / hp:.2f} | (≤ 3×) | {met(hc / hp <= 3)} |")
 
     print(f"Made by `bench/run-bench.sh {a.runs}` on {time.strftime('%Y-%m-%d %H:%M %Z')}, "

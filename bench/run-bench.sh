@@ -40,7 +40,7 @@ for dir in build/bench-win32 build/bench-win64 build/bench-host; do
 done
 
 echo "== host: DrawLine per pixel" >&2
-build/bench-host/draw_line_bench --benchmark_repetitions=5 --benchmark_min_time=0.5 \
+build/bench-host/draw_line_bench --benchmark_repetitions=10 --benchmark_min_time=0.3 \
   --benchmark_report_aggregates_only=true \
   --benchmark_out="$out/host.json" --benchmark_out_format=json >&2
 
