@@ -10,7 +10,6 @@ namespace forms {
 namespace {
 
 constexpr wchar_t kFormClass[] = L"FormsWin32Form";
-constexpr UINT_PTR kButtonSubclassId = 1;
 
 std::exception_ptr g_parkedError;
 
@@ -31,39 +30,22 @@ class ClientDC {
 };
 
 // Enter on a focused push button: the dialog manager would send IDOK to the
-// form (our form has no default button), so the button claims the key itself
-// and clicks once on key-down. The matching WM_CHAR is claimed too and
-// swallowed, or the dialog manager would beep at it.
-bool isEnter(const MSG* msg) {
-  return msg && ((msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) ||
-                 (msg->message == WM_CHAR && msg->wParam == L'\r'));
-}
-
-LRESULT CALLBACK ButtonSubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
-                                    UINT_PTR, DWORD_PTR) {
-  switch (msg) {
-    case WM_GETDLGCODE: {
-      LRESULT code = DefSubclassProc(hwnd, msg, wParam, lParam);
-      if (isEnter(reinterpret_cast<const MSG*>(lParam))) code |= DLGC_WANTMESSAGE;
-      return code;
-    }
-    case WM_KEYDOWN:
-      if (wParam == VK_RETURN) {
-        // Auto-repeat of a held key is not a new press.
-        if (!(lParam & (1 << 30)))
-          SendMessageW(GetParent(hwnd), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), BN_CLICKED),
-                       reinterpret_cast<LPARAM>(hwnd));
-        return 0;
-      }
-      break;
-    case WM_CHAR:
-      if (wParam == L'\r') return 0;
-      break;
-    case WM_NCDESTROY:
-      RemoveWindowSubclass(hwnd, ButtonSubclassProc, kButtonSubclassId);
-      break;
-  }
-  return DefSubclassProc(hwnd, msg, wParam, lParam);
+// form (which has no default button) instead of clicking the button. The
+// message loop therefore clicks it itself, once per key-down (auto-repeat of a
+// held key is not a new press), and the key goes no further, so no WM_CHAR
+// follows for the dialog manager to beep at. Doing this in the loop rather
+// than in a subclass of the button keeps the button's own messages free of a
+// window-property lookup, which is a round trip to the server under Wine.
+bool clickOnEnter(const MSG& msg) {
+  if (msg.message != WM_KEYDOWN || msg.wParam != VK_RETURN || !msg.hwnd) return false;
+  wchar_t cls[16];
+  if (!GetClassNameW(msg.hwnd, cls, 16) || lstrcmpiW(cls, L"Button") != 0) return false;
+  LONG_PTR kind = GetWindowLongPtrW(msg.hwnd, GWL_STYLE) & BS_TYPEMASK;
+  if (kind != BS_PUSHBUTTON && kind != BS_DEFPUSHBUTTON) return false;
+  if (!(msg.lParam & (1 << 30)))
+    SendMessageW(GetParent(msg.hwnd), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(msg.hwnd), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(msg.hwnd));
+  return true;
 }
 
 }  // namespace
@@ -267,7 +249,6 @@ WindowHandle Win32Backend::createButton(WindowHandle formHandle, const ButtonSpe
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
   if (!hwnd) throw EInvalidOperation("Cannot create the button \"" + spec.caption + "\"");
   SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-  SetWindowSubclass(hwnd, ButtonSubclassProc, kButtonSubclassId, 0);
   form.addButton(id, events);
   // The core only needs the button's handle to be distinct; the form owns it.
   return reinterpret_cast<WindowHandle>(hwnd);
@@ -285,6 +266,7 @@ void Win32Backend::run(WindowHandle mainForm) {
 
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (clickOnEnter(msg)) continue;
     HWND top = GetAncestor(msg.hwnd, GA_ROOT);
     if (top && IsDialogMessageW(top, &msg)) continue;
     TranslateMessage(&msg);
