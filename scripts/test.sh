@@ -17,7 +17,7 @@ for preset in "${presets[@]}"; do
   cmake --build --preset "$preset" -j "$jobs"
 done
 
-passed=0 failed=0 status=0
+passed=0 failed=0 skipped=0 status=0
 for preset in "${presets[@]}"; do
   [ -d "build/$preset" ] || continue
   echo "=== tests of the $preset build ==="
@@ -27,7 +27,14 @@ for preset in "${presets[@]}"; do
   if summary=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1); then
     total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")
     bad=$(sed -E 's/.* ([0-9]+) tests? failed.*/\1/' <<<"$summary")
-    passed=$((passed + total - bad)) failed=$((failed + bad))
+    # Skipped tests count as neither: a test skips only when this machine
+    # cannot run what it tests, and says why.
+    skips=$(grep -cE '^[[:space:]]+[0-9]+ - .*\(Skipped\)' "$log" || true)
+    passed=$((passed + total - bad - skips)) failed=$((failed + bad)) skipped=$((skipped + skips))
+    if [ "$skips" -gt 0 ]; then
+      echo "NOT RUN on this machine ($preset build):"
+      grep -hE 'CANNOT RUN' "build/$preset/Testing/Temporary/LastTest.log" | sort -u || true
+    fi
   else
     echo "no test summary from the $preset build" >&2
     status=1
@@ -36,5 +43,5 @@ for preset in "${presets[@]}"; do
 done
 
 echo
-echo "$passed passed, $failed failed"
+echo "$passed passed, $failed failed, $skipped skipped"
 [ "$failed" -eq 0 ] && exit "$status" || exit 1
