@@ -8,6 +8,9 @@
 //   probe invalidate TITLE         InvalidateRect(erase) of the whole client area
 //   probe minimize|restore|close TITLE
 //   probe resize TITLE W H         new outer size, top-left kept
+//   probe press TITLE N            N clicks of the window's push button, one at a time:
+//                                  each BM_CLICK is sent and waits until the button and
+//                                  the window's click handler are done with it
 #include <windows.h>
 
 #include <cstdio>
@@ -56,11 +59,13 @@ std::string text(HWND h) {
   return utf8(std::wstring(buf, n > 0 ? n : 0));
 }
 
-std::string className(HWND h) {
+std::wstring classNameW(HWND h) {
   wchar_t buf[256];
   int n = GetClassNameW(h, buf, 256);
-  return utf8(std::wstring(buf, n > 0 ? n : 0));
+  return std::wstring(buf, n > 0 ? n : 0);
 }
+
+std::string className(HWND h) { return utf8(classNameW(h)); }
 
 std::string rect(const RECT& r) {
   char buf[96];
@@ -148,6 +153,41 @@ HWND findTop(const char* title) {
   return h;
 }
 
+BOOL CALLBACK findButton(HWND h, LPARAM out) {
+  if (lstrcmpiW(classNameW(h).c_str(), L"Button") != 0) return TRUE;
+  *reinterpret_cast<HWND*>(out) = h;
+  return FALSE;
+}
+
+// Clicks the window's push button `count` times and says how many clicks the
+// program took and how long they took. A click counts once the button has
+// returned from BM_CLICK: it sends BN_CLICKED to its parent and waits for the
+// handler before it returns, so the next click never overtakes the last one.
+int pressButton(HWND form, long count) {
+  HWND button = nullptr;
+  EnumChildWindows(form, findButton, reinterpret_cast<LPARAM>(&button));
+  if (!button) {
+    std::printf("{\"error\":\"the window has no button\"}\n");
+    return 2;
+  }
+  LARGE_INTEGER freq, start, end;
+  QueryPerformanceFrequency(&freq);
+  QueryPerformanceCounter(&start);
+  long done = 0;
+  for (; done < count; ++done) {
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG, 10000,
+                             &result))
+      break;
+  }
+  QueryPerformanceCounter(&end);
+  double seconds = double(end.QuadPart - start.QuadPart) / double(freq.QuadPart);
+  std::printf("{\"ok\":%s,\"clicks\":%ld,\"seconds\":%.3f,\"error\":%lu}\n",
+              done == count ? "true" : "false", done, seconds,
+              done == count ? 0ul : GetLastError());
+  return done == count ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -170,6 +210,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   HWND h = findTop(argv[2]);
+  if (cmd == "press" && argc == 4) return pressButton(h, std::atol(argv[3]));
   BOOL ok = TRUE;
   if (cmd == "invalidate") {
     ok = InvalidateRect(h, nullptr, TRUE);

@@ -3,7 +3,10 @@
 
 Run inside wine-sandbox.sh, which provides a private X screen and Wine prefix:
 
-    wine-sandbox.sh -- python3 test_linedraw.py --exe linedraw.exe --probe e2e_probe.exe [-k NAME]
+    wine-sandbox.sh -- python3 test_linedraw.py --exe linedraw.exe --probe e2e_probe.exe \
+        [--formtool formtool --form unit1.form] [GROUP | -k NAME]
+
+(BadForm needs the form tool and the readable description; the others don't.)
 
 Input is real X input (xdotool); results are read from screenshots of the X
 screen, where the Wine virtual desktop makes Win32 screen coordinates equal to
@@ -29,6 +32,13 @@ FORM_CLIENT = (462, 395)
 AREA = (13, 16, 437, 291)  # left, top, width, height
 BUTTON = (176, 326, 110, 43)
 LINE_END = (300, 200)
+
+SOAK_PRESSES = 5000
+SOAK_CHUNK = 500  # presses between two looks at the program's memory
+SOAK_WARMUP = 50
+SOAK_MEMORY_SLACK = 1 << 20  # bytes
+# Far more than a chunk needs (about 5 ms a press here): only a hang stops it.
+SOAK_CHUNK_TIMEOUT = 90.0
 
 MISSING_FORM_TEXT = ("Form resource TForm1 not found. For resourceless forms CreateNew "
                      "constructor must be used. See the global variable "
@@ -59,14 +69,14 @@ def bresenham(x0, y0, x1, y1):
 LINE = bresenham(0, 0, *LINE_END)
 
 
-def run(cmd, **kw):
+def run(cmd, timeout=TIMEOUT, **kw):
     # Nothing a test runs may hang it: every call has a deadline.
     return subprocess.run(cmd, check=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                          text=True, timeout=TIMEOUT, **kw)
+                          text=True, timeout=timeout, **kw)
 
 
-def probe(*args):
-    out = run([ARGS.wine, ARGS.probe, *args]).stdout
+def probe(*args, timeout=TIMEOUT):
+    out = run([ARGS.wine, ARGS.probe, *args], timeout=timeout).stdout
     return json.loads(out)
 
 
@@ -119,42 +129,81 @@ class Image:
         return out
 
 
+class Resources:
+    """The raw-data (RCDATA) resources of a PE image, read from its resource
+    directory: type 10, then one entry per name, then one per language,
+    whose leaf says where the data is and how long it is."""
+
+    def __init__(self, image):
+        self.image = image
+        pe = struct.unpack_from("<I", image, 0x3C)[0]
+        magic = struct.unpack_from("<H", image, pe + 24)[0]
+        nsections = struct.unpack_from("<H", image, pe + 6)[0]
+        opt_size = struct.unpack_from("<H", image, pe + 20)[0]
+        datadir = pe + 24 + (96 if magic == 0x10B else 112)
+        rsrc_rva = struct.unpack_from("<I", image, datadir + 2 * 8)[0]
+        table = pe + 24 + opt_size
+        self.sections = [struct.unpack_from("<III", image, table + 40 * i + 12)
+                         for i in range(nsections)]
+        self.base = self.file_offset(rsrc_rva)
+
+    def file_offset(self, rva):
+        for va, size, raw in self.sections:
+            if va <= rva < va + size:
+                return raw + (rva - va)
+        raise AssertionError(f"RVA 0x{rva:x} is in no section")
+
+    def entries(self, offset):
+        named, ids = struct.unpack_from("<HH", self.image, self.base + offset + 12)
+        for k in range(named + ids):
+            yield struct.unpack_from("<II", self.image, self.base + offset + 16 + 8 * k)
+
+    def rcdata(self):
+        """(name, offset of the name's characters, offset of the data entry)
+        of every named raw-data resource."""
+        rcdata = [t for n, t in self.entries(0) if n == 10]
+        assert rcdata, "no RCDATA resources"
+        for name, target in self.entries(rcdata[0] & 0x7FFFFFFF):
+            if not name & 0x80000000:
+                continue
+            at = self.base + (name & 0x7FFFFFFF)
+            length = struct.unpack_from("<H", self.image, at)[0]
+            text = self.image[at + 2:at + 2 + 2 * length].decode("utf-16-le")
+            leaf = target
+            while leaf & 0x80000000:  # the language level
+                leaf = next(self.entries(leaf & 0x7FFFFFFF))[1]
+            yield text, at + 2, self.base + leaf
+
+    def find(self, name):
+        found = [r for r in self.rcdata() if r[0] == name]
+        assert len(found) == 1, f"RCDATA {name} found {len(found)} times"
+        return found[0]
+
+    def data(self, name):
+        _, _, entry = self.find(name)
+        rva, size = struct.unpack_from("<II", self.image, entry)
+        at = self.file_offset(rva)
+        return bytes(self.image[at:at + size])
+
+
 def rename_rcdata(image, old, new):
     """Renames the raw-data resource `old` in a PE image in place, so that a
     lookup of `old` fails while the file stays otherwise the same."""
     assert len(old) == len(new)
-    pe = struct.unpack_from("<I", image, 0x3C)[0]
-    magic = struct.unpack_from("<H", image, pe + 24)[0]
-    nsections = struct.unpack_from("<H", image, pe + 6)[0]
-    opt_size = struct.unpack_from("<H", image, pe + 20)[0]
-    datadir = pe + 24 + (96 if magic == 0x10B else 112)
-    rsrc_rva = struct.unpack_from("<I", image, datadir + 2 * 8)[0]
-    sections = pe + 24 + opt_size
-    for i in range(nsections):
-        va, size, raw = struct.unpack_from("<III", image, sections + 40 * i + 12)
-        if va <= rsrc_rva < va + size:
-            base = raw + (rsrc_rva - va)
-            break
-    else:
-        raise AssertionError("no resource section")
+    _, at, _ = Resources(image).find(old)
+    image[at:at + 2 * len(old)] = new.encode("utf-16-le")
 
-    def entries(offset):
-        named, ids = struct.unpack_from("<HH", image, base + offset + 12)
-        for k in range(named + ids):
-            name, target = struct.unpack_from("<II", image, base + offset + 16 + 8 * k)
-            yield name, target
 
-    rcdata = [t for n, t in entries(0) if n == 10]
-    assert rcdata, "no RCDATA resources"
-    found = 0
-    for name, _ in entries(rcdata[0] & 0x7FFFFFFF):
-        if name & 0x80000000:
-            at = base + (name & 0x7FFFFFFF)
-            length = struct.unpack_from("<H", image, at)[0]
-            if image[at + 2:at + 2 + 2 * length].decode("utf-16-le") == old:
-                image[at + 2:at + 2 + 2 * length] = new.encode("utf-16-le")
-                found += 1
-    assert found == 1, f"RCDATA {old} found {found} times"
+def replace_rcdata(image, name, data):
+    """Puts `data` in place of the raw-data resource `name`: written over the
+    old bytes, which it must not outgrow, with the entry's size made its own."""
+    res = Resources(image)
+    _, _, entry = res.find(name)
+    rva, size = struct.unpack_from("<II", image, entry)
+    assert len(data) <= size, f"the new {name} is {len(data)} bytes, the old only {size}"
+    at = res.file_offset(rva)
+    image[at:at + size] = data + bytes(size - len(data))
+    struct.pack_into("<I", image, entry + 4, len(data))
 
 
 def rgb_of_colorref(c):
@@ -444,19 +493,25 @@ class Close(LinedrawSession):
                 self.kill_wine()
 
 
-class MissingForm(LinedrawSession):
-    def stripped_exe(self):
-        # Same file name, so the message box caption is the same title.
-        exe = os.path.join(self.tmp, os.path.basename(ARGS.exe))
+class StartupError(LinedrawSession):
+    """A program that cannot load its window: it must show the reason in a
+    message box and end with status 217 whichever button closes the box."""
+
+    def exe_with(self, variant, patch):
+        """A copy of the program whose image `patch` has changed; same file
+        name, so that the message box caption is the same title."""
+        folder = os.path.join(self.tmp, variant)
+        os.mkdir(folder)
+        exe = os.path.join(folder, os.path.basename(ARGS.exe))
         with open(ARGS.exe, "rb") as f:
             image = bytearray(f.read())
-        rename_rcdata(image, "TFORM1", "XFORM1")
+        patch(image)
         with open(exe, "wb") as f:
             f.write(image)
         return exe
 
-    def check_answer(self, answer_id):
-        self.start(self.stripped_exe())
+    def check_error_box(self, exe, text, answer_id):
+        self.start(exe)
 
         def box():
             tops = self.windows()["windows"]
@@ -465,11 +520,11 @@ class MissingForm(LinedrawSession):
         found = self.poll("the message box", box)
         self.assertTrue(found, "no message box appeared")
         tops, msgbox = found
-        self.assertEqual([w["title"] for w in tops if w["pid"] == msgbox["pid"]],
-                         ["linedraw"], "the message box is the program's only window")
-        self.assertEqual(msgbox["title"], "linedraw")
+        # Also no crash dialog: the box is the only window on the desktop.
+        self.assertEqual([(w["title"], w["pid"]) for w in tops],
+                         [("linedraw", msgbox["pid"])], "the message box is the only window")
         texts = [c["text"] for c in msgbox["children"] if c["class"].lower() == "static"]
-        self.assertIn(MISSING_FORM_TEXT, texts)
+        self.assertIn(text, texts)
         buttons = {c["id"]: c for c in msgbox["children"] if c["class"].lower() == "button"
                    and c["visible"]}
         self.assertEqual(sorted(buttons), [1, 2], "OK and Cancel only")
@@ -481,11 +536,158 @@ class MissingForm(LinedrawSession):
         self.click_at(ox + x + w // 2, oy + y + h // 2)
         self.assertEqual(self.wait_exit(), 217)
 
+
+class MissingForm(StartupError):
+    def stripped_exe(self):
+        return self.exe_with("missing", lambda image: rename_rcdata(image, "TFORM1", "XFORM1"))
+
     def test_ok_exits_217(self):
-        self.check_answer(1)
+        self.check_error_box(self.stripped_exe(), MISSING_FORM_TEXT, 1)
 
     def test_cancel_exits_217(self):
-        self.check_answer(2)
+        self.check_error_box(self.stripped_exe(), MISSING_FORM_TEXT, 2)
+
+
+def compile_form(text):
+    """The form tool's binary stream of a readable description."""
+    with tempfile.TemporaryDirectory(prefix="linedraw-form-") as tmp:
+        src, out = os.path.join(tmp, "unit1.form"), os.path.join(tmp, "unit1.bin")
+        with open(src, "w", encoding="utf-8") as f:
+            f.write(text)
+        run([ARGS.formtool, "compile", src, out])
+        with open(out, "rb") as f:
+            return f.read()
+
+
+def edited(old, new):
+    """The readable description with one change, compiled."""
+    with open(ARGS.form, encoding="utf-8") as f:
+        text = f.read()
+    assert text.count(old) == 1, f"{old!r} is not once in {ARGS.form}"
+    return lambda stream: compile_form(text.replace(old, new))
+
+
+# Button1's Caption: name, string type 06, length 7, characters.
+CAPTION_STRING = b"Caption\x06\x07Button1"
+
+
+def caption_characters(stream):
+    return stream.index(CAPTION_STRING) + len(CAPTION_STRING) - len("Button1")
+
+
+def truncated_in_button_caption(stream):
+    """The stream cut three characters into Button1's caption."""
+    return stream[:caption_characters(stream) + 3]
+
+OK, CANCEL = 1, 2
+
+
+class BadForm(StartupError):
+    """Descriptions that exist but cannot be read or loaded. Each is built
+    from the real one: the embedded bytes patched, or the readable text edited
+    and compiled by the form tool, then written over the copy's resource."""
+
+    def variants(self, stream):
+        # name, the new resource from the real one, the box text, answers
+        return [
+            ("truncated", truncated_in_button_caption,
+             "Error reading Button1.Caption: string runs past the end of the data "
+             f"(at byte {caption_characters(stream)})", (OK, CANCEL)),
+            ("wrong signature", lambda b: b"TPF1" + b[4:],
+             'Invalid stream format: the window description does not start with "TPF0"',
+             (CANCEL,)),
+            ("unknown property", edited("TabOrder = 0", "TabOrdr = 0"),
+             "Error reading Button1.TabOrdr: unknown property of class TButton", (OK,)),
+            ("unknown class", edited("PaintBox1: TPaintBox", "PaintBox1: TDrawArea"),
+             "Error reading PaintBox1: class TDrawArea not found among the fields of TForm1",
+             (CANCEL,)),
+        ]
+
+    def test_message_box_and_exit_217(self):
+        self.assertTrue(ARGS.formtool and ARGS.form, "BadForm needs --formtool and --form")
+        with open(ARGS.exe, "rb") as f:
+            stream = Resources(bytearray(f.read())).data("TFORM1")
+        self.assertEqual(stream[:4], b"TPF0")
+        with open(ARGS.form, encoding="utf-8") as f:
+            self.assertEqual(compile_form(f.read()), stream,
+                             "the form tool makes the embedded stream from the readable text")
+        for name, make, text, answers in self.variants(stream):
+            bad = make(stream)
+            self.assertNotEqual(bad, stream, name)
+            exe = self.exe_with(name.replace(" ", "-"),
+                                lambda image: replace_rcdata(image, "TFORM1", bad))
+            for answer in answers:
+                with self.subTest(name, answer="OK" if answer == OK else "Cancel"):
+                    try:
+                        self.check_error_box(exe, text, answer)
+                    finally:
+                        self.kill_wine()
+
+
+def vm_rss(pid):
+    """The resident memory of a process, in bytes."""
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) * 1024
+    raise AssertionError(f"no VmRSS for process {pid}")
+
+
+class Soak(LinedrawSession):
+    def program_pid(self):
+        # The Wine loader becomes the Windows process: same Linux process,
+        # command line rewritten to the program's. (Looking it up by name
+        # could find another sandbox's copy of the program.)
+        with open(f"/proc/{self.proc.pid}/cmdline", "rb") as f:
+            cmdline = f.read()
+        self.assertIn(os.path.basename(ARGS.exe).encode(), cmdline)
+        return self.proc.pid
+
+    def press_many(self, n):
+        """n presses by the probe; the time they took. Each press is counted
+        once the program has handled it (see probe press)."""
+        result = probe("press", "Form1", str(n), timeout=SOAK_CHUNK_TIMEOUT)
+        self.assertEqual(result["clicks"], n, f"presses handled: {result}")
+        return result["seconds"]
+
+    def test_presses_in_a_row_keep_memory_and_line(self):
+        self.start_form()
+        self.hover_button()
+        clean = self.settled_screen()
+        line = self.line_on_screen()
+        pid = self.program_pid()
+
+        # One-time allocations (first paint of a line, caches) come first.
+        self.press_many(SOAK_WARMUP)
+        before = vm_rss(pid)
+        # In chunks, so that a leak fails the test as soon as it shows rather
+        # than after all the presses (a DC leak also makes each press slower).
+        seconds, done, peak = 0.0, 0, before
+        while done < SOAK_PRESSES:
+            seconds += self.press_many(SOAK_CHUNK)
+            done += SOAK_CHUNK
+            self.assertIsNone(self.proc.poll(), "the program is still running")
+            now = vm_rss(pid)
+            peak = max(peak, now)
+            self.assertLessEqual(now - before, SOAK_MEMORY_SLACK,
+                                 f"resident memory grew from {before // 1024} KiB to "
+                                 f"{now // 1024} KiB after {done} presses")
+        after = vm_rss(pid)
+        print(f"\nsoak: {done} presses in {seconds:.1f} s "
+              f"({1000 * seconds / done:.2f} ms each); resident memory "
+              f"{before // 1024} KiB before, {after // 1024} KiB after, "
+              f"{peak // 1024} KiB at most", file=sys.stderr)
+        self.assertLessEqual(after - before, SOAK_MEMORY_SLACK)
+        self.expect_change(clean, line, "the line after the soak")
+
+        # One more, by the keyboard, on a wiped area.
+        probe("invalidate", "Form1")
+        self.expect_change(clean, set(), "repaint after InvalidateRect with erase")
+        self.press("space")
+        after_press = self.expect_change(clean, line, "a press after the soak")
+        for p in line:
+            self.assertEqual(after_press.at(*p), (0, 0, 0), f"pixel {p} is black")
+        self.assertIsNone(self.proc.poll(), "the program is still running")
 
 
 def main():
@@ -493,6 +695,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--exe", required=True)
     parser.add_argument("--probe", required=True)
+    parser.add_argument("--formtool", help="the form tool, for the BadForm group")
+    parser.add_argument("--form", help="the readable description, for the BadForm group")
     parser.add_argument("--wine", default=os.environ.get("E2E_WINE", "wine"))
     ARGS, rest = parser.parse_known_args()
     for tool in ("xdotool", "import"):
