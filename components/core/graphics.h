@@ -18,8 +18,12 @@ constexpr TGraphicsColor clBtnFace = clSystemColor | 15;
 
 namespace forms {
 // The screen colour of a TGraphicsColor: system colours resolved through the
-// back end, then the low 24 bits kept.
-Rgb colourToRgb(TGraphicsColor colour, Backend& backend);
+// back end, then the low 24 bits kept. Inline: it is on every pixel's path.
+inline Rgb colourToRgb(TGraphicsColor colour, Backend& backend) {
+  std::uint32_t value = std::uint32_t(colour);
+  if (value & 0x80000000u) value = backend.systemColour(int(value & 0xFF));
+  return value & 0x00FFFFFFu;
+}
 }  // namespace forms
 
 class TCanvas : public TObject {
@@ -42,13 +46,17 @@ class TCanvas : public TObject {
   };
 
   PixelRef Pixels(std::int32_t x, std::int32_t y) { return PixelRef(*this, x, y); }
-  void SetPixel(std::int32_t x, std::int32_t y, TGraphicsColor colour);
+  void SetPixel(std::int32_t x, std::int32_t y, TGraphicsColor colour) {
+    if (!target_) noTarget();
+    target_->setPixel(x, y, forms::colourToRgb(colour, *backend_));
+  }
 
   // Bound by the owning control once its window exists.
   void bind(forms::Backend& backend, std::unique_ptr<forms::BackendCanvas> target);
   bool HandleAllocated() const { return target_ != nullptr; }
 
  private:
+  [[noreturn]] static void noTarget();
   forms::Backend* backend_ = nullptr;
   std::unique_ptr<forms::BackendCanvas> target_;
 };

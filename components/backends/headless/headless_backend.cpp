@@ -96,15 +96,6 @@ void HeadlessBackend::render() {
   }
 }
 
-void HeadlessBackend::write(const Rect& area, std::int32_t x, std::int32_t y, Rgb colour) {
-  bool inArea = x >= 0 && y >= 0 && x < area.width && y < area.height;
-  // The area may lie anywhere, so the client coordinates are 64-bit sums.
-  std::int64_t cx = std::int64_t(area.left) + x, cy = std::int64_t(area.top) + y;
-  bool shown = inArea && visible_ && inside(Rect{0, 0, clientWidth_, clientHeight_}, cx, cy);
-  writes_.push_back(PixelWrite{x, y, colour, shown});
-  if (shown) image_[std::size_t(cy) * std::size_t(clientWidth_) + std::size_t(cx)] = colour;
-}
-
 Rgb HeadlessBackend::pixel(std::int32_t x, std::int32_t y) const {
   if (!inside(Rect{0, 0, clientWidth_, clientHeight_}, x, y)) throw Exception("pixel outside the client area");
   return image_[std::size_t(y) * std::size_t(clientWidth_) + std::size_t(x)];

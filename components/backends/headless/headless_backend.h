@@ -115,7 +115,7 @@ class HeadlessBackend : public Backend {
   bool quitRequested_ = false;
 };
 
-class HeadlessCanvas : public BackendCanvas {
+class HeadlessCanvas final : public BackendCanvas {
  public:
   HeadlessCanvas(HeadlessBackend& screen, Rect area) : screen_(screen), area_(area) {}
   void setPixel(std::int32_t x, std::int32_t y, Rgb colour) override { screen_.write(area_, x, y, colour); }
@@ -124,5 +124,17 @@ class HeadlessCanvas : public BackendCanvas {
   HeadlessBackend& screen_;
   Rect area_;
 };
+
+// Inline: every pixel of a line comes through here.
+inline void HeadlessBackend::write(const Rect& area, std::int32_t x, std::int32_t y, Rgb colour) {
+  bool shown = false;
+  if (visible_ && x >= 0 && y >= 0 && x < area.width && y < area.height) {
+    // The area may lie anywhere, so the client coordinates are 64-bit sums.
+    std::int64_t cx = std::int64_t(area.left) + x, cy = std::int64_t(area.top) + y;
+    shown = cx >= 0 && cy >= 0 && cx < clientWidth_ && cy < clientHeight_;
+    if (shown) image_[std::size_t(cy) * std::size_t(clientWidth_) + std::size_t(cx)] = colour;
+  }
+  writes_.push_back(PixelWrite{x, y, colour, shown});
+}
 
 }  // namespace forms
