@@ -52,12 +52,12 @@ TEST(Program, StartsWithTheWindowItsDescriptionBuilds) {
     EXPECT_EQ(s.clientWidth(), 462);
     EXPECT_EQ(s.clientHeight(), 395);
     ASSERT_EQ(s.buttons().size(), 1u);
-    EXPECT_EQ(s.buttons()[0].spec.caption, "Button1");
-    EXPECT_EQ(s.buttons()[0].spec.bounds.left, kButton.left);
-    EXPECT_EQ(s.buttons()[0].spec.bounds.top, kButton.top);
-    EXPECT_EQ(s.buttons()[0].spec.bounds.width, kButton.width);
-    EXPECT_EQ(s.buttons()[0].spec.bounds.height, kButton.height);
-    EXPECT_EQ(s.buttons()[0].spec.tabOrder, 0);
+    EXPECT_EQ(s.buttons()[0].params.caption, "Button1");
+    EXPECT_EQ(s.buttons()[0].params.bounds.left, kButton.left);
+    EXPECT_EQ(s.buttons()[0].params.bounds.top, kButton.top);
+    EXPECT_EQ(s.buttons()[0].params.bounds.width, kButton.width);
+    EXPECT_EQ(s.buttons()[0].params.bounds.height, kButton.height);
+    EXPECT_EQ(s.buttons()[0].params.tabOrder, 0);
     EXPECT_EQ(s.focus(), 0) << "the button has the focus";
     ASSERT_EQ(s.canvasAreas().size(), 1u);
     EXPECT_EQ(s.canvasAreas()[0].left, kArea.left);

@@ -88,8 +88,8 @@ class Backend {
 
   // Windows are created hidden; run() shows the main form. Handles stay valid
   // until the back end is destroyed.
-  virtual WindowHandle createForm(const FormSpec& spec, FormEvents& events) = 0;
-  virtual WindowHandle createButton(WindowHandle form, const ButtonSpec& spec,
+  virtual WindowHandle createForm(const FormSpec& params, FormEvents& events) = 0;
+  virtual WindowHandle createButton(WindowHandle form, const ButtonSpec& params,
                                     ButtonEvents& events) = 0;
   virtual std::unique_ptr<BackendCanvas> createCanvas(WindowHandle form, Rect area) = 0;
 

@@ -61,18 +61,18 @@ Rgb HeadlessBackend::systemColour(int index) {
   return index == 15 ? kButtonFace : 0x000000;
 }
 
-WindowHandle HeadlessBackend::createForm(const FormSpec& spec, FormEvents& events) {
+WindowHandle HeadlessBackend::createForm(const FormSpec& params, FormEvents& events) {
   if (formEvents_) throw Exception("the headless screen holds one window");
-  form_ = spec;
+  form_ = params;
   formEvents_ = &events;
-  clientWidth_ = clientSize(spec.bounds.width);
-  clientHeight_ = clientSize(spec.bounds.height);
+  clientWidth_ = clientSize(params.bounds.width);
+  clientHeight_ = clientSize(params.bounds.height);
   render();
   return kFormHandle;
 }
 
-WindowHandle HeadlessBackend::createButton(WindowHandle, const ButtonSpec& spec, ButtonEvents& events) {
-  buttons_.push_back(Button{spec, &events});
+WindowHandle HeadlessBackend::createButton(WindowHandle, const ButtonSpec& params, ButtonEvents& events) {
+  buttons_.push_back(Button{params, &events});
   render();
   return reinterpret_cast<WindowHandle>(std::uintptr_t(buttons_.size() + 1));
 }
@@ -85,7 +85,7 @@ std::unique_ptr<BackendCanvas> HeadlessBackend::createCanvas(WindowHandle, Rect 
 void HeadlessBackend::render() {
   image_.assign(std::size_t(std::max(clientWidth_, 0)) * std::size_t(std::max(clientHeight_, 0)), kButtonFace);
   for (const Button& b : buttons_) {
-    const Rect& r = b.spec.bounds;
+    const Rect& r = b.params.bounds;
     // Right and bottom edges in 64 bits: a button may lie anywhere.
     const std::int64_t right = std::int64_t(r.left) + r.width, bottom = std::int64_t(r.top) + r.height;
     for (std::int64_t y = std::max(r.top, 0); y < std::min<std::int64_t>(bottom, clientHeight_); ++y)
@@ -106,7 +106,7 @@ void HeadlessBackend::run(WindowHandle) {
   render();
   focus_ = -1;
   for (std::size_t i = 0; i < buttons_.size(); ++i)
-    if (focus_ < 0 || buttons_[i].spec.tabOrder < buttons_[std::size_t(focus_)].spec.tabOrder) focus_ = int(i);
+    if (focus_ < 0 || buttons_[i].params.tabOrder < buttons_[std::size_t(focus_)].params.tabOrder) focus_ = int(i);
   if (script_) script_(*this);
   else defaultSession();
   if (!quitRequested_) close();
@@ -115,7 +115,7 @@ void HeadlessBackend::run(WindowHandle) {
 void HeadlessBackend::click(std::int32_t x, std::int32_t y) {
   if (!visible_ || quitRequested_ || !inside(Rect{0, 0, clientWidth_, clientHeight_}, x, y)) return;
   for (std::size_t i = 0; i < buttons_.size(); ++i) {
-    if (inside(buttons_[i].spec.bounds, x, y)) {
+    if (inside(buttons_[i].params.bounds, x, y)) {
       focus_ = int(i);
       buttons_[i].events->buttonClicked();
       return;
@@ -162,14 +162,14 @@ Answer HeadlessBackend::messageBox(std::string_view title, std::string_view text
 
 void HeadlessBackend::defaultSession() {
   if (buttons_.empty() || canvasAreas_.empty()) return;
-  const Rect& b = buttons_.front().spec.bounds;
+  const Rect& b = buttons_.front().params.bounds;
   click(b.left + b.width / 2, b.top + b.height / 2);
 
   const Rect& area = canvasAreas_.front();
   std::size_t shown = std::size_t(std::count_if(writes_.begin(), writes_.end(), [](auto& w) { return w.shown; }));
   std::cout << form_.caption << ": client area " << clientWidth_ << " x " << clientHeight_ << ", drawing area "
             << area.width << " x " << area.height << " at (" << area.left << ", " << area.top << ")\n"
-            << "pressed " << buttons_.front().spec.caption << ": " << writes_.size() << " pixel writes, " << shown
+            << "pressed " << buttons_.front().params.caption << ": " << writes_.size() << " pixel writes, " << shown
             << " on the screen";
   if (!writes_.empty())
     std::cout << ", from (" << writes_.front().x << ", " << writes_.front().y << ") to (" << writes_.back().x << ", "

@@ -36,7 +36,7 @@ class HeadlessBackend : public Backend {
   };
 
   struct Button {
-    ButtonSpec spec;
+    ButtonSpec params;
     ButtonEvents* events;
   };
 
@@ -52,8 +52,8 @@ class HeadlessBackend : public Backend {
   std::optional<std::vector<std::uint8_t>> findResource(std::string_view name) override;
   Rgb systemColour(int index) override;
   std::string applicationTitle() override { return "linedraw"; }
-  WindowHandle createForm(const FormSpec& spec, FormEvents& events) override;
-  WindowHandle createButton(WindowHandle form, const ButtonSpec& spec, ButtonEvents& events) override;
+  WindowHandle createForm(const FormSpec& params, FormEvents& events) override;
+  WindowHandle createButton(WindowHandle form, const ButtonSpec& params, ButtonEvents& events) override;
   std::unique_ptr<BackendCanvas> createCanvas(WindowHandle form, Rect area) override;
   void run(WindowHandle mainForm) override;
   void quit() override { quitRequested_ = true; }

@@ -220,34 +220,34 @@ std::string Win32Backend::applicationTitle() {
   return toUtf8(file);
 }
 
-WindowHandle Win32Backend::createForm(const FormSpec& spec, FormEvents& events) {
+WindowHandle Win32Backend::createForm(const FormSpec& params, FormEvents& events) {
   constexpr DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
   constexpr DWORD exStyle = WS_EX_CONTROLPARENT;
-  RECT frame{0, 0, spec.bounds.width, spec.bounds.height};
+  RECT frame{0, 0, params.bounds.width, params.bounds.height};
   AdjustWindowRectEx(&frame, style, FALSE, exStyle);
 
   auto form = std::make_unique<Win32Form>(events);
-  std::wstring caption = toWide(spec.caption);
+  std::wstring caption = toWide(params.caption);
   // The outer corner goes exactly where the description puts it.
-  HWND hwnd = CreateWindowExW(exStyle, kFormClass, caption.c_str(), style, spec.bounds.left,
-                              spec.bounds.top, frame.right - frame.left,
+  HWND hwnd = CreateWindowExW(exStyle, kFormClass, caption.c_str(), style, params.bounds.left,
+                              params.bounds.top, frame.right - frame.left,
                               frame.bottom - frame.top, nullptr, nullptr, instance_, form.get());
-  if (!hwnd) throw EInvalidOperation("Cannot create the window \"" + spec.caption + "\"");
+  if (!hwnd) throw EInvalidOperation("Cannot create the window \"" + params.caption + "\"");
   forms_.push_back(std::move(form));
   return reinterpret_cast<WindowHandle>(forms_.back().get());
 }
 
-WindowHandle Win32Backend::createButton(WindowHandle formHandle, const ButtonSpec& spec,
+WindowHandle Win32Backend::createButton(WindowHandle formHandle, const ButtonSpec& params,
                                         ButtonEvents& events) {
   Win32Form& form = formOf(formHandle);
   int id = nextControlId_++;
-  std::wstring caption = toWide(spec.caption);
+  std::wstring caption = toWide(params.caption);
   HWND hwnd = CreateWindowExW(0, L"BUTTON", caption.c_str(),
                               WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
-                              spec.bounds.left, spec.bounds.top, spec.bounds.width,
-                              spec.bounds.height, form.hwnd(),
+                              params.bounds.left, params.bounds.top, params.bounds.width,
+                              params.bounds.height, form.hwnd(),
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
-  if (!hwnd) throw EInvalidOperation("Cannot create the button \"" + spec.caption + "\"");
+  if (!hwnd) throw EInvalidOperation("Cannot create the button \"" + params.caption + "\"");
   SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
   form.addButton(id, events);
   // The core only needs the button's handle to be distinct; the form owns it.

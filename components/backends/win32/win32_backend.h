@@ -75,8 +75,8 @@ class Win32Backend final : public Backend {
   Rgb systemColour(int index) override;
   std::string applicationTitle() override;
 
-  WindowHandle createForm(const FormSpec& spec, FormEvents& events) override;
-  WindowHandle createButton(WindowHandle form, const ButtonSpec& spec,
+  WindowHandle createForm(const FormSpec& params, FormEvents& events) override;
+  WindowHandle createButton(WindowHandle form, const ButtonSpec& params,
                             ButtonEvents& events) override;
   std::unique_ptr<BackendCanvas> createCanvas(WindowHandle form, Rect area) override;
 
