@@ -1,0 +1,68 @@
+#!/bin/sh
+# Runs a command on a private X screen (Xvfb) with a window manager
+# (openbox), and stops both afterwards, whatever the command did.
+#
+#   x11-sandbox.sh [--screen WxH] [--no-wm] -- COMMAND [ARGS...]
+#
+# The command sees DISPLAY. The window manager gives the program what a
+# desktop gives it: a frame with decorations, placement from the size hints,
+# the keyboard focus for new windows, and closing through WM_DELETE_WINDOW.
+# Exit status: the command's.
+set -u
+
+screen=1024x768
+wm=openbox
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --screen) screen=$2; shift 2 ;;
+    --no-wm) wm=; shift ;;
+    --) shift; break ;;
+    *) echo "x11-sandbox: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+[ $# -gt 0 ] || { echo "x11-sandbox: no command given" >&2; exit 2; }
+
+for tool in Xvfb $wm; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "x11-sandbox: $tool is not installed" >&2; exit 1; }
+done
+
+dir=$(mktemp -d "${TMPDIR:-/tmp}/x11-sandbox.XXXXXX")
+xvfb_pid= wm_pid=
+cleanup() {
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM HUP
+
+# Xvfb picks a free display number itself and writes it to the fd.
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset \
+  3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
+xvfb_pid=$!
+i=0
+while [ ! -s "$dir/display" ]; do
+  i=$((i + 1))
+  if [ $i -gt 200 ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
+    echo "x11-sandbox: Xvfb did not start:" >&2; cat "$dir/xvfb.log" >&2; exit 1
+  fi
+  sleep 0.05
+done
+export DISPLAY=":$(cat "$dir/display")"
+
+if [ -n "$wm" ]; then
+  # Its own configuration directory: the stock settings, nobody's own.
+  XDG_CONFIG_HOME="$dir/config" openbox --sm-disable >"$dir/wm.log" 2>&1 &
+  wm_pid=$!
+  # Up once it announces itself on the root window (EWMH).
+  i=0
+  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+    i=$((i + 1))
+    if [ $i -gt 400 ] || ! kill -0 "$wm_pid" 2>/dev/null; then
+      echo "x11-sandbox: the window manager did not start:" >&2; cat "$dir/wm.log" >&2; exit 1
+    fi
+    sleep 0.05
+  done
+fi
+
+"$@"
