@@ -189,7 +189,7 @@ void X11TopLevel::moveFocus(int step) {
 void X11TopLevel::destroyWindow() {
   if (!window_) return;
   destroying_ = true;
-  buttons_.clear();  // their drawables go before the window they draw on
+  releaseControls();  // their drawables go before the window they draw on
   backend_.removeTarget(window_);
   XDestroyWindow(backend_.display(), window_);
   window_ = 0;
@@ -388,6 +388,13 @@ X11MessageBox::X11MessageBox(X11Backend& backend, std::string_view title, std::s
   createWindow(Rect{cx - width / 2, cy - height / 2, 0, 0}, width, height, std::string(title),
                false);
   const X11Backend::Atoms& atom = backend.atoms();
+  // A title bar with a close button and nothing to minimise or maximise,
+  // in the Motif hints window managers read: flags (functions,
+  // decorations), functions (move, close), decorations (border, title,
+  // window menu), input mode, status.
+  long motif[5] = {1 | 2, 4 | 32, 2 | 8 | 16, 0, 0};
+  XChangeProperty(d, window_, atom.motifWmHints, atom.motifWmHints, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(motif), 5);
   if (owner && owner->window()) {
     XSetTransientForHint(d, window_, owner->window());
     Atom modal = atom.netWmStateModal;
@@ -405,9 +412,11 @@ X11MessageBox::X11MessageBox(X11Backend& backend, std::string_view title, std::s
             "Cancel", 1, [this] { answer_ = Answer::Cancel; });
 }
 
-X11MessageBox::~X11MessageBox() {
+X11MessageBox::~X11MessageBox() { destroyWindow(); }
+
+void X11MessageBox::releaseControls() {
   label_.reset();
-  destroyWindow();
+  X11TopLevel::releaseControls();
 }
 
 bool X11MessageBox::keyPressed(KeySym key) {
@@ -466,11 +475,12 @@ X11Backend::X11Backend(Display* display)
                          "_NET_WM_WINDOW_TYPE_DIALOG",
                          "_NET_WM_STATE",
                          "_NET_WM_STATE_MODAL",
-                         "UTF8_STRING"};
+                         "UTF8_STRING",
+                         "_MOTIF_WM_HINTS"};
   Atom values[std::size(names)];
   XInternAtoms(display_, const_cast<char**>(names), int(std::size(names)), False, values);
   atoms_ = Atoms{values[0], values[1], values[2], values[3], values[4], values[5],
-                 values[6], values[7], values[8], values[9], values[10]};
+                 values[6], values[7], values[8], values[9], values[10], values[11]};
 
   font_ = XftFontOpenName(display_, screen_, kFontPattern);
   if (!font_)
@@ -606,23 +616,26 @@ Answer X11Backend::messageBox(std::string_view title, std::string_view text) {
     if (XGetWindowAttributes(display_, mainForm_->window(), &wa) && wa.map_state == IsViewable)
       owner = mainForm_;
   }
-  X11MessageBox box(*this, title, text, owner);
-  X11MessageBox* outer = std::exchange(modal_, &box);
-  box.show();
-  while (!box.answered()) {
-    XEvent event;
-    XNextEvent(display_, &event);
-    dispatch(event);
+  Answer answer;
+  {
+    X11MessageBox box(*this, title, text, owner);
+    X11MessageBox* outer = std::exchange(modal_, &box);
+    box.show();
+    while (!box.answered()) {
+      XEvent event;
+      XNextEvent(display_, &event);
+      dispatch(event);
+    }
+    modal_ = outer;
+    answer = box.answer();
   }
-  modal_ = outer;
-  box.destroyWindow();
   // The window goes on active, with its control focused as before.
   if (owner && owner->window()) {
     XWindowAttributes wa;
     if (XGetWindowAttributes(display_, owner->window(), &wa) && wa.map_state == IsViewable)
       XSetInputFocus(display_, owner->window(), RevertToParent, CurrentTime);
   }
-  return box.answer();
+  return answer;
 }
 
 // Whether a key press is a held key's auto-repeat; keeps the record of the

@@ -112,6 +112,8 @@ class X11TopLevel : public X11EventTarget {
 
   // The window manager asks the window to close.
   virtual void closeRequested() = 0;
+  // Frees what draws on the window's children, just before it is destroyed.
+  virtual void releaseControls() { buttons_.clear(); }
   // A key the buttons do not take (Escape, ...); true when used.
   virtual bool keyPressed(KeySym /*key*/) { return false; }
   virtual void resized(int /*width*/, int /*height*/) {}
@@ -187,6 +189,7 @@ class X11MessageBox final : public X11TopLevel {
  private:
   class Label;
   void closeRequested() override { answer_ = Answer::Cancel; }
+  void releaseControls() override;
   bool keyPressed(KeySym key) override;
 
   std::unique_ptr<Label> label_;
@@ -217,7 +220,8 @@ class X11Backend final : public Backend {
   // ---- For the windows of the back end ----
   struct Atoms {
     Atom wmProtocols, wmDeleteWindow, netWmName, netWmIcon, netWmPid, netWmWindowType,
-        netWmWindowTypeNormal, netWmWindowTypeDialog, netWmState, netWmStateModal, utf8String;
+        netWmWindowTypeNormal, netWmWindowTypeDialog, netWmState, netWmStateModal, utf8String,
+        motifWmHints;
   };
   Display* display() const { return display_; }
   int screen() const { return screen_; }

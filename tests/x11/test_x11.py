@@ -1,0 +1,958 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the native X11 build of linedraw.
+
+Run inside x11-sandbox.sh, which provides a private X screen with a window
+manager (openbox):
+
+    x11-sandbox.sh -- python3 test_x11.py --exe build/x11/src/linedraw \\
+        --formtool formtool --form src/unit1.form --icon src/linedraw.ico [GROUP | -k NAME]
+
+The checks are those of the Windows suite (tests/e2e/test_linedraw.py):
+input is real X input (xdotool, through the XTEST extension), results are
+read from screenshots (tests/support/screen.py, shared with the Wine suite)
+and from what the X server and the window manager know about the program's
+windows (python-xlib), the way the Wine suite asks the Windows API.
+
+Nothing here waits a fixed time for the program: every wait polls, with
+deadlines long enough for a machine whose CPUs other builds are using.
+"""
+import argparse
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import screen  # noqa: E402
+
+from PIL import Image  # noqa: E402
+from Xlib import X, Xatom, display as xdisplay, error as xerror  # noqa: E402
+from Xlib.protocol import event as xevent  # noqa: E402
+
+ARGS = None
+
+# The stored description's layout, in client coordinates.
+FORM_OUTER_TOPLEFT = (520, 280)
+FORM_CLIENT = (462, 395)
+AREA = (13, 16, 437, 291)  # left, top, width, height
+BUTTON = (176, 326, 110, 43)
+LINE_END = (300, 200)
+LINE = screen.bresenham(0, 0, *LINE_END)
+# The layer's button face, which the server fills the client area with.
+BUTTON_FACE = (240, 240, 240)
+# The widest a message box's text may be before it wraps.
+BOX_TEXT_WIDTH = 420
+
+MISSING_FORM_TEXT = ("Form resource TForm1 not found. For resourceless forms CreateNew "
+                     "constructor must be used. See the global variable "
+                     "RequireDerivedFormResource.")
+CLICK_ERROR_TEXT = "Access violation: Form1.PaintBox1 is not assigned"
+
+TIMEOUT = 20.0
+# How long "nothing happens" is watched for: more than the X server's
+# auto-repeat delay (660 ms), so that held keys repeat meanwhile.
+QUIET = 1.5
+
+
+def run(cmd, timeout=TIMEOUT, **kw):
+    # Nothing a test runs may hang it: every call has a deadline.
+    return subprocess.run(cmd, check=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          text=True, timeout=timeout, **kw)
+
+
+def xdotool(*args):
+    run(["xdotool", *map(str, args)])
+
+
+# -- the executable's resources -------------------------------------------------
+
+class Resources:
+    """The records of the ELF executable's "linedraw_rsrc" section, where
+    the X11 build keeps its resources: each record is "RSRC", the data's
+    size, its capacity, a 20-byte name, then the data
+    (components/backends/x11/x11_resources.h)."""
+
+    HEADER = 32
+
+    def __init__(self, image):
+        assert image[:4] == b"\x7fELF" and image[4] == 2 and image[5] == 1, "a 64-bit ELF file"
+        shoff = struct.unpack_from("<Q", image, 0x28)[0]
+        entsize, count, names = struct.unpack_from("<HHH", image, 0x3A)
+
+        def section(i):
+            base = shoff + i * entsize
+            name = struct.unpack_from("<I", image, base)[0]
+            offset, size = struct.unpack_from("<QQ", image, base + 24)
+            return name, offset, size
+        strings = section(names)[1]
+        self.image, self.start, self.end = image, None, None
+        for i in range(count):
+            name, offset, size = section(i)
+            if image[strings + name:].split(b"\0", 1)[0] == b"linedraw_rsrc":
+                self.start, self.end = offset, offset + size
+        assert self.start is not None, "no linedraw_rsrc section"
+
+    def records(self):
+        at = self.start
+        while at + self.HEADER <= self.end and self.image[at:at + 4] == b"RSRC":
+            size, capacity = struct.unpack_from("<II", self.image, at + 4)
+            name = bytes(self.image[at + 12:at + 32]).rstrip(b"\0").decode()
+            yield name, at, size, capacity
+            at += self.HEADER + capacity
+
+    def find(self, name):
+        found = [r for r in self.records() if r[0] == name]
+        assert len(found) == 1, f"resource {name} found {len(found)} times"
+        return found[0]
+
+    def data(self, name):
+        _, at, size, _ = self.find(name)
+        return bytes(self.image[at + self.HEADER:at + self.HEADER + size])
+
+
+def rename_resource(image, old, new):
+    """Renames the resource `old` in place, so that a lookup of it fails."""
+    assert len(old) == len(new)
+    _, at, _, _ = Resources(image).find(old)
+    image[at + 12:at + 12 + len(new)] = new.encode()
+
+
+def replace_resource(image, name, data):
+    """Puts `data` in place of the resource `name`, which it must not
+    outgrow; the record's size becomes its own."""
+    _, at, _, capacity = Resources(image).find(name)
+    assert len(data) <= capacity, f"the new {name} is {len(data)} bytes, the old holds {capacity}"
+    start = at + Resources.HEADER
+    image[start:start + capacity] = data + bytes(capacity - len(data))
+    struct.pack_into("<I", image, at + 4, len(data))
+
+
+def compile_form(text):
+    """The form tool's binary stream of a readable description."""
+    with tempfile.TemporaryDirectory(prefix="linedraw-form-") as tmp:
+        src, out = os.path.join(tmp, "unit1.form"), os.path.join(tmp, "unit1.bin")
+        with open(src, "w", encoding="utf-8") as f:
+            f.write(text)
+        run([ARGS.formtool, "compile", src, out])
+        with open(out, "rb") as f:
+            return f.read()
+
+
+def form_text():
+    with open(ARGS.form, encoding="utf-8") as f:
+        return f.read()
+
+
+def edited(old, new):
+    """The readable description with one change, compiled."""
+    text = form_text()
+    assert text.count(old) == 1, f"{old!r} is not once in {ARGS.form}"
+    return lambda stream: compile_form(text.replace(old, new))
+
+
+def without_paint_box(stream):
+    """The description with the drawing area's object taken out."""
+    lines = form_text().splitlines(keepends=True)
+    start = next(i for i, line in enumerate(lines) if line.strip() == "object PaintBox1: TPaintBox")
+    end = next(i for i in range(start, len(lines)) if lines[i].strip() == "end")
+    return compile_form("".join(lines[:start] + lines[end + 1:]))
+
+
+# Button1's Caption: name, string type 06, length 7, characters.
+CAPTION_STRING = b"Caption\x06\x07Button1"
+
+
+def caption_characters(stream):
+    return stream.index(CAPTION_STRING) + len(CAPTION_STRING) - len("Button1")
+
+
+def truncated_in_button_caption(stream):
+    """The stream cut three characters into Button1's caption."""
+    return stream[:caption_characters(stream) + 3]
+
+
+# -- the X server's view --------------------------------------------------------
+
+class XView:
+    """What the X server and the window manager say about windows."""
+
+    def __init__(self, name=None):
+        self.d = xdisplay.Display(name)
+        self.root = self.d.screen().root
+
+    def close(self):
+        try:
+            self.d.close()
+        except xerror.ConnectionClosedError:
+            pass  # its server is gone
+
+    def atom(self, name):
+        return self.d.intern_atom(name)
+
+    def prop(self, win, name):
+        try:
+            p = win.get_full_property(self.atom(name), X.AnyPropertyType)
+        except xerror.XError:
+            return None
+        return p.value if p else None
+
+    def name(self, win):
+        value = self.prop(win, "_NET_WM_NAME")
+        return value.decode("utf-8") if isinstance(value, bytes) else value
+
+    def clients(self):
+        """The top-level windows the window manager manages."""
+        ids = self.prop(self.root, "_NET_CLIENT_LIST")
+        return [self.d.create_resource_object("window", i) for i in (ids or [])]
+
+    def clients_of(self, pid):
+        return [w for w in self.clients() if (self.prop(w, "_NET_WM_PID") or [None])[0] == pid]
+
+    def viewable(self, win):
+        try:
+            return win.get_attributes().map_state == X.IsViewable
+        except xerror.XError:
+            return False
+
+    def origin(self, win):
+        """The window's top-left pixel on the screen."""
+        t = self.root.translate_coords(win, 0, 0)
+        return (t.x, t.y)
+
+    def size(self, win):
+        g = win.get_geometry()
+        return (g.width, g.height)
+
+    def children(self, win):
+        return win.query_tree().children
+
+    def focus(self):
+        return self.d.get_input_focus().focus
+
+    def active(self):
+        value = self.prop(self.root, "_NET_ACTIVE_WINDOW")
+        return value[0] if value else None
+
+    def has_keyboard(self, win):
+        """The window is active and has the keyboard focus."""
+        focus = self.focus()
+        return self.active() == win.id and getattr(focus, "id", focus) == win.id
+
+    def send(self, win, dest, type_name, data, mask):
+        ev = xevent.ClientMessage(window=win, client_type=self.atom(type_name),
+                                  data=(32, data + [0] * (5 - len(data))))
+        dest.send_event(ev, event_mask=mask)
+        self.d.sync()
+
+
+# -- the sessions ----------------------------------------------------------------
+
+class Session(unittest.TestCase):
+    """Each test starts its own program and ends it when it ends, whatever
+    happened; its standard error is kept for the checks."""
+
+    def setUp(self):
+        self.proc = None
+        self.tmp = tempfile.mkdtemp(prefix="linedraw-x11-")
+        self.addCleanup(shutil.rmtree, self.tmp, True)
+        self.x = XView()
+        self.addCleanup(self.x.close)
+        self.addCleanup(self.stop)
+        # The pointer rests in the screen's corner, off every window.
+        xdotool("mousemove", 0, 0)
+
+    def start(self, exe=None, env=None):
+        self.stderr_path = os.path.join(self.tmp, f"stderr-{time.monotonic_ns()}")
+        with open(self.stderr_path, "wb") as err:
+            self.proc = subprocess.Popen([exe or ARGS.exe], stdout=subprocess.DEVNULL, stderr=err,
+                                         env=env)
+
+    def stderr(self):
+        with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def stop(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.kill()
+        if self.proc:
+            self.proc.wait(timeout=TIMEOUT)
+            pid = self.proc.pid
+            self.poll("the program's windows to go", lambda: not self.x.clients_of(pid))
+        self.proc = None
+
+    def wait_exit(self):
+        try:
+            return self.proc.wait(timeout=TIMEOUT)
+        except subprocess.TimeoutExpired:
+            self.fail("the program did not end")
+
+    def poll(self, what, fn, timeout=TIMEOUT):
+        """fn() until it returns something true; the last value on timeout."""
+        deadline = time.monotonic() + timeout
+        while True:
+            value = fn()
+            if value or time.monotonic() > deadline:
+                return value
+            if self.proc and self.proc.poll() is not None:
+                self.fail(f"the program ended with {self.proc.returncode} while waiting for "
+                          f"{what}; its standard error: {self.stderr()!r}")
+            time.sleep(0.05)
+
+    def settled(self):
+        return screen.settled(timeout=TIMEOUT)
+
+    # -- the main window -----------------------------------------------------
+
+    def windows(self):
+        return self.x.clients_of(self.proc.pid)
+
+    def form(self):
+        """The one window titled Form1, once it is shown and has the keyboard."""
+        def find():
+            forms = [w for w in self.windows() if self.x.name(w) == "Form1"]
+            return forms if forms and self.x.viewable(forms[0]) else None
+        forms = self.poll("the window", find)
+        self.assertTrue(forms, "no window titled Form1 appeared")
+        self.assertEqual(len(forms), 1, "exactly one window titled Form1")
+        win = forms[0]
+        self.assertTrue(self.poll("the window to be active", lambda: self.x.has_keyboard(win)),
+                        "the window is active and has the keyboard")
+        return win
+
+    def start_form(self, exe=None):
+        self.start(exe)
+        self.win = self.form()
+        self.origin = self.x.origin(self.win)
+        # The first paint settles before anything is compared with it.
+        return self.settled()
+
+    def client(self, x, y):
+        return (self.origin[0] + x, self.origin[1] + y)
+
+    def line_on_screen(self, visible=lambda x, y: True):
+        return {self.client(AREA[0] + x, AREA[1] + y) for x, y in LINE
+                if visible(AREA[0] + x, AREA[1] + y)}
+
+    def in_client(self, p):
+        return (0 <= p[0] - self.origin[0] < FORM_CLIENT[0]
+                and 0 <= p[1] - self.origin[1] < FORM_CLIENT[1])
+
+    def button_box(self):
+        """The button's rectangle on the screen, as a crop box."""
+        left, top = self.client(BUTTON[0], BUTTON[1])
+        return (left, top, left + BUTTON[2], top + BUTTON[3])
+
+    def button_centre(self):
+        return self.client(BUTTON[0] + BUTTON[2] // 2, BUTTON[1] + BUTTON[3] // 2)
+
+    # -- input ---------------------------------------------------------------
+
+    def click_at(self, x, y):
+        xdotool("mousemove", x, y)
+        xdotool("mousedown", 1)
+        xdotool("mouseup", 1)
+
+    def press(self, how):
+        if how == "mouse":
+            self.click_at(*self.button_centre())
+        else:
+            xdotool("key", how)
+
+    def expect_change(self, before, expected, what):
+        """Polls until the screen differs from `before` in exactly `expected`;
+        then checks it stays that way."""
+        last = set()
+
+        def check():
+            nonlocal last
+            last = screen.diff(before, screen.grab())
+            return last == expected
+        if not self.poll(what, check):
+            self.fail(f"{what}: expected {screen.describe(expected)}\n"
+                      f"changed: {screen.describe(last)}\n"
+                      f"missing: {screen.describe(expected - last)}\n"
+                      f"extra: {screen.describe(last - expected)}")
+        after = self.settled()
+        self.assertEqual(screen.diff(before, after), expected, f"{what}: the screen changed again")
+        return after
+
+    def expect_quiet(self, before, what):
+        """Nothing on the screen changes from `before` for a while."""
+        deadline = time.monotonic() + QUIET
+        while time.monotonic() < deadline:
+            changed = screen.diff(before, screen.grab())
+            self.assertEqual(changed, set(), f"{what}: {screen.describe(changed)}")
+            time.sleep(0.1)
+
+    def wipe(self, clean):
+        """An exposure of the whole client area: a window of another program
+        covers it and goes away; the server refills what it uncovers."""
+        s = self.x.d.screen()
+        w, h = FORM_CLIENT
+        cover = self.x.root.create_window(self.origin[0], self.origin[1], w, h, 0, s.root_depth,
+                                          background_pixel=s.black_pixel, override_redirect=True)
+        cover.map()
+        self.x.d.sync()
+        corner = self.client(w - 1, h - 1)
+        self.poll("the cover", lambda: screen.grab().getpixel(corner) == (0, 0, 0))
+        cover.destroy()
+        self.x.d.sync()
+        return self.expect_change(clean, set(), "the exposure after the cover went")
+
+
+def ring(width, height, inset):
+    """The pixels of a rectangle's outline `inset` pixels inside (0, 0, width, height)."""
+    l, t, r, b = inset, inset, width - 1 - inset, height - 1 - inset
+    return ({(x, y) for x in range(l, r + 1) for y in (t, b)}
+            | {(x, y) for y in range(t, b + 1) for x in (l, r)})
+
+
+def luminance(rgb):
+    return sum(rgb) / 3
+
+
+class Window(Session):
+    def test_geometry_title_hints_and_icon(self):
+        self.start_form()
+        win = self.win
+        self.assertEqual(self.x.name(win), "Form1", "_NET_WM_NAME")
+        self.assertEqual(win.get_wm_name(), "Form1", "WM_NAME")
+        self.assertEqual(self.x.size(win), FORM_CLIENT, "client size")
+
+        # WM_NORMAL_HINTS: flags, x, y, width, height, minimum and maximum
+        # size, ..., window gravity (the 18th field).
+        hints = list(self.x.prop(win, "WM_NORMAL_HINTS"))
+        flags = hints[0]
+        self.assertTrue(flags & 4, "the position is the program's (PPosition)")
+        self.assertEqual(tuple(hints[1:3]), FORM_OUTER_TOPLEFT, "the position asked for")
+        self.assertTrue(flags & 0x200, "a window gravity is given (PWinGravity)")
+        self.assertEqual(hints[17], X.NorthWestGravity, "the position is the frame's outer corner")
+        self.assertFalse(flags & 0x20, "no maximum size: the window is resizable")
+        # Under the window manager: decorations round it, the frame's outer
+        # corner where the description puts it.
+        left, right, top, bottom = self.x.prop(win, "_NET_FRAME_EXTENTS")
+        self.assertGreater(top, 0, "a title bar")
+        self.assertEqual((self.origin[0] - left, self.origin[1] - top), FORM_OUTER_TOPLEFT,
+                         "outer corner")
+        allowed = {self.x.d.get_atom_name(a) for a in self.x.prop(win, "_NET_WM_ALLOWED_ACTIONS")}
+        for action in ("RESIZE", "MINIMIZE", "MAXIMIZE_HORZ", "CLOSE"):
+            self.assertIn(f"_NET_WM_ACTION_{action}", allowed)
+        protocols = {self.x.d.get_atom_name(a) for a in self.x.prop(win, "WM_PROTOCOLS")}
+        self.assertIn("WM_DELETE_WINDOW", protocols)
+
+        # The drawing area has no window: the button is the only child.
+        children = self.x.children(win)
+        self.assertEqual(len(children), 1, children)
+        button = children[0]
+        self.assertEqual(self.x.name(button), "Button1")
+        g = button.get_geometry()
+        self.assertEqual((g.x, g.y, g.width, g.height), BUTTON)
+
+        # The icon: each size the same pixels as that image of the Windows
+        # icon file, read here by Pillow.
+        value = list(self.x.prop(win, "_NET_WM_ICON"))
+        sizes = []
+        while value:
+            w, h = value[0], value[1]
+            pixels, value = value[2:2 + w * h], value[2 + w * h:]
+            sizes.append(w)
+            ico = Image.open(ARGS.icon)
+            ico.size = (w, h)  # picks that image of the file
+            want = [(a << 24) | (r << 16) | (g << 8) | b
+                    for r, g, b, a in ico.convert("RGBA").getdata()]
+            self.assertEqual(pixels, want, f"icon {w} x {h}")
+        self.assertEqual(sorted(sizes), [16, 32, 48, 64])
+
+    def test_client_area_is_button_face_before_a_press(self):
+        shot = self.start_form()
+        bx, by, bw, bh = BUTTON
+        wrong = {(x, y) for y in range(FORM_CLIENT[1]) for x in range(FORM_CLIENT[0])
+                 if not (bx <= x < bx + bw and by <= y < by + bh)
+                 and shot.getpixel(self.client(x, y)) != BUTTON_FACE}
+        self.assertFalse(wrong, f"client pixels other than button face: {screen.describe(wrong)}")
+
+    def test_button_looks_like_a_push_button(self):
+        shot = self.start_form()
+        img = shot.crop(self.button_box())
+        w, h = img.size
+        face = img.getpixel((w // 2, 6))
+        self.assertEqual(face, BUTTON_FACE)
+        # Raised: lit along the top and left, in shadow along the bottom and right.
+        for x in range(2, w - 2):
+            self.assertGreater(luminance(img.getpixel((x, 0))), luminance(face), ("top", x))
+            self.assertLess(luminance(img.getpixel((x, h - 1))), luminance(face), ("bottom", x))
+        for y in range(2, h - 2):
+            self.assertGreater(luminance(img.getpixel((0, y))), luminance(face), ("left", y))
+            self.assertLess(luminance(img.getpixel((w - 1, y))), luminance(face), ("right", y))
+        # The caption: dark ink centred in the button, anti-aliased (shades
+        # between the ink and the face, not just the two).
+        inner = {(x, y) for x in range(5, w - 5) for y in range(5, h - 5)}
+        ink = {p for p in inner if luminance(img.getpixel(p)) < 200}
+        self.assertGreater(len(ink), 40, "the caption is drawn")
+        xs, ys = [p[0] for p in ink], [p[1] for p in ink]
+        self.assertLessEqual(abs((min(xs) + max(xs)) / 2 - (w - 1) / 2), 2, "centred across")
+        self.assertLessEqual(abs((min(ys) + max(ys)) / 2 - (h - 1) / 2), 3, "centred down")
+        shades = {img.getpixel(p) for p in inner} - {face, (0, 0, 0)}
+        self.assertGreater(len(shades), 4, "anti-aliased caption")
+
+    def test_focus_mark_follows_the_keyboard(self):
+        focused = self.start_form()
+        # Another program's window takes the keyboard: the mark goes, and
+        # nothing but the mark changes.
+        s = self.x.d.screen()
+        other = self.x.root.create_window(10, 10, 100, 100, 0, s.root_depth,
+                                          background_pixel=s.white_pixel)
+        other.set_wm_normal_hints(flags=1, x=10, y=10)  # USPosition: away from the form
+        other.set_wm_name("other")
+        other.map()
+        self.x.d.sync()
+        self.poll("the other window to be active", lambda: self.x.has_keyboard(other))
+        bl, bt, _, _ = self.button_box()
+        mark = {(bl + x, bt + y) for x, y in ring(BUTTON[2], BUTTON[3], 3)}
+        unfocused = self.settled()
+        # In the client area: the frame's title bar changes colour too.
+        changed = {p for p in screen.diff(focused, unfocused) if self.in_client(p)}
+        self.assertTrue(changed, "the focus mark goes with the keyboard")
+        self.assertEqual(changed - mark, set(),
+                         f"only the focus mark changes: {screen.describe(changed - mark)}")
+        self.assertGreater(len(changed), len(mark) // 3, "the mark is a visible dotted outline")
+        # Back: the mark is back, exactly as it was.
+        other.destroy()
+        self.x.d.sync()
+        xdotool("windowactivate", self.win.id)
+        self.poll("the window to be active again", lambda: self.x.has_keyboard(self.win))
+        back = self.settled()
+        changed = {p for p in screen.diff(focused, back) if self.in_client(p)}
+        self.assertEqual(changed, set(), f"the focus mark back: {screen.describe(changed)}")
+
+    def test_pressed_look_while_the_mouse_button_is_held(self):
+        clean = self.start_form()
+        raised = clean.crop(self.button_box())
+        xdotool("mousemove", *self.button_centre())
+        xdotool("mousedown", 1)
+        self.addCleanup(xdotool, "mouseup", 1)
+        box = self.button_box()
+
+        def pressed_look():
+            img = screen.grab().crop(box)
+            return img if not screen.same(img, raised) else None
+        pressed = self.poll("the pressed look", pressed_look)
+        self.assertTrue(pressed, "the button looks pressed while the mouse button is held")
+        w, h = pressed.size
+        # Sunken: no light along the top any more.
+        self.assertLess(luminance(pressed.getpixel((w // 2, 0))), luminance(BUTTON_FACE))
+        # Nothing outside the button changes, and nothing is drawn yet.
+        outside = {p for p in screen.diff(clean, screen.grab())
+                   if not (box[0] <= p[0] < box[2] and box[1] <= p[1] < box[3])}
+        self.assertEqual(outside, set(), "only the button changes while held")
+        # Off the button while held: raised again; back on: pressed again.
+        xdotool("mousemove", box[2] + 30, box[1] - 30)
+        self.poll("the raised look off the button",
+                  lambda: screen.same(screen.grab().crop(box), raised))
+        xdotool("mousemove", *self.button_centre())
+        self.poll("the pressed look back on the button",
+                  lambda: screen.same(screen.grab().crop(box), pressed))
+        # The release inside clicks.
+        xdotool("mouseup", 1)
+        self.expect_change(clean, self.line_on_screen(), "the release inside the button")
+
+    def test_release_outside_the_button_does_not_click(self):
+        clean = self.start_form()
+        box = self.button_box()
+        xdotool("mousemove", *self.button_centre())
+        xdotool("mousedown", 1)
+        xdotool("mousemove", box[2] + 30, box[1] - 30)
+        xdotool("mouseup", 1)
+        self.expect_quiet(clean, "a release outside the button draws nothing")
+
+
+class Press(Session):
+    def check_press(self, how):
+        before = self.start_form()
+        line = self.line_on_screen()
+        self.assertEqual(len(line), 301)
+        for p in line:
+            self.assertEqual(before.getpixel(p), BUTTON_FACE, f"pixel {p} is button face before")
+        self.press(how)
+        after = self.expect_change(before, line, f"first press by {how}")
+        for p in line:
+            self.assertEqual(after.getpixel(p), (0, 0, 0), f"pixel {p} is black")
+        self.press(how)
+        self.expect_quiet(after, f"a second press by {how} changes nothing")
+
+    def test_mouse(self):
+        self.check_press("mouse")
+
+    def test_space(self):
+        self.check_press("space")
+
+    def test_enter(self):
+        self.check_press("Return")
+
+    def test_keypad_enter(self):
+        self.check_press("KP_Enter")
+
+    def test_held_enter_presses_once(self):
+        clean = self.start_form()
+        line = self.line_on_screen()
+        xdotool("keydown", "Return")
+        self.addCleanup(xdotool, "keyup", "Return")
+        self.expect_change(clean, line, "Enter down")
+        # The line wiped while the key is held: a repeat that pressed again
+        # would draw it again.
+        self.wipe(clean)
+        self.expect_quiet(clean, "the held key's repeats press nothing")
+        xdotool("keyup", "Return")
+        self.expect_quiet(clean, "the release of Enter presses nothing")
+
+    def test_space_presses_on_release_once(self):
+        clean = self.start_form()
+        box = self.button_box()
+        raised = clean.crop(box)
+        xdotool("keydown", "space")
+        self.addCleanup(xdotool, "keyup", "space")
+        self.poll("the pressed look", lambda: not screen.same(screen.grab().crop(box), raised))
+        held = self.settled()
+        outside = {p for p in screen.diff(clean, held)
+                   if not (box[0] <= p[0] < box[2] and box[1] <= p[1] < box[3])}
+        self.assertEqual(outside, set(), "Space down draws nothing yet")
+        self.expect_quiet(held, "the held key's repeats press nothing")
+        xdotool("keyup", "space")
+        self.expect_change(clean, self.line_on_screen(), "the release of Space")
+        self.wipe(clean)
+        self.expect_quiet(clean, "one release, one press")
+
+    def test_tab_keeps_the_focus_on_the_button(self):
+        clean = self.start_form()
+        xdotool("key", "Tab")
+        xdotool("key", "shift+Tab")
+        self.expect_quiet(clean, "Tab moves the focus nowhere else")
+        self.press("space")
+        self.expect_change(clean, self.line_on_screen(), "Space after Tab")
+
+
+class Repaint(Session):
+    def draw(self, before, how="mouse"):
+        self.press(how)
+        return self.expect_change(before, self.line_on_screen(), f"a press by {how}")
+
+    def test_exposure_wipes_the_line(self):
+        clean = self.start_form()
+        self.draw(clean)
+        self.wipe(clean)
+        self.draw(clean, "space")
+
+    def test_unmap_and_map_wipe_the_line(self):
+        ways = {
+            "minimise and restore": (["windowminimize"], ["windowactivate"]),
+            "unmap and map": (["windowunmap"], ["windowmap"]),
+        }
+        for way, (hide, show) in ways.items():
+            with self.subTest(way):
+                clean = self.start_form()
+                self.draw(clean)
+                xdotool(*hide, self.win.id)
+                self.poll("unmapped", lambda: not self.x.viewable(self.win))
+                xdotool(*show, self.win.id)
+                self.poll("mapped", lambda: self.x.viewable(self.win))
+                self.poll("active", lambda: self.x.has_keyboard(self.win))
+                # Back where it was (the window manager may animate it there),
+                # with the line wiped.
+                self.expect_change(clean, set(), f"{way}: the window as it started")
+                # The button has the focus again: Space presses it.
+                self.draw(clean, "space")
+                self.stop()
+
+    def test_resize_wipes_the_line(self):
+        clean = self.start_form()
+        self.draw(clean)
+        w, h = FORM_CLIENT[0] + 40, FORM_CLIENT[1] + 30
+        xdotool("windowsize", self.win.id, w, h)
+        self.poll("resized", lambda: self.x.size(self.win) == (w, h))
+        self.origin = self.x.origin(self.win)
+        shot = self.settled()
+        drawn = {p for p in self.line_on_screen() if shot.getpixel(p) != BUTTON_FACE}
+        self.assertEqual(drawn, set(), f"the resize wiped the line: {screen.describe(drawn)}")
+
+    def test_shrunk_window_hides_that_part_of_the_line(self):
+        self.start_form()
+        cw, ch = 200, 150
+        xdotool("windowsize", self.win.id, cw, ch)
+        self.poll("resized", lambda: self.x.size(self.win) == (cw, ch))
+        self.origin = self.x.origin(self.win)
+        before = self.settled()
+        # Keyboard press: the button is out of sight but has the focus.
+        self.press("space")
+        visible = self.line_on_screen(lambda x, y: x < cw and y < ch)
+        self.assertTrue(0 < len(visible) < 301, len(visible))
+        self.expect_change(before, visible, "press in the shrunk window")
+
+
+class Close(Session):
+    def test_closing_the_window_ends_with_status_0(self):
+        ways = {
+            # What the frame's close button does: the window manager asks
+            # the program with WM_DELETE_WINDOW.
+            "window manager's close": lambda: self.x.send(
+                self.win, self.x.root, "_NET_CLOSE_WINDOW", [X.CurrentTime, 2],
+                X.SubstructureRedirectMask | X.SubstructureNotifyMask),
+            "Alt+F4": lambda: xdotool("key", "alt+F4"),
+            "WM_DELETE_WINDOW sent to it": lambda: self.x.send(
+                self.win, self.win, "WM_PROTOCOLS", [self.x.atom("WM_DELETE_WINDOW"), X.CurrentTime],
+                X.NoEventMask),
+        }
+        for way, close in ways.items():
+            with self.subTest(way):
+                self.start_form()
+                close()
+                self.assertEqual(self.wait_exit(), 0, way)
+                self.assertEqual(self.stderr(), "", "nothing on standard error")
+                self.stop()
+
+
+class MessageBoxSession(Session):
+    """The back end's message box: found among the program's windows, read
+    from its child windows (the text and the two buttons carry their texts
+    as names), answered by real input."""
+
+    def exe_with(self, variant, patch):
+        """A copy of the program whose image `patch` has changed; same file
+        name, so that the box's caption is the same."""
+        folder = os.path.join(self.tmp, variant)
+        os.mkdir(folder)
+        exe = os.path.join(folder, os.path.basename(ARGS.exe))
+        with open(ARGS.exe, "rb") as f:
+            image = bytearray(f.read())
+        patch(image)
+        with open(exe, "wb") as f:
+            f.write(image)
+        os.chmod(exe, 0o755)
+        return exe
+
+    def message_box(self):
+        def find():
+            boxes = [w for w in self.windows() if self.x.name(w) == "linedraw"]
+            return boxes[0] if boxes and self.x.viewable(boxes[0]) else None
+        box = self.poll("the message box", find)
+        self.assertTrue(box, "no message box appeared")
+        self.assertTrue(self.poll("the box to be active", lambda: self.x.has_keyboard(box)),
+                        "the box has the keyboard")
+        return box
+
+    def box_parts(self, box):
+        parts = {self.x.name(c): c for c in self.x.children(box)}
+        self.assertEqual(len(parts), 3, f"a text and two buttons: {list(parts)}")
+        self.assertIn("OK", parts)
+        self.assertIn("Cancel", parts)
+        (text,) = set(parts) - {"OK", "Cancel"}
+        return text, parts
+
+    def check_box(self, box, text):
+        """The box says `text` in full, wrapped, with OK focused."""
+        shown, parts = self.box_parts(box)
+        self.assertEqual(shown, text)
+        self.assertEqual(self.x.prop(box, "_NET_WM_WINDOW_TYPE")[0],
+                         self.x.atom("_NET_WM_WINDOW_TYPE_DIALOG"))
+        shot = self.settled()
+        label = parts[text]
+        lw, lh = self.x.size(label)
+        self.assertLessEqual(lw, BOX_TEXT_WIDTH, "the text is wrapped to the box's width")
+        lx, ly = self.x.origin(label)
+        img = shot.crop((lx, ly, lx + lw, ly + lh))
+        rows = [any(luminance(img.getpixel((x, y))) < 160 for x in range(lw)) for y in range(lh)]
+        lines = sum(1 for y in range(lh) if rows[y] and (y == 0 or not rows[y - 1]))
+        # The font's characters are 5 to 9 pixels wide.
+        if 5 * len(text) > BOX_TEXT_WIDTH:
+            self.assertGreaterEqual(lines, 2, "a text wider than the box is wrapped")
+        elif 9 * len(text) < BOX_TEXT_WIDTH:
+            self.assertEqual(lines, 1, "a short text is one line")
+
+        # The focus mark on OK, not on Cancel.
+        def mark_ink(name):
+            bx, by = self.x.origin(parts[name])
+            bw, bh = self.x.size(parts[name])
+            return sum(1 for x, y in ring(bw, bh, 3) if luminance(shot.getpixel((bx + x, by + y))) < 100)
+        self.assertGreater(mark_ink("OK"), 20, "OK has the focus mark")
+        self.assertEqual(mark_ink("Cancel"), 0, "Cancel has no focus mark")
+        return parts
+
+    def answer(self, box, parts, how):
+        """Answers by clicking a button ('OK', 'Cancel') or by a key."""
+        if how in parts:
+            bx, by = self.x.origin(parts[how])
+            bw, bh = self.x.size(parts[how])
+            self.click_at(bx + bw // 2, by + bh // 2)
+        else:
+            xdotool("key", how)
+
+
+class StartupError(MessageBoxSession):
+    """A program that cannot load its window: the box with the reason, no
+    main window, status 217 whichever way the box is answered."""
+
+    def check_error_box(self, exe, text, how):
+        self.start(exe)
+        box = self.message_box()
+        self.assertEqual([self.x.name(w) for w in self.windows()], ["linedraw"],
+                         "the box is the program's only window")
+        self.assertIsNone(self.x.prop(box, "WM_TRANSIENT_FOR"), "no main window to belong to")
+        parts = self.check_box(box, text)
+        self.answer(box, parts, how)
+        self.assertEqual(self.wait_exit(), 217)
+        self.stop()
+
+    def test_missing_description(self):
+        exe = self.exe_with("missing", lambda image: rename_resource(image, "TFORM1", "XFORM1"))
+        for how in ("OK", "Cancel", "Return", "Escape"):
+            with self.subTest(how):
+                self.check_error_box(exe, MISSING_FORM_TEXT, how)
+
+    def test_bad_descriptions(self):
+        with open(ARGS.exe, "rb") as f:
+            stream = Resources(bytearray(f.read())).data("TFORM1")
+        self.assertEqual(stream[:4], b"TPF0")
+        self.assertEqual(compile_form(form_text()), stream,
+                         "the form tool makes the embedded stream from the readable text")
+        variants = [
+            ("truncated", truncated_in_button_caption,
+             "Error reading Button1.Caption: string runs past the end of the data "
+             f"(at byte {caption_characters(stream)})", ("OK", "Escape")),
+            ("wrong signature", lambda b: b"TPF1" + b[4:],
+             'Invalid stream format: the window description does not start with "TPF0"',
+             ("Cancel",)),
+            ("unknown property", edited("TabOrder = 0", "TabOrdr = 0"),
+             "Error reading Button1.TabOrdr: unknown property of class TButton", ("Return",)),
+            ("unknown class", edited("PaintBox1: TPaintBox", "PaintBox1: TDrawArea"),
+             "Error reading PaintBox1: class TDrawArea not found among the fields of TForm1",
+             ("Cancel",)),
+        ]
+        for name, make, text, answers in variants:
+            bad = make(stream)
+            self.assertNotEqual(bad, stream, name)
+            exe = self.exe_with(name.replace(" ", "-"),
+                                lambda image: replace_resource(image, "TFORM1", bad))
+            for how in answers:
+                with self.subTest(name, answer=how):
+                    self.check_error_box(exe, text, how)
+
+
+class ClickError(MessageBoxSession):
+    """An error in the click handler (a description without the drawing
+    area): the box over the main window; OK goes on, Cancel ends with 217."""
+
+    def test_ok_goes_on_and_cancel_ends_with_217(self):
+        exe = self.exe_with("no-paint-box",
+                            lambda image: replace_resource(image, "TFORM1",
+                                                           without_paint_box(None)))
+        clean = self.start_form(exe)
+        for how, answer in (("mouse", "OK"), ("space", "Return"), ("Return", "Cancel")):
+            with self.subTest(press=how, answer=answer):
+                self.press(how)
+                box = self.message_box()
+                transient = self.x.prop(box, "WM_TRANSIENT_FOR")
+                self.assertEqual(list(transient or []), [self.win.id], "transient for Form1")
+                states = self.x.prop(box, "_NET_WM_STATE") or []
+                self.assertIn(self.x.atom("_NET_WM_STATE_MODAL"), list(states))
+                parts = self.check_box(box, CLICK_ERROR_TEXT)
+
+                # Modal: a click on the main window's button does nothing.
+                self.click_at(*self.button_centre())
+                time.sleep(QUIET)
+                self.assertEqual(len(self.windows()), 2, "still the window and one box")
+
+                self.answer(box, parts, answer)
+                if answer == "Cancel":
+                    self.assertEqual(self.wait_exit(), 217)
+                    break
+                self.poll("the box to go", lambda: len(self.windows()) == 1)
+                self.assertTrue(self.poll("the window active again",
+                                          lambda: self.x.has_keyboard(self.win)))
+                # The button focused again: the window exactly as it started,
+                # focus mark included.
+                self.expect_change(clean, set(), "the window after OK")
+
+
+class Lost(Session):
+    """No display, a display that goes away, a window destroyed under the
+    program: a message on standard error and a non-zero status, never a
+    hang or a crash."""
+
+    def check_ends(self, *words):
+        status = self.wait_exit()
+        self.assertGreater(status, 0, "a non-zero status, not a signal")
+        err = self.stderr()
+        for word in words:
+            self.assertIn(word, err)
+        return err
+
+    def test_without_a_display(self):
+        env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        self.start(env=env)
+        self.check_ends("linedraw:", "DISPLAY is not set")
+
+    def test_with_a_display_that_cannot_be_opened(self):
+        number = next(n for n in range(4000, 5000)
+                      if not os.path.exists(f"/tmp/.X11-unix/X{n}")
+                      and not os.path.exists(f"/tmp/.X{n}-lock"))
+        self.start(env={**os.environ, "DISPLAY": f":{number}"})
+        self.check_ends("linedraw:", f'cannot open the X display ":{number}"')
+
+    def test_window_destroyed_by_another_program(self):
+        self.start_form()
+        self.win.destroy()
+        self.x.d.sync()
+        self.check_ends("linedraw:", "destroyed")
+
+    def test_connection_killed(self):
+        self.start_form()
+        xdotool("windowkill", self.win.id)  # XKillClient
+        self.check_ends("linedraw:", "lost the connection")
+
+    def test_x_server_vanishes(self):
+        # A server of its own, to kill under the program.
+        rd, wr = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(wr), "-screen", "0", "800x600x24",
+                                 "-nolisten", "tcp"], pass_fds=(wr,),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(wr)
+        self.addCleanup(lambda: xvfb.poll() is None and (xvfb.kill(), xvfb.wait()))
+        with os.fdopen(rd) as f:
+            number = f.readline().strip()
+        self.assertTrue(number, "the private X server started")
+        name = f":{number}"
+        self.start(env={**os.environ, "DISPLAY": name})
+        view = XView(name)
+        self.addCleanup(view.close)
+        # No window manager there: the window is a child of the root.
+        shown = self.poll("the window", lambda: [w for w in view.children(view.root)
+                                                 if view.name(w) == "Form1" and view.viewable(w)])
+        self.assertTrue(shown, "the window appeared on the private server")
+        xvfb.send_signal(signal.SIGKILL)
+        xvfb.wait()
+        self.check_ends("linedraw:", "lost the connection")
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--formtool", required=True)
+    parser.add_argument("--form", required=True, help="the readable description")
+    parser.add_argument("--icon", required=True, help="the Windows icon file")
+    ARGS, rest = parser.parse_known_args()
+    for tool in ("xdotool", "Xvfb"):
+        if not shutil.which(tool):
+            sys.exit(f"test_x11: {tool} is not installed")
+    if not os.environ.get("DISPLAY"):
+        sys.exit("test_x11: run me inside x11-sandbox.sh")
+    print(f"test_x11: {ARGS.exe} on {os.environ['DISPLAY']}", flush=True)
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
