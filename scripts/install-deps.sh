@@ -1,21 +1,28 @@
 #!/usr/bin/env bash
 # Installs the Debian packages linedraw needs, only those that are missing.
-#   install-deps.sh run    what running the program needs
-#   install-deps.sh test   what building everything and running every test needs
+#   install-deps.sh run     what running the program needs
+#   install-deps.sh native  what building and running the native X11 program needs
+#   install-deps.sh test    what building everything and running every test needs
 set -euo pipefail
 
 purpose=${1:-test}
 
 run_pkgs=(cmake make g++ g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-i686
           binutils-mingw-w64-x86-64 wine wine64 xvfb xdotool imagemagick x11-utils fonts-wine)
-test_pkgs=("${run_pkgs[@]}" libgtest-dev python3 icoutils clang libclang-rt-14-dev)
+# The native X11 build: Xlib and Xft with fontconfig, a font, no toolkit; a
+# private screen for running it without a display.
+native_pkgs=(cmake make g++ pkg-config python3 libx11-dev libxft-dev libfontconfig-dev
+             fonts-dejavu-core xvfb openbox xdotool imagemagick x11-utils)
+test_pkgs=("${run_pkgs[@]}" "${native_pkgs[@]}" libgtest-dev python3 icoutils clang
+           libclang-rt-14-dev python3-pil python3-xlib)
 # Wine's 32-bit half, for running the 32-bit executable where the kernel can.
 i386_pkgs=(wine32:i386)
 
 case "$purpose" in
   run) wanted=("${run_pkgs[@]}" "${i386_pkgs[@]}") ;;
+  native) wanted=("${native_pkgs[@]}") ;;
   test) wanted=("${test_pkgs[@]}" "${i386_pkgs[@]}") ;;
-  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+  *) echo "usage: $0 run|native|test" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -3,8 +3,39 @@
 # Wine. With a display the window opens there; without one, a private virtual
 # screen is started, the button is pressed, and the path of a screenshot PNG
 # is printed.
+#
+#   run.sh            the product: the Windows program under Wine
+#   run.sh --native   the same program built natively for X11 (preset x11)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+if [ "${1:-}" = "--native" ]; then
+  scripts/install-deps.sh native
+  if [ ! -f build/x11/CMakeCache.txt ]; then
+    cmake --preset x11 -DBUILD_TESTING=OFF >/dev/null
+  fi
+  cmake --build --preset x11 -j "$(nproc)" >/dev/null
+  exe="$PWD/build/x11/src/linedraw"
+  if [ -n "${DISPLAY:-}" ]; then
+    exec "$exe"
+  fi
+  # No display: a private screen with a window manager, one press, and a
+  # screenshot of the window with its frame.
+  out="$PWD/build/linedraw-native-screenshot.png"
+  tests/x11/x11-sandbox.sh -- sh -c '
+    "$1" & pid=$!
+    wid=$(xdotool search --sync --onlyvisible --name "^Form1\$" | head -1)
+    xdotool key space
+    sleep 0.5
+    import -frame -window "$wid" "$2"
+    xdotool key alt+F4
+    wait "$pid"' sh "$exe" "$out"
+  echo "$out"
+  exit 0
+elif [ $# -gt 0 ]; then
+  echo "usage: $0 [--native]" >&2
+  exit 2
+fi
 
 scripts/install-deps.sh run
 
