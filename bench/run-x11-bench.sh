@@ -1,0 +1,58 @@
+#!/bin/sh
+# The native X11 program against its Xlib floor, side by side in one run:
+#
+#   bench/run-x11-bench.sh [RUNS]          (default 21 runs of each program)
+#
+# Builds the x11 preset's linedraw and the floor (floor/floor_x11.c, with the
+# preset's compiler flags and the same embedded icon), then measures on one
+# private X screen with a window manager (tests/x11/x11-sandbox.sh):
+# start-up to the window shown, press to all 301 pixels on the screen, CPU
+# per press and peak memory, runs interleaved A B B A ...; and the sizes.
+#
+# Everything lands in build/bench/ (x11-results.md, the table bench/README.md
+# quotes; the raw JSON beside it). Not part of the test run.
+set -eu
+
+runs=${1:-21}
+root=$(cd "$(dirname "$0")/.." && pwd)
+out="$root/build/bench"
+mkdir -p "$out"
+cd "$root"
+
+# A Python with Pillow (tests/support/screen.py, where the line comes from,
+# needs it): a python3 earlier on PATH may lack it where the system's has it.
+py=
+for candidate in python3 /usr/bin/python3; do
+  if "$candidate" -c "import PIL" 2>/dev/null; then py=$candidate; break; fi
+done
+[ -n "$py" ] || { echo "run-x11-bench: no python3 with Pillow (python3-pil)" >&2; exit 1; }
+
+echo "== building" >&2
+cmake --preset x11 >/dev/null
+cmake --build --preset x11 --target linedraw -j2 >/dev/null
+python3 components/backends/x11/embed-resources.py icon src/linedraw.ico "$out/x11-icon.bin"
+# The x11 preset's flags (MinSizeRel, hardening), for C.
+cc -std=c11 -Os -DNDEBUG -fstack-protector-strong -D_FORTIFY_SOURCE=2 \
+  -DICON_PATH="$out/x11-icon.bin" $(pkg-config --cflags x11 xft) \
+  bench/floor/floor_x11.c -o "$out/floor_x11" $(pkg-config --libs x11 xft)
+
+echo "== sizes" >&2
+: >"$out/x11-sizes.txt"
+for pair in "linedraw build/x11/src/linedraw" "floor $out/floor_x11"; do
+  set -- $pair
+  strip -o "$out/$1-x11.stripped" "$2"
+  libs=$(readelf -d "$2" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
+  echo "$1 $(stat -c %s "$2") $(stat -c %s "$out/$1-x11.stripped") $libs" >>"$out/x11-sizes.txt"
+done
+cat "$out/x11-sizes.txt" >&2
+
+echo "== start-up, press, memory; $runs runs each" >&2
+# The sandbox script runs from a copy: sh reads a script as it goes, and the
+# tree's copy may be edited while the benchmark runs.
+cp tests/x11/x11-sandbox.sh "$out/x11-sandbox.sh"
+sh "$out/x11-sandbox.sh" -- "$py" bench/x11_bench.py \
+  --a build/x11/src/linedraw --b "$out/floor_x11" --runs "$runs" --out "$out/x11.json" >&2
+
+"$py" bench/x11_report.py --sizes "$out/x11-sizes.txt" --json "$out/x11.json" \
+  --runs "$runs" >"$out/x11-results.md"
+cat "$out/x11-results.md"
