@@ -31,7 +31,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import screen  # noqa: E402
 
 from PIL import Image  # noqa: E402
-from Xlib import X, Xatom, display as xdisplay, error as xerror  # noqa: E402
+from Xlib import X, display as xdisplay, error as xerror  # noqa: E402
 from Xlib.protocol import event as xevent  # noqa: E402
 
 ARGS = None

@@ -64,7 +64,6 @@ class X11PushButton final : public X11EventTarget {
 
  private:
   void paint();
-  void setPressed(bool pressed);
   void click();
 
   X11Backend& backend_;
