@@ -2,7 +2,11 @@
 # Installs the Debian packages linedraw needs, only those that are missing.
 #   install-deps.sh run    what running the program needs
 #   install-deps.sh test   what building everything and running every test needs
+# Then it makes sure 32-bit programs run here (setup-i386.sh), since the
+# product is the 32-bit executable and Wine's 32-bit loader is a 32-bit
+# Linux program.
 set -euo pipefail
+here=$(dirname "$0")
 
 purpose=${1:-test}
 
@@ -24,7 +28,7 @@ for p in "${wanted[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+[ ${#missing[@]} -eq 0 ] && exec "$here/setup-i386.sh"
 
 if [ "$(id -u)" -eq 0 ]; then
   sudo=()
@@ -42,5 +46,7 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
   "${sudo[@]}" dpkg --add-architecture i386
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -q
-"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+# Waits for another apt run to finish rather than failing on its lock.
+"${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -q
+"${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${missing[@]}"
+exec "$here/setup-i386.sh"
