@@ -33,9 +33,9 @@ for arch in win32 win64; do
   cmake --build --preset "$arch" --target linedraw >/dev/null
 done
 cmake -S bench -B build/bench-win32 -DCMAKE_BUILD_TYPE=MinSizeRel \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-i686.cmake" >/dev/null
+  -DCMAKE_TOOLCHAIN_FILE="$root/toolchain/mingw.cmake" -DMINGW_ARCH=i686 >/dev/null
 cmake -S bench -B build/bench-win64 -DCMAKE_BUILD_TYPE=MinSizeRel \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-x86_64.cmake" >/dev/null
+  -DCMAKE_TOOLCHAIN_FILE="$root/toolchain/mingw.cmake" -DMINGW_ARCH=x86_64 >/dev/null
 # The host benchmark is built as the host preset builds the program.
 cmake -S bench -B build/bench-host -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 for dir in build/bench-win32 build/bench-win64 build/bench-host; do
