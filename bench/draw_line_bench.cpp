@@ -2,11 +2,13 @@
 //
 //   DrawLine/headless       the program runs on a HeadlessBackend and the press
 //                           handler's DrawLine(0, 0, 300, 200) goes through the
-//                           canvas to the screen model, which records every
-//                           write (the record is cleared between lines);
+//                           canvas (clip, client coordinates, colour) to the
+//                           screen model, which records every write (the
+//                           record is cleared between lines);
 //   DrawLine/counting       the same DrawLine with the drawing area's canvas
-//                           bound to a target that only counts the writes:
-//                           the cost of the component path alone;
+//                           bound, as the window binds it, to a target that
+//                           only counts the writes: the cost of the component
+//                           path alone;
 //   PlainLoop               Bresenham inlined, writing into a client-sized
 //                           array with the same clipping test.
 //
@@ -56,15 +58,20 @@ BENCHMARK(DrawLineHeadless)->Name("DrawLine/headless");
 
 class CountingCanvas : public forms::BackendCanvas {
  public:
-  void setPixel(std::int32_t, std::int32_t, forms::Rgb) override { ++count; }
+  bool setPixel(std::int32_t, std::int32_t, forms::Rgb) override {
+    ++count;
+    return true;
+  }
+  forms::Rgb systemColour(int) override { return 0; }
   std::int64_t count = 0;
 };
 
 void DrawLineCounting(benchmark::State& state) {
-  withProgram(state, [&](forms::HeadlessBackend& s) {
+  withProgram(state, [&](forms::HeadlessBackend&) {
     auto target = std::make_unique<CountingCanvas>();
     CountingCanvas* counter = target.get();
-    Form1->PaintBox1->Canvas->bind(s, std::move(target));
+    TPaintBox& area = *Form1->PaintBox1;
+    area.Canvas->bind(std::move(target), forms::Rect{area.Left(), area.Top(), area.Width(), area.Height()});
     for (auto _ : state) DrawLine(0, 0, kX1, kY1, clBlack);
     if (counter->count != std::int64_t(state.iterations()) * kPixels) state.SkipWithError("lost writes");
   });

@@ -21,11 +21,29 @@ def host_ns_per_pixel(path):
     return out
 
 
+def qemu_version():
+    """The qemu-user that runs 32-bit programs here, or None where the
+    kernel runs them itself."""
+    import glob
+    for entry in glob.glob("/proc/sys/fs/binfmt_misc/*"):
+        try:
+            with open(entry) as f:
+                text = f.read()
+        except OSError:
+            continue
+        if "enabled" in text and "magic 7f454c4601010100000000000000000002000300" in text:
+            interp = next(l.split()[1] for l in text.splitlines() if l.startswith("interpreter "))
+            out = subprocess.run([interp, "--version"], capture_output=True, text=True).stdout
+            return out.splitlines()[0] if out else interp
+    return None
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--host", required=True)
     p.add_argument("--sizes", required=True)
     p.add_argument("--wine", required=True)
+    p.add_argument("--wine32", help="the same figures for the 32-bit builds (emulated)")
     p.add_argument("--runs", required=True)
     a = p.parse_args()
 
@@ -63,6 +81,16 @@ def main():
         v = s[key]
         rows.append(f"| {label} | {v['linedraw']:.2f} | {v['floor']:.2f} | {v['ratio']:.3f} "
                     f"({v['ratio_min']:.2f}–{v['ratio_max']:.2f}) | — | — |")
+    if a.wine32:
+        with open(a.wine32) as f:
+            s32 = json.load(f)["summary"]
+        emulated = "" if qemu_version() is None else ", emulated"
+        for key, label in [("shown", "start-up → window shown"), ("ready", "start-up → takes a press"),
+                           ("press", "press → all 301 pixels on screen")]:
+            v = s32[key]
+            rows.append(f"| 32-bit{emulated}: {label} (ms) | {v['linedraw']:.1f} | {v['floor']:.1f} | "
+                        f"{v['ratio']:.3f} ({v['ratio_min']:.2f}–{v['ratio_max']:.2f}) | ≤ 1.10× | "
+                        f"{met(v['ratio'] <= 1.10)} |")
     v = s["peak_kib"]
     rows.append(f"| peak memory under Wine, VmHWM (KiB) | {v['linedraw']:.0f} | {v['floor']:.0f} | "
                 f"{v['ratio']:.3f} ({v['ratio_min']:.2f}–{v['ratio_max']:.2f}) | — | — |")
@@ -85,7 +113,9 @@ def main():
 
     print(f"Made by `bench/run-bench.sh {a.runs}` on {time.strftime('%Y-%m-%d %H:%M %Z')}, "
           f"tree {commit}, {os.cpu_count()} cores. Wine figures: 64-bit builds under "
-          f"`/usr/lib/wine/wine64`, {a.runs} runs of each program interleaved A B A B; "
+          f"`/usr/lib/wine/wine64`"
+          f"{'; 32-bit rows under `/usr/lib/wine/wine` through ' + (qemu_version() or 'the kernel') if a.wine32 else ''}"
+          f", {a.runs} runs of each program interleaved A B A B; "
           f"medians; ratio = median of the per-pair ratios linedraw/floor (range in brackets). "
           f"Screen polling resolution {wine['poll_resolution_ms']:.1f} ms; Space every "
           f"{wine['press_period_ms']:.0f} ms for the start-up-to-press figure. Settled client "

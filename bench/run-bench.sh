@@ -10,8 +10,11 @@
 #   - under Wine, in one private session (tests/e2e/wine-sandbox.sh), start-up,
 #     press latency and peak memory of linedraw.exe and floor.exe, runs
 #     interleaved A B A B, medians and the per-pair ratio.
-# Wine runs the 64-bit builds: this machine's kernel cannot execute 32-bit x86
-# programs, so the 32-bit Wine loader does not start here.
+#   - the same start-up and press figures for the 32-bit builds under Wine's
+#     32-bit loader: on a kernel without 32-bit support that runs under
+#     qemu-user (scripts/setup-i386.sh), so those rows are labelled emulated
+#     and only their ratios to the 32-bit floor mean anything.
+# The 64-bit figures are the headline: they run natively everywhere.
 #
 # Everything lands in build/bench/ (results.md, the table bench/README.md
 # quotes; the raw JSON beside it). Not part of the test run: nothing here
@@ -30,9 +33,9 @@ for arch in win32 win64; do
   cmake --build --preset "$arch" --target linedraw >/dev/null
 done
 cmake -S bench -B build/bench-win32 -DCMAKE_BUILD_TYPE=MinSizeRel \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-i686.cmake" >/dev/null
+  -DCMAKE_TOOLCHAIN_FILE="$root/toolchain/mingw.cmake" -DMINGW_ARCH=i686 >/dev/null
 cmake -S bench -B build/bench-win64 -DCMAKE_BUILD_TYPE=MinSizeRel \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-x86_64.cmake" >/dev/null
+  -DCMAKE_TOOLCHAIN_FILE="$root/toolchain/mingw.cmake" -DMINGW_ARCH=x86_64 >/dev/null
 # The host benchmark is built as the host preset builds the program.
 cmake -S bench -B build/bench-host -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 for dir in build/bench-win32 build/bench-win64 build/bench-host; do
@@ -63,10 +66,18 @@ echo "== Wine (64-bit builds): start-up, press, memory; $runs runs each" >&2
 # The sandbox script runs from a copy: sh reads a script as it goes, and the
 # tree's copy may be edited while the benchmark runs.
 cp tests/e2e/wine-sandbox.sh "$out/wine-sandbox.sh"
+LINEDRAW_SETUP_I386="$root/scripts/setup-i386.sh" \
 sh "$out/wine-sandbox.sh" -- python3 bench/wine_bench.py \
   --a build/win64/src/linedraw.exe --b build/bench-win64/floor.exe \
   --where build/bench-win64/where.exe --runs "$runs" --out "$out/wine.json" >&2
 
+echo "== Wine (32-bit builds, emulated where the kernel runs no 32-bit code); $runs runs each" >&2
+scripts/setup-i386.sh
+LINEDRAW_SETUP_I386="$root/scripts/setup-i386.sh" \
+sh "$out/wine-sandbox.sh" --wine /usr/lib/wine/wine -- python3 bench/wine_bench.py \
+  --a build/win32/src/linedraw.exe --b build/bench-win32/floor.exe \
+  --where build/bench-win32/where.exe --runs "$runs" --out "$out/wine32.json" >&2
+
 python3 bench/report.py --host "$out/host.json" --sizes "$out/sizes.txt" \
-  --wine "$out/wine.json" --runs "$runs" >"$out/results.md"
+  --wine "$out/wine.json" --wine32 "$out/wine32.json" --runs "$runs" >"$out/results.md"
 cat "$out/results.md"

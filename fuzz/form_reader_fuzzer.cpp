@@ -11,9 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <optional>
-#include <streambuf>
 #include <vector>
 
 #include "application.h"
@@ -28,13 +26,9 @@ namespace {
   std::abort();
 }
 
-// The headless screen logs every message box to std::cerr; at fuzzing speed
-// that is noise. FORM_FUZZ_VERBOSE=1 keeps it, for looking at one input.
-class NullBuffer : public std::streambuf {
- protected:
-  int overflow(int c) override { return c == traits_type::eof() ? 0 : c; }
-  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
+// FORM_FUZZ_VERBOSE=1 prints each input's message boxes, for looking at one
+// input; at fuzzing speed they would be noise.
+bool verbose = false;
 
 void checkRoundTrip(const std::vector<std::uint8_t>& bytes) {
   std::optional<forms::FormObject> tree;
@@ -48,7 +42,7 @@ void checkRoundTrip(const std::vector<std::uint8_t>& bytes) {
   std::vector<std::uint8_t> written;
   try {
     written = forms::writeFormStream(*tree);
-  } catch (const EReadError& e) {
+  } catch (const EWriteError& e) {
     std::fprintf(stderr, "writeFormStream: %s\n", e.what());
     finding("the writer refused a tree the reader accepted");
   }
@@ -77,27 +71,27 @@ void checkStartUp(const std::vector<std::uint8_t>& bytes) {
     s.repaint();
   });
   int status = forms::RunProgram(ProgramMain, screen);
+  if (verbose)
+    for (const auto& box : screen.messageBoxes()) std::fprintf(stderr, "[%s] %s\n", box.title.c_str(), box.text.c_str());
 
   if (Form1 != nullptr) finding("Form1 still designates a window after the program ended");
+  if (screen.hasWindow()) finding("a window outlived the program");
   if (ran) {
-    if (!screen.hasWindow()) finding("the program ran but no window was created");
+    if (screen.formsCreated() != 1) finding("the program ran without exactly one window created");
     // The press may fail and be reported; OK goes on, so the status stays 0.
     if (status != 0) finding("the program ran and ended with a status other than 0");
     return;
   }
   if (status != forms::kRunErrorStatus) finding("start-up failed without status 217");
   if (screen.messageBoxes().size() != 1) finding("start-up failed without exactly one message box");
-  if (screen.hasWindow()) finding("start-up failed but left a window behind");
+  if (screen.formsCreated() != 0) finding("start-up failed after creating a window");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* verbose = std::getenv("FORM_FUZZ_VERBOSE");
-  if (!verbose || *verbose == '0') {
-    static NullBuffer null;
-    std::cerr.rdbuf(&null);
-  }
+  const char* value = std::getenv("FORM_FUZZ_VERBOSE");
+  verbose = value && *value != '0';
   return 0;
 }
 

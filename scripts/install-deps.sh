@@ -3,7 +3,11 @@
 #   install-deps.sh run     what running the program needs
 #   install-deps.sh native  what building and running the native X11 program needs
 #   install-deps.sh test    what building everything and running every test needs
+# Then, except for the native build, it makes sure 32-bit programs run here
+# (setup-i386.sh), since the product is the 32-bit executable and Wine's
+# 32-bit loader is a 32-bit Linux program.
 set -euo pipefail
+here=$(dirname "$0")
 
 purpose=${1:-test}
 
@@ -13,14 +17,15 @@ run_pkgs=(cmake make g++ g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-
 # private screen for running it without a display.
 native_pkgs=(cmake make g++ pkg-config python3 libx11-dev libxft-dev libfontconfig-dev
              fonts-dejavu-core xvfb openbox xdotool imagemagick x11-utils)
-test_pkgs=("${run_pkgs[@]}" "${native_pkgs[@]}" libgtest-dev python3 icoutils clang
+test_pkgs=("${run_pkgs[@]}" "${native_pkgs[@]}" libgtest-dev python3 python3-pefile icoutils clang
            libclang-rt-14-dev python3-pil python3-xlib)
 # Wine's 32-bit half, for running the 32-bit executable where the kernel can.
 i386_pkgs=(wine32:i386)
 
+i386=yes
 case "$purpose" in
   run) wanted=("${run_pkgs[@]}" "${i386_pkgs[@]}") ;;
-  native) wanted=("${native_pkgs[@]}") ;;
+  native) wanted=("${native_pkgs[@]}"); i386= ;;
   test) wanted=("${test_pkgs[@]}" "${i386_pkgs[@]}") ;;
   *) echo "usage: $0 run|native|test" >&2; exit 2 ;;
 esac
@@ -31,7 +36,11 @@ for p in "${wanted[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+finish() {
+  if [ -n "$i386" ]; then exec "$here/setup-i386.sh"; fi
+  exit 0
+}
+[ ${#missing[@]} -eq 0 ] && finish
 
 if [ "$(id -u)" -eq 0 ]; then
   sudo=()
@@ -45,9 +54,11 @@ else
 fi
 
 echo "Installing: ${missing[*]}"
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
+if [ -n "$i386" ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
   "${sudo[@]}" dpkg --add-architecture i386
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -q
-"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+# Waits for another apt run to finish rather than failing on its lock.
+"${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -q
+"${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${missing[@]}"
+finish

@@ -39,9 +39,11 @@ fi
 
 scripts/install-deps.sh run
 
-# The 32-bit build where this machine can run 32-bit code, else the same
-# program built for 64-bit Windows.
-if /usr/lib/wine/wine --version >/dev/null 2>&1; then
+# The product is the 32-bit build. The install step above has made 32-bit
+# programs run here (through qemu-user where the kernel cannot run them);
+# only a machine where that was impossible falls back to the same program
+# built for 64-bit Windows, and says so.
+if scripts/setup-i386.sh --check; then
   preset=win32 loader=/usr/lib/wine/wine arch=win32
 else
   preset=win64 loader=/usr/lib/wine/wine64 arch=win64

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 
 #include "formstream.h"
 #include "formtext.h"
@@ -132,25 +133,111 @@ TEST(FormStream, MalformedStreamsGiveClearErrors) {
   }
 }
 
-TEST(FormStream, EveryTruncationAndEveryByteFlipIsAnErrorOrAValidTree) {
+// The number of properties in which two trees of the same shape differ, each
+// an integer on both sides; -1 when they differ in anything else.
+int differingIntegers(const forms::FormObject& a, const forms::FormObject& b) {
+  if (a.className != b.className || a.name != b.name || a.properties.size() != b.properties.size() ||
+      a.children.size() != b.children.size())
+    return -1;
+  int count = 0;
+  for (std::size_t i = 0; i < a.properties.size(); ++i) {
+    const forms::Property &p = a.properties[i], &q = b.properties[i];
+    if (p == q) continue;
+    if (p.name != q.name || p.value.kind() != forms::ValueKind::Integer || q.value.kind() != forms::ValueKind::Integer)
+      return -1;
+    ++count;
+  }
+  for (std::size_t i = 0; i < a.children.size(); ++i) {
+    int inChild = differingIntegers(a.children[i], b.children[i]);
+    if (inChild < 0) return -1;
+    count += inChild;
+  }
+  return count;
+}
+
+TEST(FormStream, EveryTruncationAndEveryByteFlipIsANamedErrorOrATreeThatWritesBack) {
   std::string g = golden();
   for (std::size_t n = 0; n < g.size(); ++n)
     EXPECT_THROW(forms::readFormStream(bytes(g.substr(0, n))), EReadError) << "cut at " << n;
+
+  const forms::FormObject original = forms::readFormStream(bytes(g));
+  // "Error reading OBJECT[.PROPERTY]: WHAT (at byte N)", or "window
+  // description" before the first object's name is known.
+  const std::regex named(R"(Error reading ([A-Za-z_]\w*(\.[A-Za-z_]\w*)?|window description): .+ \(at byte (\d+)\))");
+  int errors = 0, trees = 0, narrowed = 0;
   for (std::size_t i = 0; i < g.size(); ++i)
     for (int v : {0x00, 0x01, 0x7F, 0xF0, 0xFF}) {
       std::string m = g;
       m[i] = char(v);
+      if (m == g) continue;
+      SCOPED_TRACE(testing::Message() << "byte " << i << " set to " << v);
+      forms::FormObject tree;
       try {
-        forms::readFormStream(bytes(m));
-      } catch (const EReadError&) {
+        tree = forms::readFormStream(bytes(m));
+      } catch (const EReadError& e) {
+        ++errors;
+        std::string what = e.what();
+        if (i < 4) {
+          EXPECT_NE(what.find("does not start with \"TPF0\""), std::string::npos) << what;
+          continue;
+        }
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(what, match, named)) << what;
+        // The bytes before the flip are the valid stream's, so the reader
+        // cannot have stopped before it.
+        std::size_t at = std::stoul(match[3]);
+        EXPECT_GE(at, i) << what;
+        EXPECT_LE(at, m.size()) << what;
+        continue;
       }
+      ++trees;
+      std::vector<std::uint8_t> again = forms::writeFormStream(tree);
+      EXPECT_EQ(forms::readFormStream(again), tree);
+      if (again == bytes(m)) continue;
+      // The one way a readable stream writes back otherwise: the flip left an
+      // integer that the canonical writer puts in a narrower form.
+      ++narrowed;
+      EXPECT_LT(again.size(), m.size());
+      EXPECT_EQ(differingIntegers(original, tree), 1);
     }
+  EXPECT_GT(errors, 0);
+  EXPECT_GT(trees, narrowed) << "some flips read as trees that write back to the same bytes";
+  EXPECT_GT(narrowed, 0) << "and some as integers in a wider form than needed";
 }
 
 TEST(FormStream, DeepNestingIsRefusedWithoutRecursingForEver) {
   std::string s = "TPF0";
   for (int i = 0; i < 100000; ++i) s += std::string("\x01X\x01Y\x00", 5);
-  EXPECT_THROW(forms::readFormStream(bytes(s)), EReadError);
+  try {
+    forms::readFormStream(bytes(s));
+    ADD_FAILURE() << "no error";
+  } catch (const EReadError& e) {
+    // The 33rd object starts after the signature and 32 records of 5 bytes.
+    EXPECT_STREQ(e.what(), "Error reading Y: objects nested deeper than 32 levels (at byte 164)");
+  }
+}
+
+TEST(FormStream, TheWriterRefusesWhatTheFormatCannotHold) {
+  const std::string longName(256, 'a');
+  auto withValue = [](forms::Value v) { return forms::FormObject{"TX", "A", {{"E", std::move(v)}}, {}}; };
+  const std::pair<forms::FormObject, std::string> cases[] = {
+      {forms::FormObject{"TX", longName, {}, {}}, "object name \"" + longName.substr(0, 64) + "...\""},
+      {forms::FormObject{"1X", "A", {}, {}}, "Cannot write A: class name \"1X\""},
+      {forms::FormObject{"TX", "A", {{"a-b", forms::Value{true}}}, {}}, "Cannot write A: property name \"a-b\""},
+      {withValue(forms::Value{forms::Identifier{longName}}), "Cannot write A.E: identifier \"" + longName.substr(0, 64)},
+      {withValue(forms::Value{forms::Identifier{"not valid"}}), "Cannot write A.E: identifier \"not valid\""},
+      {forms::FormObject{"TX", "A", {}, {forms::FormObject{"TY", "", {}, {}}}}, "object name \"\""},
+  };
+  for (const auto& [tree, message] : cases) {
+    try {
+      forms::writeFormStream(tree);
+      ADD_FAILURE() << message << ": no error";
+    } catch (const EWriteError& e) {
+      EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+    }
+  }
+  forms::FormObject longest = withValue(forms::Value{forms::Identifier{std::string(255, 'a')}});
+  EXPECT_EQ(forms::readFormStream(forms::writeFormStream(longest)), longest) << "255 bytes still fit";
 }
 
 TEST(FormText, ErrorsNameTheLine) {
@@ -161,6 +248,11 @@ TEST(FormText, ErrorsNameTheLine) {
       {"object A: TX\n  1x = 2\nend\n", "line 2"},
       {"object A: TX\n", "unexpected end of text"},
       {"object A: TX\nend\nend\n", "unexpected text after the final 'end'"},
+      {"object A: TX\n  Left = 18446744073709551616\nend\n", "line 2: integer out of the 64-bit range"},
+      {"object A: TX\n  Left = -18446744073709551617\nend\n", "line 2: integer out of the 64-bit range"},
+      {"object A: TX\n\n  Left = 9223372036854775808\nend\n", "line 3: integer out of the 64-bit range"},
+      {"object A: TX\n  Left = -9223372036854775809\nend\n", "line 2: integer out of the 64-bit range"},
+      {"object A: TX\n  Left = 99999999999999999999999\nend\n", "line 2: integer out of the 64-bit range"},
   };
   for (auto [text, message] : cases) {
     try {
@@ -170,7 +262,13 @@ TEST(FormText, ErrorsNameTheLine) {
       EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
     }
   }
-  EXPECT_THROW(forms::writeFormStream(forms::FormObject{"TX", std::string(256, 'a'), {}, {}}), EReadError);
+}
+
+TEST(FormText, TheLargestIntegersAreReadExactly) {
+  forms::FormObject tree =
+      forms::parseFormText("object A: TX\n  Low = -9223372036854775808\n  High = 9223372036854775807\nend\n");
+  EXPECT_EQ(std::get<std::int64_t>(tree.properties.at(0).value.data), INT64_MIN);
+  EXPECT_EQ(std::get<std::int64_t>(tree.properties.at(1).value.data), INT64_MAX);
 }
 
 TEST(FormTool, CompilesDumpsAndRefusesBadInput) {
@@ -182,6 +280,14 @@ TEST(FormTool, CompilesDumpsAndRefusesBadInput) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), formDescriptionText());
   std::ofstream(bad, std::ios::binary) << "TPF0\x06TForm1";
   EXPECT_NE(std::system((std::string(FORMTOOL) + " dump " + bad + " 2>/dev/null").c_str()), 0);
+
+  // An integer out of range is refused with its line, not wrapped.
+  std::string wide = dir + "/wide.txt", err = dir + "/wide.err";
+  std::ofstream(wide) << "object Form1: TForm1\n  Left = 18446744073709551616\nend\n";
+  EXPECT_NE(std::system((std::string(FORMTOOL) + " compile " + wide + " " + bin + " 2>" + err).c_str()), 0);
+  std::ifstream errors(err);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(errors), {}),
+            "formtool: Window description, line 2: integer out of the 64-bit range\n");
 }
 
 }  // namespace

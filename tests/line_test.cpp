@@ -1,36 +1,43 @@
-// The line routine, watched through the headless screen's record of writes.
+// The line routine, watched through what its drawing area's canvas gets.
 // Coordinates are the drawing area's: (0, 0) is its top-left pixel, x grows to
 // the right and y downwards.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <memory>
 #include <random>
 #include <set>
 
+#include "reference_line.h"
 #include "support.h"
 
 namespace {
 
-struct Pt {
-  std::int32_t x, y;
-  bool operator==(const Pt&) const = default;
-  bool operator<(const Pt& o) const { return x != o.x ? x < o.x : y < o.y; }
-};
+// Takes every write the canvas passes on. Bound unclipped, it sees the writes
+// as DrawLine made them, pixels outside the drawing area included.
+class Recorder : public forms::BackendCanvas {
+ public:
+  explicit Recorder(std::vector<Pt>& pts) : pts_(pts) {}
+  bool setPixel(std::int32_t x, std::int32_t y, forms::Rgb colour) override {
+    EXPECT_EQ(colour, 0u);
+    pts_.push_back({x, y});
+    return true;
+  }
+  forms::Rgb systemColour(int) override { return 0; }
 
-void PrintTo(const Pt& p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ")"; }
+ private:
+  std::vector<Pt>& pts_;
+};
 
 // Runs the program and draws each line with DrawLine while its window is up.
 std::vector<std::vector<Pt>> drawLines(const std::vector<std::array<std::int32_t, 4>>& lines) {
   std::vector<std::vector<Pt>> result;
   Screen screen;
-  int status = runLinedraw(screen, [&](Screen& s) {
+  int status = runLinedraw(screen, [&](Screen&) {
     for (const auto& l : lines) {
-      s.clearWrites();
-      DrawLine(l[0], l[1], l[2], l[3], 0);
       std::vector<Pt> pts;
-      for (const auto& w : s.writes()) {
-        EXPECT_EQ(w.colour, 0u);
-        pts.push_back({w.x, w.y});
-      }
+      Form1->PaintBox1->Canvas->bindUnclipped(std::make_unique<Recorder>(pts));
+      DrawLine(l[0], l[1], l[2], l[3], 0);
       result.push_back(pts);
     }
   });
@@ -42,28 +49,10 @@ std::vector<Pt> drawLine(std::int32_t x0, std::int32_t y0, std::int32_t x1, std:
   return drawLines({{x0, y0, x1, y1}}).at(0);
 }
 
-// An independent reference: pixel k of the line lies k steps along the major
-// axis, and the minor offset is k * minor / major rounded to the nearest
-// integer with ties rounded towards the start.
-Pt referencePixel(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, std::int64_t k) {
-  std::int64_t dx = x1 > x0 ? x1 - x0 : x0 - x1, dy = y1 > y0 ? y1 - y0 : y0 - y1;
-  std::int64_t sx = x1 >= x0 ? 1 : -1, sy = y1 >= y0 ? 1 : -1;
-  if (dy < dx) return {std::int32_t(x0 + sx * k), std::int32_t(y0 + sy * ((2 * k * dy + dx - 1) / (2 * dx)))};
-  if (dy == 0) return {std::int32_t(x0), std::int32_t(y0)};
-  return {std::int32_t(x0 + sx * ((2 * k * dx + dy - 1) / (2 * dy))), std::int32_t(y0 + sy * k)};
-}
-
-std::vector<Pt> referenceLine(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
-  std::int64_t n = std::max(std::abs(std::int64_t(x1) - x0), std::abs(std::int64_t(y1) - y0));
-  std::vector<Pt> pts;
-  for (std::int64_t k = 0; k <= n; ++k) pts.push_back(referencePixel(x0, y0, x1, y1, k));
-  return pts;
-}
-
 // The pixels of a straight run along one axis.
-std::vector<Pt> run(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+std::vector<Pt> run(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
   std::vector<Pt> pts;
-  for (std::int32_t i = 0;; ++i) {
+  for (std::int64_t i = 0;; ++i) {
     pts.push_back({x0 + i * (x1 > x0 ? 1 : x1 < x0 ? -1 : 0), y0 + i * (y1 > y0 ? 1 : y1 < y0 ? -1 : 0)});
     if (pts.back() == Pt{x1, y1}) return pts;
   }
@@ -134,11 +123,13 @@ TEST(DrawLine, AgreesWithTheReferenceOnRandomLines) {
 class ReferenceChecker : public forms::BackendCanvas {
  public:
   ReferenceChecker(std::array<std::int32_t, 4> line) : line_(line) {}
-  void setPixel(std::int32_t x, std::int32_t y, forms::Rgb) override {
+  bool setPixel(std::int32_t x, std::int32_t y, forms::Rgb) override {
     bool same = Pt{x, y} == referencePixel(line_[0], line_[1], line_[2], line_[3], count_);
     if (!same && mismatches_++ == 0) firstMismatch_ = count_;
     ++count_;
+    return true;
   }
+  forms::Rgb systemColour(int) override { return 0; }
   std::array<std::int32_t, 4> line_;
   std::int64_t count_ = 0, mismatches_ = 0, firstMismatch_ = -1;
 };
@@ -149,11 +140,11 @@ TEST(DrawLine, SpansNearTwoToTheTwentyNineStayExact) {
       {3, (1 << 29) - 1, -7, -1},
   };
   Screen screen;
-  runLinedraw(screen, [&](Screen& s) {
+  runLinedraw(screen, [&](Screen&) {
     for (const auto& l : lines) {
       auto checker = std::make_unique<ReferenceChecker>(l);
       ReferenceChecker* c = checker.get();
-      Form1->PaintBox1->Canvas->bind(s, std::move(checker));
+      Form1->PaintBox1->Canvas->bindUnclipped(std::move(checker));
       DrawLine(l[0], l[1], l[2], l[3], 0);
       std::int64_t expected =
           std::max(std::abs(std::int64_t(l[2]) - l[0]), std::abs(std::int64_t(l[3]) - l[1])) + 1;

@@ -3,8 +3,10 @@
 // coordinates are the window's client area: (0, 0) its top-left pixel.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "formstream.h"
-#include "formtext.h"
+#include "reference_line.h"
 #include "support.h"
 
 namespace {
@@ -14,17 +16,7 @@ constexpr forms::Rect kButton{176, 326, 110, 43};
 constexpr forms::Rgb kBlack = 0x000000;
 
 // The 301 pixels of the click's line, in client coordinates.
-std::vector<std::pair<int, int>> lineInClient() {
-  std::vector<std::pair<int, int>> pts;
-  std::int32_t d = 100, y = 0;
-  pts.push_back({kArea.left, kArea.top});
-  for (std::int32_t x = 1; x <= 300; ++x) {
-    if (d > 0) d -= 200, ++y;
-    else d += 400;
-    pts.push_back({kArea.left + x, kArea.top + y});
-  }
-  return pts;
-}
+std::vector<Pt> lineInClient() { return referenceLine(kArea.left, kArea.top, kArea.left + 300, kArea.top + 200); }
 
 // The screen as it must look after a press: the background picture with the
 // line's pixels black.
@@ -45,6 +37,7 @@ bool areaIsBackground(const Screen& s) {
 TEST(Program, StartsWithTheWindowItsDescriptionBuilds) {
   Screen screen;
   int status = runLinedraw(screen, [](Screen& s) {
+    EXPECT_TRUE(s.started()) << "Initialize started the back end";
     EXPECT_TRUE(s.visible());
     EXPECT_EQ(s.form().caption, "Form1");
     EXPECT_EQ(s.form().bounds.left, 520);
@@ -57,7 +50,6 @@ TEST(Program, StartsWithTheWindowItsDescriptionBuilds) {
     EXPECT_EQ(s.buttons()[0].params.bounds.top, kButton.top);
     EXPECT_EQ(s.buttons()[0].params.bounds.width, kButton.width);
     EXPECT_EQ(s.buttons()[0].params.bounds.height, kButton.height);
-    EXPECT_EQ(s.buttons()[0].params.tabOrder, 0);
     EXPECT_EQ(s.focus(), 0) << "the button has the focus";
     ASSERT_EQ(s.canvasAreas().size(), 1u);
     EXPECT_EQ(s.canvasAreas()[0].left, kArea.left);
@@ -77,6 +69,8 @@ TEST(Program, StartsWithTheWindowItsDescriptionBuilds) {
   });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(Form1, nullptr) << "the reference is emptied when the window is freed";
+  EXPECT_EQ(screen.formsCreated(), 1);
+  EXPECT_FALSE(screen.hasWindow()) << "the application destroyed the window it created";
 }
 
 TEST(Program, EachWayOfPressingDrawsExactlyTheLine) {
@@ -130,7 +124,7 @@ TEST(Program, AShrunkWindowHidesPartOfTheLineButAllWritesAreMade) {
     for (auto [x, y] : lineInClient()) {
       bool visible = x < 200 && y < 120;
       shown += visible;
-      if (visible) EXPECT_EQ(s.pixel(x, y), kBlack) << x << "," << y;
+      if (visible) EXPECT_EQ(s.pixel(std::int32_t(x), std::int32_t(y)), kBlack) << x << "," << y;
     }
     int recorded = 0;
     for (const auto& w : s.writes()) recorded += w.shown;
@@ -162,7 +156,7 @@ TEST(Program, AMissingDescriptionStopsStartUpWithStatus217) {
     int status = runLinedraw(screen, [&](Screen&) { ran = true; });
     EXPECT_EQ(status, 217);
     EXPECT_FALSE(ran);
-    EXPECT_FALSE(screen.hasWindow()) << "no window is created";
+    EXPECT_EQ(screen.formsCreated(), 0) << "no window is created";
     EXPECT_EQ(Form1, nullptr);
     ASSERT_EQ(screen.messageBoxes().size(), 1u);
     EXPECT_EQ(screen.messageBoxes()[0].title, "linedraw");
@@ -172,26 +166,18 @@ TEST(Program, AMissingDescriptionStopsStartUpWithStatus217) {
   }
 }
 
-std::vector<std::uint8_t> descriptionWith(std::string_view from, std::string_view to) {
-  std::string text = formDescriptionText();
-  std::size_t at = text.find(from);
-  if (at == std::string::npos) throw std::runtime_error("fixture text not found");
-  text.replace(at, from.size(), to);
-  return forms::writeFormStream(forms::parseFormText(text));
-}
-
 TEST(Program, ABadDescriptionIsReportedAndLeavesNoWindow) {
   std::vector<std::uint8_t> truncated = builtFormStream();
   truncated.resize(truncated.size() / 2);
   const std::pair<std::vector<std::uint8_t>, const char*> cases[] = {
       {truncated, "runs past the end of the data"},
-      {descriptionWith("TabOrder = 0", "TabOrdr = 0"), "Error reading Button1.TabOrdr: unknown property"},
-      {descriptionWith("Width = 437", "Width = '437'"), "Error reading PaintBox1.Width: integer expected, found string"},
-      {descriptionWith("TPaintBox", "TPaintBoks"), "class TPaintBoks not found"},
-      {descriptionWith("OnClick = Button1Click", "OnClick = Button2Click"), "method Button2Click not found"},
-      {descriptionWith("Left = 520", "Left = 5000000000"), "Form1.Left: integer 5000000000 is out of range"},
-      {descriptionWith("object Form1: TForm1", "object Form1: TForm2"), "of class TForm2, not TForm1"},
-      {descriptionWith("object Button1: TButton", "object PaintBox1: TButton"),
+      {descriptionWith({{"TabOrder = 0", "TabOrdr = 0"}}), "Error reading Button1.TabOrdr: unknown property"},
+      {descriptionWith({{"Width = 437", "Width = '437'"}}), "Error reading PaintBox1.Width: integer expected, found string"},
+      {descriptionWith({{"TPaintBox", "TPaintBoks"}}), "class TPaintBoks not found"},
+      {descriptionWith({{"OnClick = Button1Click", "OnClick = Button2Click"}}), "method Button2Click not found"},
+      {descriptionWith({{"Left = 520", "Left = 5000000000"}}), "Form1.Left: integer 5000000000 is out of range"},
+      {descriptionWith({{"object Form1: TForm1", "object Form1: TForm2"}}), "of class TForm2, not TForm1"},
+      {descriptionWith({{"object Button1: TButton", "object PaintBox1: TButton"}}),
        "field PaintBox1 of TForm1 is of class TPaintBox, not TButton"},
   };
   for (const auto& [stream, message] : cases) {
@@ -200,7 +186,7 @@ TEST(Program, ABadDescriptionIsReportedAndLeavesNoWindow) {
     screen.setResource("TFORM1", stream);
     int status = runLinedraw(screen, [](Screen&) { ADD_FAILURE() << "the window must not run"; });
     EXPECT_EQ(status, 217);
-    EXPECT_FALSE(screen.hasWindow());
+    EXPECT_EQ(screen.formsCreated(), 0);
     EXPECT_EQ(Form1, nullptr);
     ASSERT_EQ(screen.messageBoxes().size(), 1u);
     EXPECT_NE(screen.messageBoxes()[0].text.find(message), std::string::npos) << screen.messageBoxes()[0].text;
@@ -209,12 +195,10 @@ TEST(Program, ABadDescriptionIsReportedAndLeavesNoWindow) {
 
 TEST(Program, NamesInTheDescriptionMatchWithoutRegardToCase) {
   Screen screen;
-  std::string text = formDescriptionText();
-  for (auto [from, to] : {std::pair{"TPaintBox", "tpaintbox"}, {"Button1Click", "BUTTON1CLICK"},
-                          {"object Button1", "object button1"}, {"TabOrder", "taborder"}}) {
-    text.replace(text.find(from), std::string_view(from).size(), to);
-  }
-  screen.setResource("tform1", forms::writeFormStream(forms::parseFormText(text)));
+  screen.setResource("tform1", descriptionWith({{"TPaintBox", "tpaintbox"},
+                                                {"Button1Click", "BUTTON1CLICK"},
+                                                {"object Button1", "object button1"},
+                                                {"TabOrder", "taborder"}}));
   int status = runLinedraw(screen, [](Screen& s) {
     ASSERT_NE(Form1->Button1, nullptr);
     ASSERT_NE(Form1->PaintBox1, nullptr);
@@ -238,6 +222,9 @@ class TFailingForm : public TForm {
 
 TFailingForm* FailingForm = nullptr;
 TObject* lastSender = nullptr;
+// What the click handler throws: the layer's error, or a value that is no
+// std::exception at all.
+bool throwNonError = false;
 
 TFailingForm::TFailingForm(TComponent* owner) : TForm(owner) { referenceSetInConstructor = FailingForm == this; }
 
@@ -253,6 +240,7 @@ const forms::ClassInfo& TFailingForm::StaticClass() {
 void TFailingForm::Button1Click(TObject* Sender) {
   lastSender = Sender;
   for (int i = 0; i < 3; ++i) PaintBox1->Canvas->Pixels(i, 0) = clBlack;
+  if (throwNonError) throw 42;
   throw Exception("The drawing area cannot be drawn on");
 }
 
@@ -263,8 +251,9 @@ void FailingMain() {
   Application->Run();
 }
 
-int runFailing(Screen& screen, Script script) {
-  screen.setResource("TFAILINGFORM", descriptionWith("TForm1", "TFailingForm"));
+int runFailing(Screen& screen, Script script, bool nonError = false) {
+  throwNonError = nonError;
+  screen.setResource("TFAILINGFORM", descriptionWith({{"TForm1", "TFailingForm"}}));
   screen.onRun(std::move(script));
   return forms::RunProgram(FailingMain, screen);
 }
@@ -299,6 +288,90 @@ TEST(Program, CancelAfterAnErrorInAClickEndsTheProgram) {
   EXPECT_EQ(status, 217);
 }
 
+TEST(Program, AThrownValueThatIsNoErrorGetsTheSameHandling) {
+  for (forms::Answer answer : {forms::Answer::Ok, forms::Answer::Cancel}) {
+    Screen screen;
+    screen.answerNext(answer);
+    int status = runFailing(
+        screen, [](Screen& s) {
+          clickButton(s);
+          EXPECT_EQ(s.writes().size(), 3u);
+        },
+        true);
+    ASSERT_EQ(screen.messageBoxes().size(), 1u);
+    EXPECT_EQ(screen.messageBoxes()[0].text, kUnknownErrorMessage);
+    EXPECT_EQ(status, answer == forms::Answer::Ok ? 0 : 217);
+  }
+}
+
+// A screen whose first message box fails, as one might when the system is out
+// of resources.
+class FailingBoxScreen : public Screen {
+ public:
+  forms::Answer messageBox(std::string_view title, std::string_view text) override {
+    if (!failed_) {
+      failed_ = true;
+      throw EInvalidOperation("The message box could not be shown");
+    }
+    return Screen::messageBox(title, text);
+  }
+
+ private:
+  bool failed_ = false;
+};
+
+TEST(Program, AnErrorThatEscapesTheDefaultHandlingEndsTheProgramWithAMessageAnd217) {
+  FailingBoxScreen screen;
+  bool after = false;
+  int status = runFailing(screen, [&](Screen& s) {
+    clickButton(s);
+    after = true;
+  });
+  EXPECT_FALSE(after) << "the error left the event loop";
+  ASSERT_EQ(screen.messageBoxes().size(), 1u);
+  EXPECT_EQ(screen.messageBoxes()[0].text, "The message box could not be shown");
+  EXPECT_EQ(status, 217);
+  EXPECT_FALSE(screen.hasWindow());
+  EXPECT_EQ(FailingForm, nullptr);
+}
+
+void NonErrorMain() { throw 42; }
+
+TEST(Program, AThrownValueThatIsNoErrorAtTheTopEndsWithAMessageAnd217) {
+  Screen screen;
+  EXPECT_EQ(forms::RunProgram(NonErrorMain, screen), 217);
+  ASSERT_EQ(screen.messageBoxes().size(), 1u);
+  EXPECT_EQ(screen.messageBoxes()[0].text, kUnknownErrorMessage);
+}
+
+// The message boxes on stderr, where a death test can see them.
+class PrintingScreen : public Screen {
+ public:
+  forms::Answer messageBox(std::string_view title, std::string_view text) override {
+    std::fprintf(stderr, "[%.*s] %.*s\n", int(title.size()), title.data(), int(text.size()), text.data());
+    return Screen::messageBox(title, text);
+  }
+};
+
+[[gnu::noinline]] void failDeepInside() { throw Exception("An error no frame can catch"); }
+void cannotUnwind() noexcept { failDeepInside(); }
+
+void TerminatingMain() {
+  Application->Initialize();
+  Application->CreateForm(Form1);
+  Application->Run();
+}
+
+TEST(ProgramDeathTest, AnErrorThatEndsInTerminateIsReportedAndEndsWith217) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        PrintingScreen screen;
+        screen.onRun([](Screen&) { cannotUnwind(); });
+        forms::RunProgram(TerminatingMain, screen);
+      },
+      testing::ExitedWithCode(217), "\\[linedraw\\] An error no frame can catch");
+}
 
 // ---- Odd but readable descriptions: the window comes up and a press fails
 // or draws off the screen, but never takes the process down ----
@@ -308,7 +381,7 @@ TEST(Program, APressWithoutTheDrawingAreaIsReported) {
       "  object PaintBox1: TPaintBox\n    Left = 13\n    Height = 291\n    Top = 16\n    Width = 437\n  end\n";
   for (forms::Answer answer : {forms::Answer::Ok, forms::Answer::Cancel}) {
     Screen screen;
-    screen.setResource("TFORM1", descriptionWith(paintBox, ""));
+    screen.setResource("TFORM1", descriptionWith({{paintBox, ""}}));
     screen.answerNext(answer);
     bool ran = false;
     int status = runLinedraw(screen, [&](Screen& s) {
@@ -325,32 +398,111 @@ TEST(Program, APressWithoutTheDrawingAreaIsReported) {
   }
 }
 
-TEST(Program, ADrawingAreaAtTheEndOfTheRangeGetsEveryWriteButShowsNone) {
+TEST(Program, ADrawingAreaAtTheEndOfTheRangeShowsNothingAndNeverOverflows) {
+  constexpr std::int64_t kFar = 2147483392;  // 255 pixels below the largest coordinate
   Screen screen;
-  std::vector<std::uint8_t> stream = descriptionWith(
-      "Left = 13\n    Height = 291\n    Top = 16\n    Width = 437",
-      "Left = 2147483392\n    Height = 2147483647\n    Top = 2147483392\n    Width = 2147483647");
-  screen.setResource("TFORM1", stream);
+  screen.setResource("TFORM1",
+                     descriptionWith({{"Left = 13\n    Height = 291\n    Top = 16\n    Width = 437",
+                                       "Left = 2147483392\n    Height = 2147483647\n    Top = 2147483392\n"
+                                       "    Width = 2147483647"}}));
   int status = runLinedraw(screen, [](Screen& s) {
     std::vector<forms::Rgb> before = s.image();
     s.press(Screen::Key::Space);
-    ASSERT_EQ(s.writes().size(), 301u);
-    for (const auto& w : s.writes()) EXPECT_FALSE(w.shown);
+    // What reaches the screen: the line's pixels whose client coordinates a
+    // screen can hold, none of them visible.
+    std::vector<Pt> expected, arrived;
+    for (Pt p : referenceLine(kFar, kFar, kFar + 300, kFar + 200))
+      if (p.x <= INT32_MAX && p.y <= INT32_MAX) expected.push_back(p);
+    for (const auto& w : s.writes()) {
+      arrived.push_back({w.x, w.y});
+      EXPECT_FALSE(w.shown);
+    }
+    EXPECT_EQ(arrived, expected);
+    EXPECT_EQ(expected.size(), 256u);
     EXPECT_EQ(s.image(), before);
   });
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(screen.messageBoxes().empty());
 }
 
+TEST(Program, AWriteThatCannotReachTheScreenIsReportedLikeAnyError) {
+  for (forms::Answer answer : {forms::Answer::Ok, forms::Answer::Cancel}) {
+    Screen screen;
+    screen.answerNext(answer);
+    int status = runLinedraw(screen, [](Screen& s) {
+      s.refuseDrawing();
+      clickButton(s);
+      EXPECT_TRUE(s.writes().empty());
+    });
+    ASSERT_EQ(screen.messageBoxes().size(), 1u);
+    EXPECT_EQ(screen.messageBoxes()[0].text,
+              "Cannot draw on the drawing area: its window has gone or has no drawing surface");
+    EXPECT_EQ(status, answer == forms::Answer::Ok ? 0 : 217);
+  }
+}
+
+TEST(Program, ButtonsTakeTheFocusInTabOrder) {
+  Screen screen;
+  screen.setResource("TFORM1", descriptionWith({{"TabOrder = 0\n  end\nend",
+                                                 "TabOrder = 1\n  end\n"
+                                                 "  object Button2: TButton\n    Left = 10\n    Height = 20\n"
+                                                 "    Top = 330\n    Width = 50\n    Caption = 'Button2'\n"
+                                                 "    TabOrder = 0\n  end\nend"}}));
+  int status = runLinedraw(screen, [](Screen& s) {
+    ASSERT_EQ(s.buttons().size(), 2u);
+    EXPECT_EQ(s.buttons()[0].params.caption, "Button2") << "made first, as first in tab order";
+    ASSERT_EQ(s.focus(), 0);
+    s.press(Screen::Key::Space);
+    EXPECT_TRUE(s.writes().empty()) << "Button2 has no click handler";
+    s.press(Screen::Key::Tab);
+    EXPECT_EQ(s.focus(), 1);
+    s.press(Screen::Key::Space);
+    EXPECT_EQ(s.writes().size(), 301u);
+  });
+  EXPECT_EQ(status, 0);
+}
+
+Screen* bodyScreen = nullptr;
+
+void MainWithoutInitialize() {
+  RequireDerivedFormResource = true;
+  EXPECT_FALSE(bodyScreen->started());
+  Application->CreateForm(Form1);
+  EXPECT_TRUE(bodyScreen->started()) << "CreateForm started the back end";
+  Application->Run();
+}
+
+void MainCheckingInitialize() {
+  EXPECT_FALSE(bodyScreen->started());
+  Application->Initialize();
+  EXPECT_TRUE(bodyScreen->started());
+  Application->Initialize();
+  Application->CreateForm(Form1);
+  Application->Run();
+}
+
+TEST(Program, InitializeStartsTheBackEndOnceAndCreateFormDoesItIfNeeded) {
+  for (void (*body)() : {MainCheckingInitialize, MainWithoutInitialize}) {
+    Screen screen;
+    bodyScreen = &screen;
+    bool ran = false;
+    screen.onRun([&](Screen& s) {
+      ran = true;
+      clickButton(s);
+      EXPECT_EQ(s.writes().size(), 301u);
+    });
+    EXPECT_EQ(forms::RunProgram(body, screen), 0);
+    EXPECT_TRUE(ran);
+  }
+  bodyScreen = nullptr;
+}
+
 TEST(Program, AWindowLargerThanTheScreenIsCutToIt) {
   Screen screen;
-  std::string text = formDescriptionText();
-  for (auto [from, to] : {std::pair{"ClientHeight = 395", "ClientHeight = 2147483647"},
-                          {"ClientWidth = 462", "ClientWidth = 2147483647"},
-                          {"Left = 176", "Left = -2147483000"}, {"Width = 110", "Width = 2147483647"}}) {
-    text.replace(text.find(from), std::string_view(from).size(), to);
-  }
-  screen.setResource("TFORM1", forms::writeFormStream(forms::parseFormText(text)));
+  screen.setResource("TFORM1", descriptionWith({{"ClientHeight = 395", "ClientHeight = 2147483647"},
+                                                {"ClientWidth = 462", "ClientWidth = 2147483647"},
+                                                {"Left = 176", "Left = -2147483000"},
+                                                {"Width = 110", "Width = 2147483647"}}));
   int status = runLinedraw(screen, [](Screen& s) {
     EXPECT_EQ(s.clientWidth(), 4096);
     EXPECT_EQ(s.clientHeight(), 4096);

@@ -1,5 +1,7 @@
 #include "application.h"
 
+#include <cstdlib>
+
 #include "formstream.h"
 #include "loader.h"
 
@@ -9,16 +11,20 @@ TApplication* Application = nullptr;
 TApplication::TApplication(forms::Backend& backend) : TComponent(nullptr), backend_(&backend) {}
 
 TApplication::~TApplication() {
-  // The windows go first: their canvases and handles belong to the back end.
+  // The windows go first: their canvases and windows belong to the back end.
   DestroyComponents();
   for (auto& clear : clearReferences_) clear();
 }
 
-void TApplication::Initialize() {}
+void TApplication::Initialize() {
+  if (started_) return;
+  backend_->start();
+  started_ = true;
+}
 
 std::string TApplication::Title() const { return backend_->applicationTitle(); }
 
-void TApplication::loadAndShow(TForm& form, const forms::ClassInfo& cls) {
+void TApplication::loadAndCreateWindow(TForm& form, const forms::ClassInfo& cls) {
   form.setClass(cls);
   // The description is read and applied in full before any window exists, so
   // a bad one leaves nothing half-built on the screen.
@@ -29,13 +35,13 @@ void TApplication::loadAndShow(TForm& form, const forms::ClassInfo& cls) {
                        " not found. For resourceless forms CreateNew constructor must be used."
                        " See the global variable RequireDerivedFormResource.");
   }
-  form.createWindow(*backend_);
+  form.createWindow(*backend_, *this);
   if (!mainForm_) mainForm_ = &form;
 }
 
 void TApplication::Run() {
   if (!mainForm_ || terminated_) return;
-  backend_->run(mainForm_->Handle());
+  backend_->run(mainForm_->window());
 }
 
 void TApplication::Terminate() {
@@ -43,12 +49,8 @@ void TApplication::Terminate() {
   backend_->quit();
 }
 
-void TApplication::dispatch(const std::function<void()>& work) {
-  try {
-    work();
-  } catch (const std::exception& e) {
-    HandleException(e);
-  }
+void TApplication::formClosed(TForm& form) {
+  if (&form == mainForm_) Terminate();
 }
 
 void TApplication::HandleException(const std::exception& error) {
@@ -58,11 +60,46 @@ void TApplication::HandleException(const std::exception& error) {
   }
 }
 
-void TApplication::ShowException(const std::exception& error) { backend_->messageBox(Title(), error.what()); }
+void TApplication::ShowException(const std::exception& error) noexcept {
+  try {
+    backend_->messageBox(Title(), error.what());
+  } catch (...) {
+    // Nothing is left that could report it; the exit status still tells.
+  }
+}
 
 namespace forms {
 
+namespace {
+
+void showUnhandled(TApplication& application, std::exception_ptr error) noexcept {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    application.ShowException(e);
+  } catch (...) {
+    application.ShowException(Exception(kUnknownErrorMessage));
+  }
+}
+
+// The same end for an error that could not even be unwound to RunProgram (one
+// thrown through a noexcept function, or while unwinding): the message box
+// while the application exists, then the run-time error status. Never the
+// silent abort of the runtime's own handler.
+[[noreturn]] void terminateWithReport() noexcept {
+  static bool reporting = false;
+  if (!reporting && Application) {
+    reporting = true;
+    if (std::exception_ptr error = std::current_exception()) showUnhandled(*Application, error);
+    else Application->ShowException(Exception(kUnknownErrorMessage));
+  }
+  std::_Exit(kRunErrorStatus);
+}
+
+}  // namespace
+
 int RunProgram(void (*body)(), Backend& backend) {
+  std::terminate_handler previous = std::set_terminate(terminateWithReport);
   int status = 0;
   {
     TApplication application(backend);
@@ -70,13 +107,14 @@ int RunProgram(void (*body)(), Backend& backend) {
     try {
       body();
       status = application.exitStatus();
-    } catch (const std::exception& e) {
-      application.ShowException(e);
+    } catch (...) {
+      showUnhandled(application, std::current_exception());
       status = kRunErrorStatus;
     }
     Application = nullptr;
   }
   RequireDerivedFormResource = false;
+  std::set_terminate(previous);
   return status;
 }
 

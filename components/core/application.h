@@ -1,5 +1,6 @@
-// The application object: owns the back end and the windows, runs the event
-// loop, and is the default handler of errors that escape an event.
+// The application object: starts the back end, owns the windows, runs the
+// event loop, and is the default handler of errors: those that escape an
+// event (through the windows' guard) and those that end the program.
 #pragma once
 
 #include <exception>
@@ -18,11 +19,13 @@
 // the class's stored description is found among the executable's resources.
 extern bool RequireDerivedFormResource;
 
-class TApplication : public TComponent {
+class TApplication : public TComponent, public forms::FormHost {
  public:
   explicit TApplication(forms::Backend& backend);
   ~TApplication() override;
 
+  // Starts the windowing back end (which loads the application's icon).
+  // CreateForm does it too for a program that does not call Initialize.
   void Initialize();
 
   // Creates a window of class T from its stored description. `reference`
@@ -41,21 +44,23 @@ class TApplication : public TComponent {
   // The executable's file name without its extension.
   std::string Title() const;
 
-  // Runs one event's work; an error escaping it goes to HandleException.
-  void dispatch(const std::function<void()>& work);
-  // Reports the error in a message box with OK and Cancel; Cancel ends the
-  // program with the run-time error status.
-  void HandleException(const std::exception& error);
-  // Reports an error that ended start-up; the program ends whatever the answer.
-  void ShowException(const std::exception& error);
+  // Reports an error that escaped an event in a message box with OK and
+  // Cancel; Cancel ends the program with the run-time error status.
+  void HandleException(const std::exception& error) override;
+  // Reports an error that ends the program; it ends whatever the answer.
+  // Never throws: when not even the message box can be shown, nothing is.
+  void ShowException(const std::exception& error) noexcept;
 
-  forms::Backend& backend() { return *backend_; }
   int exitStatus() const { return exitStatus_; }
 
  private:
-  void loadAndShow(TForm& form, const forms::ClassInfo& cls);
+  void formClosed(TForm& form) override;
+  // Reads and applies the stored description, then creates the window,
+  // still hidden.
+  void loadAndCreateWindow(TForm& form, const forms::ClassInfo& cls);
 
   forms::Backend* backend_;
+  bool started_ = false;
   TForm* mainForm_ = nullptr;
   std::vector<std::function<void()>> clearReferences_;
   bool terminated_ = false;
@@ -69,9 +74,11 @@ namespace forms {
 // The status a program ends with after an error it did not handle.
 inline constexpr int kRunErrorStatus = 217;
 
-// Runs a program's main body on `backend`: creates the application
-// object, runs the body, reports an error that escapes it, and frees the
-// application (and with it every window). Returns the exit status.
+// Runs a program's main body on `backend`: creates the application object,
+// runs the body, and frees the application (and with it every window).
+// Whatever escapes the body, and whatever ends the process through
+// std::terminate meanwhile, is reported through ShowException and ends with
+// kRunErrorStatus. Returns the exit status.
 int RunProgram(void (*body)(), Backend& backend);
 
 }  // namespace forms
@@ -79,6 +86,7 @@ int RunProgram(void (*body)(), Backend& backend);
 template <class T>
 void TApplication::CreateForm(T*& reference) {
   static_assert(std::is_base_of_v<TForm, T>, "CreateForm makes windows");
+  Initialize();
   void* storage = ::operator new(sizeof(T));
   reference = static_cast<T*>(storage);
   T* form = nullptr;
@@ -91,7 +99,7 @@ void TApplication::CreateForm(T*& reference) {
   }
   reference = form;
   try {
-    loadAndShow(*form, T::StaticClass());
+    loadAndCreateWindow(*form, T::StaticClass());
   } catch (...) {
     reference = nullptr;
     delete form;

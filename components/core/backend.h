@@ -2,9 +2,11 @@
 // end. A back end is picked at link time: each back-end folder has a factory
 // file that defines createBackend(), and an executable links exactly one.
 //
-// Handles are opaque: the core never sees a platform type. Events flow back
-// into the core through the two small sink interfaces below, so that input is
-// dispatched by the same code whichever back end produced it.
+// Ownership runs one way: the core owns every window and canvas it has the
+// back end create (as unique_ptrs) and destroys them, children first, before
+// it lets the back end go. Events run one way too: the back end calls the
+// sink it was given with each window or button, and the core takes it from
+// there (handler, error guard). The core never sees a platform type.
 #pragma once
 
 #include <cstdint>
@@ -38,13 +40,11 @@ struct FormSpec {
 struct ButtonSpec {
   Rect bounds;
   std::string caption;
-  int tabOrder = 0;
 };
 
 enum class Answer { Ok, Cancel };
 
-// Called by the back end when the user closes a form (the core then ends the
-// event loop if it was the main form).
+// Called by the back end when the user closes a form.
 class FormEvents {
  public:
   virtual void formClosed() = 0;
@@ -63,42 +63,54 @@ class ButtonEvents {
   ~ButtonEvents() = default;
 };
 
-// A pixel target bound to a rectangle of a form's client area. (0, 0) is the
-// rectangle's top-left pixel; writes outside the rectangle are dropped. Every
-// write is visible at once: there is no frame to finish.
+// Pixels on a form's client area. The core has already clipped each write to
+// its drawing area and to what client coordinates can hold, so (x, y) are
+// client coordinates, never negative, inside the area the canvas was created
+// for. Every write is visible at once: there is no frame to finish.
 class BackendCanvas {
  public:
   virtual ~BackendCanvas() = default;
-  virtual void setPixel(std::int32_t x, std::int32_t y, Rgb colour) = 0;
+  // False when the pixel cannot reach the screen (the window has gone, or it
+  // has no drawing surface); the core turns that into its error. A pixel that
+  // merely lies outside the visible part of the window is not a failure.
+  virtual bool setPixel(std::int32_t x, std::int32_t y, Rgb colour) = 0;
+  // The screen colour of a system colour index (the Windows COLOR_* numbering).
+  virtual Rgb systemColour(int index) = 0;
 };
 
-struct OpaqueWindow;
-using WindowHandle = OpaqueWindow*;
+// A top-level window. Destroying it destroys the window and its buttons and
+// reports nothing back; its canvases are destroyed before it.
+class BackendForm {
+ public:
+  virtual ~BackendForm() = default;
+  // Buttons take the keyboard focus in the order they are added.
+  virtual void addButton(const ButtonSpec& params, ButtonEvents& events) = 0;
+  // `area` is the drawing area in client coordinates.
+  virtual std::unique_ptr<BackendCanvas> createCanvas(Rect area) = 0;
+};
 
 class Backend {
  public:
   virtual ~Backend() = default;
 
+  // Connects to the window system (and loads the application's icon); called
+  // once, before the first window is created.
+  virtual void start() = 0;
+
   // A raw-data resource of the executable, by name (case-insensitive).
   virtual std::optional<std::vector<std::uint8_t>> findResource(std::string_view name) = 0;
-  // The screen colour of a system colour index (the Windows COLOR_* numbering).
-  virtual Rgb systemColour(int index) = 0;
   // Shown in message box captions: the executable's file name without extension.
   virtual std::string applicationTitle() = 0;
 
-  // Windows are created hidden; run() shows the main form. Handles stay valid
-  // until the back end is destroyed.
-  virtual WindowHandle createForm(const FormSpec& params, FormEvents& events) = 0;
-  virtual WindowHandle createButton(WindowHandle form, const ButtonSpec& params,
-                                    ButtonEvents& events) = 0;
-  virtual std::unique_ptr<BackendCanvas> createCanvas(WindowHandle form, Rect area) = 0;
+  // Created hidden; run() shows the main form.
+  virtual std::unique_ptr<BackendForm> createForm(const FormSpec& params, FormEvents& events) = 0;
 
-  // Shows `mainForm` with the focus on its first control and processes events
+  // Shows `mainForm` with the focus on its first button and processes events
   // until quit() is called.
-  virtual void run(WindowHandle mainForm) = 0;
+  virtual void run(BackendForm& mainForm) = 0;
   virtual void quit() = 0;
 
-  // A modal message box with OK and Cancel.
+  // A modal message box with OK and Cancel. Works before start() too.
   virtual Answer messageBox(std::string_view title, std::string_view text) = 0;
 };
 

@@ -16,6 +16,7 @@
 
 #include "exception.h"
 #include "formstream.h"
+#include "names.h"
 
 class TObject;
 class TComponent;

@@ -1,6 +1,6 @@
 #include "controls.h"
 
-#include "application.h"
+#include <algorithm>
 
 // ---- TControl ---------------------------------------------------------------
 
@@ -17,6 +17,12 @@ const forms::ClassInfo& TControl::StaticClass() {
   return info;
 }
 
+void TControl::dispatchEvent(void (*handler)(TControl&)) {
+  // Only a control on a window gets events: the back end knows it through
+  // the window alone.
+  if (parent_) parent_->guard(handler, *this);
+}
+
 // ---- TPaintBox --------------------------------------------------------------
 
 TPaintBox::TPaintBox(TComponent* owner)
@@ -31,9 +37,9 @@ const forms::ClassInfo& TPaintBox::StaticClass() {
   return info;
 }
 
-void TPaintBox::createHandle(forms::Backend& backend, forms::WindowHandle form) {
-  canvas_->bind(backend, backend.createCanvas(form, bounds()));
-}
+void TPaintBox::createHandle(forms::BackendForm& window) { canvas_->bind(window.createCanvas(bounds()), bounds()); }
+
+void TPaintBox::destroyHandle() { canvas_->unbind(); }
 
 // ---- TButton ----------------------------------------------------------------
 
@@ -55,17 +61,19 @@ void TButton::Click() {
   if (OnClick) OnClick(this);
 }
 
-void TButton::createHandle(forms::Backend& backend, forms::WindowHandle form) {
-  backend.createButton(form, forms::ButtonSpec{bounds(), caption_, tabOrder_}, *this);
+void TButton::createHandle(forms::BackendForm& window) {
+  window.addButton(forms::ButtonSpec{bounds(), caption_}, *this);
 }
 
 void TButton::buttonClicked() {
-  Application->dispatch([this] { Click(); });
+  dispatchEvent([](TControl& self) { static_cast<TButton&>(self).Click(); });
 }
 
 // ---- TForm ------------------------------------------------------------------
 
 TForm::TForm(TComponent* owner) : TControl(owner) { setClass(StaticClass()); }
+
+TForm::~TForm() { destroyWindow(); }
 
 const forms::ClassInfo& TForm::StaticClass() {
   static const forms::PropertyInfo properties[] = {
@@ -84,11 +92,38 @@ void TForm::insertControl(TControl* control) {
   controls_.push_back(control);
 }
 
-void TForm::createWindow(forms::Backend& backend) {
-  handle_ = backend.createForm(forms::FormSpec{bounds(), caption_}, *this);
-  for (TControl* control : controls_) control->createHandle(backend, handle_);
+void TForm::createWindow(forms::Backend& backend, forms::FormHost& host) {
+  host_ = &host;
+  window_ = backend.createForm(forms::FormSpec{bounds(), caption_}, *this);
+  // In tab order, ties in the order of the description: the back end gives
+  // the focus to its controls in the order they are made.
+  std::vector<TControl*> order;
+  for (TControl* control : controls_)
+    order.insert(std::upper_bound(order.begin(), order.end(), control,
+                                  [](const TControl* a, const TControl* b) { return a->tabOrder_ < b->tabOrder_; }),
+                 control);
+  for (TControl* control : order) control->createHandle(*window_);
+}
+
+// Children's parts first, then the window, which takes its buttons with it.
+// The control objects themselves go afterwards, with the components.
+void TForm::destroyWindow() {
+  if (!window_) return;
+  for (TControl* control : controls_) control->destroyHandle();
+  window_.reset();
+  host_ = nullptr;
 }
 
 void TForm::formClosed() {
-  if (Application && Application->MainForm() == this) Application->Terminate();
+  if (host_) host_->formClosed(*this);
+}
+
+void TForm::guard(void (*handler)(TControl&), TControl& control) {
+  try {
+    handler(control);
+  } catch (const std::exception& e) {
+    host_->HandleException(e);
+  } catch (...) {
+    host_->HandleException(Exception(kUnknownErrorMessage));
+  }
 }

@@ -24,6 +24,12 @@ class EReadError : public Exception {
   using Exception::Exception;
 };
 
+// A window description cannot be written in the binary form.
+class EWriteError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
 // A window class has no stored description although one is required.
 class EResNotFound : public Exception {
  public:
@@ -35,3 +41,7 @@ class EInvalidOperation : public Exception {
  public:
   using Exception::Exception;
 };
+
+// What the default error handling shows for a thrown value that is not a
+// std::exception and so carries no message.
+inline constexpr char kUnknownErrorMessage[] = "An error of unknown kind occurred (the thrown value has no message)";

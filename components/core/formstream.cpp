@@ -206,17 +206,19 @@ class Writer {
     name(obj.name, obj.name, "object name");
     for (const Property& p : obj.properties) {
       name(p.name, obj.name, "property name");
-      value(p.value);
+      value(p.value, obj.name + "." + p.name);
     }
     out_.push_back(kEndOfList);
     for (const FormObject& child : obj.children) object(child);
     out_.push_back(kEndOfList);
   }
 
-  void name(const std::string& s, const std::string& object, const char* what) {
+  // Names and identifier values are short strings: a longer one would need a
+  // length byte that cannot hold its length.
+  void name(const std::string& s, const std::string& where, const char* what) {
     if (!isIdentifier(s) || s.size() > 255)
-      throw EReadError("Cannot write " + object + ": " + what + " \"" + s.substr(0, 64) +
-                       "\" is not a valid name of at most 255 characters");
+      throw EWriteError("Cannot write " + where + ": " + what + " \"" + s.substr(0, 64) +
+                        (s.size() > 64 ? "..." : "") + "\" is not a valid name of at most 255 characters");
     shortString(s);
   }
 
@@ -229,7 +231,7 @@ class Writer {
     for (int i = 0; i < n; ++i) out_.push_back(std::uint8_t(v >> (8 * i)));
   }
 
-  void value(const Value& v) {
+  void value(const Value& v, const std::string& where) {
     switch (v.kind()) {
       case ValueKind::Integer: {
         std::int64_t i = std::get<std::int64_t>(v.data);
@@ -248,7 +250,7 @@ class Writer {
       }
       case ValueKind::Identifier:
         out_.push_back(kIdent);
-        shortString(std::get<Identifier>(v.data).name);
+        name(std::get<Identifier>(v.data).name, where, "identifier");
         break;
       case ValueKind::Boolean:
         out_.push_back(std::get<bool>(v.data) ? kTrue : kFalse);
@@ -269,33 +271,6 @@ const char* kindName(ValueKind kind) {
     case ValueKind::Boolean: return "boolean";
   }
   return "value";
-}
-
-bool isIdentifier(std::string_view s) {
-  if (s.empty()) return false;
-  auto alpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
-  if (!alpha(s[0])) return false;
-  for (char c : s)
-    if (!alpha(c) && !(c >= '0' && c <= '9')) return false;
-  return true;
-}
-
-bool sameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = char(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
-
-std::string upperCase(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return out;
 }
 
 FormObject readFormStream(std::span<const std::uint8_t> bytes) { return Reader(bytes).readRoot(); }

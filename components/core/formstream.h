@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "exception.h"
+#include "names.h"
 
 namespace forms {
 
@@ -54,12 +55,9 @@ inline constexpr int kMaxFormDepth = 32;
 // Throws EReadError naming the object and property being read.
 FormObject readFormStream(std::span<const std::uint8_t> bytes);
 
-// Throws EReadError for what the format cannot hold (a name that is not an
-// identifier or longer than 255 bytes).
+// Throws EWriteError for what the format cannot hold: a class, object or
+// property name, or an identifier value, that is not an identifier of at most
+// 255 bytes.
 std::vector<std::uint8_t> writeFormStream(const FormObject& root);
-
-bool isIdentifier(std::string_view name);
-bool sameText(std::string_view a, std::string_view b);
-std::string upperCase(std::string_view s);
 
 }  // namespace forms

@@ -17,11 +17,12 @@ constexpr TGraphicsColor clSystemColor = TGraphicsColor(0x80000000u);
 constexpr TGraphicsColor clBtnFace = clSystemColor | 15;
 
 namespace forms {
-// The screen colour of a TGraphicsColor: system colours resolved through the
-// back end, then the low 24 bits kept. Inline: it is on every pixel's path.
-inline Rgb colourToRgb(TGraphicsColor colour, Backend& backend) {
+// The screen colour of a TGraphicsColor: system colours resolved by the
+// screen the canvas draws on, then the low 24 bits kept. Inline: it is on
+// every pixel's path.
+inline Rgb colourToRgb(TGraphicsColor colour, BackendCanvas& screen) {
   std::uint32_t value = std::uint32_t(colour);
-  if (value & 0x80000000u) value = backend.systemColour(int(value & 0xFF));
+  if (value & 0x80000000u) value = screen.systemColour(int(value & 0xFF));
   return value & 0x00FFFFFFu;
 }
 }  // namespace forms
@@ -46,17 +47,36 @@ class TCanvas : public TObject {
   };
 
   PixelRef Pixels(std::int32_t x, std::int32_t y) { return PixelRef(*this, x, y); }
+
+  // The whole path of a pixel, inline: the one clip, the move to client
+  // coordinates (which the clip keeps from overflowing) and the one colour
+  // conversion. The screen gets only writes it can place.
   void SetPixel(std::int32_t x, std::int32_t y, TGraphicsColor colour) {
     if (!target_) noTarget();
-    target_->setPixel(x, y, forms::colourToRgb(colour, *backend_));
+    if (x < clip_.minX || x > clip_.maxX || y < clip_.minY || y > clip_.maxY) return;
+    if (!target_->setPixel(x + clip_.dx, y + clip_.dy, forms::colourToRgb(colour, *target_))) cannotDraw();
   }
 
-  // Bound by the owning control once its window exists.
-  void bind(forms::Backend& backend, std::unique_ptr<forms::BackendCanvas> target);
+  // Bound by the owning control once its window exists: `area` is the
+  // control's rectangle in the window's client coordinates.
+  void bind(std::unique_ptr<forms::BackendCanvas> target, forms::Rect area);
+  // For watching what the canvas's callers write (tests, benchmarks): every
+  // write reaches `target` as it was made, in the canvas's own coordinates.
+  void bindUnclipped(std::unique_ptr<forms::BackendCanvas> target);
+  void unbind();
   bool HandleAllocated() const { return target_ != nullptr; }
 
  private:
   [[noreturn]] static void noTarget();
-  forms::Backend* backend_ = nullptr;
+  [[noreturn]] static void cannotDraw();
+
+  // The writes that reach the target: x in [minX, maxX], y in [minY, maxY]
+  // (empty when min > max), moved by (dx, dy). Worked out once when bound,
+  // so that the sums cannot overflow.
+  struct Clip {
+    std::int32_t minX = 1, maxX = 0, minY = 1, maxY = 0;
+    std::int32_t dx = 0, dy = 0;
+  };
+  Clip clip_;
   std::unique_ptr<forms::BackendCanvas> target_;
 };

@@ -31,11 +31,14 @@ for tool in Xvfb "$loader"; do
     echo "wine-sandbox: CANNOT RUN: $tool is not installed" >&2; exit 77; }
 done
 
-# A loader that the kernel cannot execute fails with "Exec format error"
-# before Wine prints anything.
-if ! version=$("$loader" --version 2>&1); then
-  echo "wine-sandbox: CANNOT RUN: '$loader' does not execute on this machine ($version);" \
-       "its end-to-end tests were NOT run" >&2
+# A 32-bit loader needs a machine that runs 32-bit x86 programs, natively or
+# through a new enough qemu-user (the install step sets that up). Asking the
+# loader for its version proves nothing: it answers even where it cannot map
+# its address space.
+if [ "$(head -c 5 "$(command -v "$loader")" | od -An -tx1 | tr -d ' \n')" = 7f454c4601 ] &&
+   ! "${LINEDRAW_SETUP_I386:-$(dirname "$0")/../../scripts/setup-i386.sh}" --check; then
+  echo "wine-sandbox: CANNOT RUN: '$loader' is a 32-bit program and this machine runs none" \
+       "(scripts/setup-i386.sh sets that up); its end-to-end tests were NOT run" >&2
   exit 77
 fi
 

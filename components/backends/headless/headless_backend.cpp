@@ -1,12 +1,10 @@
 #include "headless_backend.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <iostream>
 
 #include "exception.h"
-#include "formstream.h"
 #include "headless_resources.h"
+#include "names.h"
 
 namespace forms {
 
@@ -22,9 +20,6 @@ bool inside(const Rect& r, std::int64_t x, std::int64_t y) {
 constexpr std::int32_t kMaxClientSize = 4096;
 
 std::int32_t clientSize(std::int32_t stored) { return std::clamp(stored, 0, kMaxClientSize); }
-
-// The form is the one window of the model screen, so its handle is a tag.
-WindowHandle const kFormHandle = reinterpret_cast<WindowHandle>(1);
 
 }  // namespace
 
@@ -56,34 +51,41 @@ void HeadlessBackend::setResource(const std::string& name, std::vector<std::uint
 
 void HeadlessBackend::removeResource(const std::string& name) { resources_.erase(upperCase(name)); }
 
-Rgb HeadlessBackend::systemColour(int index) {
-  // COLOR_BTNFACE; every other system colour of the model screen is black.
-  return index == 15 ? kButtonFace : 0x000000;
-}
-
-WindowHandle HeadlessBackend::createForm(const FormSpec& params, FormEvents& events) {
-  if (formEvents_) throw Exception("the headless screen holds one window");
-  form_ = params;
-  formEvents_ = &events;
+std::unique_ptr<BackendForm> HeadlessBackend::createForm(const FormSpec& params, FormEvents& events) {
+  if (!started_) throw Exception("the headless screen was not started");
+  if (form_) throw Exception("the headless screen holds one window");
+  auto form = std::make_unique<HeadlessForm>(*this, events);
+  form_ = form.get();
+  ++formsCreated_;
+  formSpec_ = params;
   clientWidth_ = clientSize(params.bounds.width);
   clientHeight_ = clientSize(params.bounds.height);
   render();
-  return kFormHandle;
+  return form;
 }
 
-WindowHandle HeadlessBackend::createButton(WindowHandle, const ButtonSpec& params, ButtonEvents& events) {
-  buttons_.push_back(Button{params, &events});
-  render();
-  return reinterpret_cast<WindowHandle>(std::uintptr_t(buttons_.size() + 1));
+void HeadlessForm::addButton(const ButtonSpec& params, ButtonEvents& events) {
+  screen_.buttons_.push_back(HeadlessBackend::Button{params, &events});
+  screen_.render();
 }
 
-std::unique_ptr<BackendCanvas> HeadlessBackend::createCanvas(WindowHandle, Rect area) {
-  canvasAreas_.push_back(area);
-  return std::make_unique<HeadlessCanvas>(*this, area);
+std::unique_ptr<BackendCanvas> HeadlessForm::createCanvas(Rect area) {
+  screen_.canvasAreas_.push_back(area);
+  return std::make_unique<HeadlessCanvas>(screen_);
+}
+
+void HeadlessBackend::formDestroyed() {
+  form_ = nullptr;
+  visible_ = false;
+  buttons_.clear();
+  focus_ = -1;
+  canvasAreas_.clear();
+  image_.clear();
+  clientWidth_ = clientHeight_ = 0;
 }
 
 void HeadlessBackend::render() {
-  image_.assign(std::size_t(std::max(clientWidth_, 0)) * std::size_t(std::max(clientHeight_, 0)), kButtonFace);
+  image_.assign(std::size_t(clientWidth_) * std::size_t(clientHeight_), kButtonFace);
   for (const Button& b : buttons_) {
     const Rect& r = b.params.bounds;
     // Right and bottom edges in 64 bits: a button may lie anywhere.
@@ -101,14 +103,13 @@ Rgb HeadlessBackend::pixel(std::int32_t x, std::int32_t y) const {
   return image_[std::size_t(y) * std::size_t(clientWidth_) + std::size_t(x)];
 }
 
-void HeadlessBackend::run(WindowHandle) {
+void HeadlessBackend::run(BackendForm& mainForm) {
+  if (&mainForm != form_) throw Exception("the headless screen runs its own window only");
   visible_ = true;
   render();
-  focus_ = -1;
-  for (std::size_t i = 0; i < buttons_.size(); ++i)
-    if (focus_ < 0 || buttons_[i].params.tabOrder < buttons_[std::size_t(focus_)].params.tabOrder) focus_ = int(i);
-  if (script_) script_(*this);
-  else defaultSession();
+  // The first button made has the focus: the core makes them in tab order.
+  focus_ = buttons_.empty() ? -1 : 0;
+  if (session_) session_(*this);
   if (!quitRequested_) close();
 }
 
@@ -138,15 +139,16 @@ void HeadlessBackend::repaint() {
 }
 
 void HeadlessBackend::resize(std::int32_t w, std::int32_t h) {
+  if (!form_) return;
   clientWidth_ = clientSize(w);
   clientHeight_ = clientSize(h);
   render();
 }
 
 void HeadlessBackend::close() {
-  if (!formEvents_ || !visible_) return;
+  if (!form_ || !visible_) return;
   visible_ = false;
-  formEvents_->formClosed();
+  form_->events().formClosed();
 }
 
 Answer HeadlessBackend::messageBox(std::string_view title, std::string_view text) {
@@ -156,37 +158,7 @@ Answer HeadlessBackend::messageBox(std::string_view title, std::string_view text
     answers_.pop_front();
   }
   messageBoxes_.push_back(MessageBox{std::string(title), std::string(text), answer});
-  std::cerr << "[" << title << "] " << text << " -> " << (answer == Answer::Ok ? "OK" : "Cancel") << "\n";
   return answer;
-}
-
-void HeadlessBackend::defaultSession() {
-  if (buttons_.empty() || canvasAreas_.empty()) return;
-  const Rect& b = buttons_.front().params.bounds;
-  click(b.left + b.width / 2, b.top + b.height / 2);
-
-  const Rect& area = canvasAreas_.front();
-  std::size_t shown = std::size_t(std::count_if(writes_.begin(), writes_.end(), [](auto& w) { return w.shown; }));
-  std::cout << form_.caption << ": client area " << clientWidth_ << " x " << clientHeight_ << ", drawing area "
-            << area.width << " x " << area.height << " at (" << area.left << ", " << area.top << ")\n"
-            << "pressed " << buttons_.front().params.caption << ": " << writes_.size() << " pixel writes, " << shown
-            << " on the screen";
-  if (!writes_.empty())
-    std::cout << ", from (" << writes_.front().x << ", " << writes_.front().y << ") to (" << writes_.back().x << ", "
-              << writes_.back().y << ")";
-  std::cout << "\n\nthe drawing area, one character per 8 x 8 pixels:\n";
-  constexpr int kCell = 8;
-  for (std::int32_t cy = 0; cy < area.height; cy += kCell) {
-    std::string row;
-    for (std::int32_t cx = 0; cx < area.width; cx += kCell) {
-      bool ink = false;
-      for (std::int32_t y = cy; y < std::min(cy + kCell, area.height) && !ink; ++y)
-        for (std::int32_t x = cx; x < std::min(cx + kCell, area.width) && !ink; ++x)
-          ink = pixel(area.left + x, area.top + y) != kButtonFace;
-      row += ink ? '#' : '.';
-    }
-    std::cout << row << "\n";
-  }
 }
 
 }  // namespace forms

@@ -1,10 +1,11 @@
-// A screen of its own for host runs and tests: one window's client area as an
-// image, the ordered list of every pixel write, and scripted user input that
-// enters the core through the same event sinks as on Windows.
+// A screen of its own, for host runs and tests: one window's client area as
+// an image, the ordered list of the pixel writes that reached it, and input
+// (clicks, keys, repaints, resizes, closing) that enters the core through the
+// same event sinks as on Windows. Who plays the user is not the screen's
+// business: run() hands control to the session installed with onRun().
 //
-// Coordinates: the image is the window's client area, (0, 0) its top-left
-// pixel, y downwards; pixel writes are recorded in the drawing area's own
-// coordinates, as the canvas received them.
+// Coordinates are the window's client area: (0, 0) its top-left pixel, y
+// downwards.
 #pragma once
 
 #include <deque>
@@ -17,7 +18,7 @@
 
 namespace forms {
 
-class HeadlessCanvas;
+class HeadlessForm;
 
 class HeadlessBackend : public Backend {
  public:
@@ -29,9 +30,9 @@ class HeadlessBackend : public Backend {
   enum class Key { Space, Enter, Tab, Escape };
 
   struct PixelWrite {
-    std::int32_t x, y;
+    std::int32_t x, y;  // client coordinates
     Rgb colour;
-    bool shown;  // inside the drawing area and the visible client area
+    bool shown;  // inside the visible client area
     bool operator==(const PixelWrite&) const = default;
   };
 
@@ -49,25 +50,24 @@ class HeadlessBackend : public Backend {
   ~HeadlessBackend() override;
 
   // ---- Backend ----
+  void start() override { started_ = true; }
   std::optional<std::vector<std::uint8_t>> findResource(std::string_view name) override;
-  Rgb systemColour(int index) override;
   std::string applicationTitle() override { return "linedraw"; }
-  WindowHandle createForm(const FormSpec& params, FormEvents& events) override;
-  WindowHandle createButton(WindowHandle form, const ButtonSpec& params, ButtonEvents& events) override;
-  std::unique_ptr<BackendCanvas> createCanvas(WindowHandle form, Rect area) override;
-  void run(WindowHandle mainForm) override;
+  std::unique_ptr<BackendForm> createForm(const FormSpec& params, FormEvents& events) override;
+  void run(BackendForm& mainForm) override;
   void quit() override { quitRequested_ = true; }
   Answer messageBox(std::string_view title, std::string_view text) override;
 
   // ---- Setting the scene ----
   void setResource(const std::string& name, std::vector<std::uint8_t> bytes);
   void removeResource(const std::string& name);
-  // The user's part while run() is in progress. Without a script the user
-  // presses the first button once and the outcome is printed to stdout. When
-  // the script returns and the program still runs, the user closes the window.
-  void onRun(std::function<void(HeadlessBackend&)> script) { script_ = std::move(script); }
+  // The user's part while run() is in progress. When the session returns
+  // (or without one) and the program still runs, the user closes the window.
+  void onRun(std::function<void(HeadlessBackend&)> session) { session_ = std::move(session); }
   // Answers for the coming message boxes, in order; OK when none is left.
   void answerNext(Answer answer) { answers_.push_back(answer); }
+  // From now on the window has no drawing surface: every pixel write fails.
+  void refuseDrawing() { refuseDrawing_ = true; }
 
   // ---- The user ----
   void click(std::int32_t clientX, std::int32_t clientY);
@@ -77,9 +77,11 @@ class HeadlessBackend : public Backend {
   void close();
 
   // ---- What there is to see ----
-  bool hasWindow() const { return formEvents_ != nullptr; }
+  bool started() const { return started_; }
+  int formsCreated() const { return formsCreated_; }
+  bool hasWindow() const { return form_ != nullptr; }
   bool visible() const { return visible_; }
-  const FormSpec& form() const { return form_; }
+  const FormSpec& form() const { return formSpec_; }
   std::int32_t clientWidth() const { return clientWidth_; }
   std::int32_t clientHeight() const { return clientHeight_; }
   Rgb pixel(std::int32_t clientX, std::int32_t clientY) const;
@@ -94,16 +96,20 @@ class HeadlessBackend : public Backend {
   bool quitRequested() const { return quitRequested_; }
 
  private:
+  friend class HeadlessForm;
   friend class HeadlessCanvas;
-  void write(const Rect& area, std::int32_t x, std::int32_t y, Rgb colour);
+  bool write(std::int32_t x, std::int32_t y, Rgb colour);
+  void formDestroyed();
   void render();
-  void defaultSession();
 
   std::map<std::string, std::vector<std::uint8_t>> resources_;  // by upper-case name
-  FormSpec form_;
-  FormEvents* formEvents_ = nullptr;
+  bool started_ = false;
+  int formsCreated_ = 0;
+  HeadlessForm* form_ = nullptr;
+  FormSpec formSpec_;
   std::int32_t clientWidth_ = 0, clientHeight_ = 0;
   bool visible_ = false;
+  bool refuseDrawing_ = false;
   std::vector<Rgb> image_;
   std::vector<Button> buttons_;
   int focus_ = -1;
@@ -111,30 +117,42 @@ class HeadlessBackend : public Backend {
   std::vector<PixelWrite> writes_;
   std::vector<MessageBox> messageBoxes_;
   std::deque<Answer> answers_;
-  std::function<void(HeadlessBackend&)> script_;
+  std::function<void(HeadlessBackend&)> session_;
   bool quitRequested_ = false;
+};
+
+// The one window of the model screen.
+class HeadlessForm final : public BackendForm {
+ public:
+  HeadlessForm(HeadlessBackend& screen, FormEvents& events) : screen_(screen), events_(events) {}
+  ~HeadlessForm() override { screen_.formDestroyed(); }
+  void addButton(const ButtonSpec& params, ButtonEvents& events) override;
+  std::unique_ptr<BackendCanvas> createCanvas(Rect area) override;
+  FormEvents& events() const { return events_; }
+
+ private:
+  HeadlessBackend& screen_;
+  FormEvents& events_;
 };
 
 class HeadlessCanvas final : public BackendCanvas {
  public:
-  HeadlessCanvas(HeadlessBackend& screen, Rect area) : screen_(screen), area_(area) {}
-  void setPixel(std::int32_t x, std::int32_t y, Rgb colour) override { screen_.write(area_, x, y, colour); }
+  explicit HeadlessCanvas(HeadlessBackend& screen) : screen_(screen) {}
+  bool setPixel(std::int32_t x, std::int32_t y, Rgb colour) override { return screen_.write(x, y, colour); }
+  // COLOR_BTNFACE; every other system colour of the model screen is black.
+  Rgb systemColour(int index) override { return index == 15 ? HeadlessBackend::kButtonFace : 0x000000; }
 
  private:
   HeadlessBackend& screen_;
-  Rect area_;
 };
 
 // Inline: every pixel of a line comes through here.
-inline void HeadlessBackend::write(const Rect& area, std::int32_t x, std::int32_t y, Rgb colour) {
-  bool shown = false;
-  if (visible_ && x >= 0 && y >= 0 && x < area.width && y < area.height) {
-    // The area may lie anywhere, so the client coordinates are 64-bit sums.
-    std::int64_t cx = std::int64_t(area.left) + x, cy = std::int64_t(area.top) + y;
-    shown = cx >= 0 && cy >= 0 && cx < clientWidth_ && cy < clientHeight_;
-    if (shown) image_[std::size_t(cy) * std::size_t(clientWidth_) + std::size_t(cx)] = colour;
-  }
+inline bool HeadlessBackend::write(std::int32_t x, std::int32_t y, Rgb colour) {
+  if (!form_ || refuseDrawing_) return false;
+  bool shown = visible_ && x >= 0 && y >= 0 && x < clientWidth_ && y < clientHeight_;
+  if (shown) image_[std::size_t(y) * std::size_t(clientWidth_) + std::size_t(x)] = colour;
   writes_.push_back(PixelWrite{x, y, colour, shown});
+  return true;
 }
 
 }  // namespace forms

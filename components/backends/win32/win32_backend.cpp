@@ -2,8 +2,12 @@
 
 #include <commctrl.h>
 
-#include "exception.h"
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <utility>
+
+#include "exception.h"
 
 namespace forms {
 
@@ -140,29 +144,50 @@ void Win32Form::onDestroy() {
   if (FormEvents* events = std::exchange(events_, nullptr)) events->formClosed();
 }
 
+Win32Form::~Win32Form() {
+  events_ = nullptr;
+  buttons_.clear();
+  if (hwnd_) DestroyWindow(hwnd_);
+}
+
+void Win32Form::addButton(const ButtonSpec& params, ButtonEvents& events) {
+  int id = nextControlId_++;
+  std::wstring caption = toWide(params.caption);
+  // Each new child goes below its siblings in the Z order, which is the order
+  // the dialog keys move the focus in: the core adds buttons in tab order.
+  HWND hwnd = CreateWindowExW(0, L"BUTTON", caption.c_str(),
+                              WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+                              params.bounds.left, params.bounds.top, params.bounds.width,
+                              params.bounds.height, hwnd_,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
+  if (!hwnd) throw EInvalidOperation("Cannot create the button \"" + params.caption + "\"");
+  SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+  buttons_.push_back({id, &events});
+}
+
+std::unique_ptr<BackendCanvas> Win32Form::createCanvas(Rect) { return std::make_unique<Win32Canvas>(*this); }
+
 // ---- Win32Canvas ----------------------------------------------------------
 
-void Win32Canvas::setPixel(std::int32_t x, std::int32_t y, Rgb colour) {
-  if (x < 0 || y < 0 || x >= area_.width || y >= area_.height) return;
+bool Win32Canvas::setPixel(std::int32_t x, std::int32_t y, Rgb colour) {
   HWND hwnd = form_.hwnd();
-  if (!hwnd) return;  // GetDC(nullptr) would be the whole screen
+  if (!hwnd) return false;  // the window has gone (and GetDC(nullptr) would be the whole screen)
   ClientDC dc(hwnd);
-  if (dc.get()) SetPixelV(dc.get(), area_.left + x, area_.top + y, colour & 0x00FFFFFF);
+  if (!dc.get()) return false;
+  // Its result is not checked: a pixel outside the visible part of the
+  // window is clipped by the system, which is no failure.
+  SetPixelV(dc.get(), x, y, colour);
+  return true;
 }
 
 // ---- Win32Backend ---------------------------------------------------------
 
-Win32Backend::Win32Backend() : instance_(GetModuleHandleW(nullptr)) {
+Win32Backend::Win32Backend() : instance_(GetModuleHandleW(nullptr)) {}
+
+void Win32Backend::start() {
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&icc);
   registerFormClass();
-}
-
-Win32Backend::~Win32Backend() {
-  for (auto& form : forms_) {
-    form->detach();
-    if (form->hwnd()) DestroyWindow(form->hwnd());
-  }
 }
 
 void Win32Backend::registerFormClass() {
@@ -186,10 +211,6 @@ void Win32Backend::registerFormClass() {
   RegisterClassExW(&wc);
 }
 
-Win32Form& Win32Backend::formOf(WindowHandle handle) {
-  return *reinterpret_cast<Win32Form*>(handle);
-}
-
 std::optional<std::vector<std::uint8_t>> Win32Backend::findResource(std::string_view name) {
   std::wstring wname = toWide(name);
   HRSRC info = FindResourceW(instance_, wname.c_str(), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
@@ -200,8 +221,6 @@ std::optional<std::vector<std::uint8_t>> Win32Backend::findResource(std::string_
   if (!data) return std::nullopt;
   return std::vector<std::uint8_t>(data, data + size);
 }
-
-Rgb Win32Backend::systemColour(int index) { return GetSysColor(index); }
 
 std::string Win32Backend::applicationTitle() {
   std::wstring path(MAX_PATH, L'\0');
@@ -220,46 +239,37 @@ std::string Win32Backend::applicationTitle() {
   return toUtf8(file);
 }
 
-WindowHandle Win32Backend::createForm(const FormSpec& params, FormEvents& events) {
+namespace {
+
+// A window size as CreateWindowEx takes it, from a client size and the frame
+// around it, added in 64 bits: a description may ask for any client size.
+int outerSize(std::int32_t client, LONG frame) {
+  std::int64_t size = std::int64_t(client) + frame;
+  return int(std::clamp<std::int64_t>(size, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
+std::unique_ptr<BackendForm> Win32Backend::createForm(const FormSpec& params, FormEvents& events) {
   constexpr DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
   constexpr DWORD exStyle = WS_EX_CONTROLPARENT;
-  RECT frame{0, 0, params.bounds.width, params.bounds.height};
+  RECT frame{0, 0, 0, 0};
   AdjustWindowRectEx(&frame, style, FALSE, exStyle);
 
-  auto form = std::make_unique<Win32Form>(events);
+  auto form = std::make_unique<Win32Form>(instance_, events);
   std::wstring caption = toWide(params.caption);
   // The outer corner goes exactly where the description puts it.
   HWND hwnd = CreateWindowExW(exStyle, kFormClass, caption.c_str(), style, params.bounds.left,
-                              params.bounds.top, frame.right - frame.left,
-                              frame.bottom - frame.top, nullptr, nullptr, instance_, form.get());
+                              params.bounds.top, outerSize(params.bounds.width, frame.right - frame.left),
+                              outerSize(params.bounds.height, frame.bottom - frame.top), nullptr, nullptr,
+                              instance_, form.get());
   if (!hwnd) throw EInvalidOperation("Cannot create the window \"" + params.caption + "\"");
-  forms_.push_back(std::move(form));
-  return reinterpret_cast<WindowHandle>(forms_.back().get());
+  return form;
 }
 
-WindowHandle Win32Backend::createButton(WindowHandle formHandle, const ButtonSpec& params,
-                                        ButtonEvents& events) {
-  Win32Form& form = formOf(formHandle);
-  int id = nextControlId_++;
-  std::wstring caption = toWide(params.caption);
-  HWND hwnd = CreateWindowExW(0, L"BUTTON", caption.c_str(),
-                              WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
-                              params.bounds.left, params.bounds.top, params.bounds.width,
-                              params.bounds.height, form.hwnd(),
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
-  if (!hwnd) throw EInvalidOperation("Cannot create the button \"" + params.caption + "\"");
-  SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-  form.addButton(id, events);
-  // The core only needs the button's handle to be distinct; the form owns it.
-  return reinterpret_cast<WindowHandle>(hwnd);
-}
-
-std::unique_ptr<BackendCanvas> Win32Backend::createCanvas(WindowHandle form, Rect area) {
-  return std::make_unique<Win32Canvas>(formOf(form), area);
-}
-
-void Win32Backend::run(WindowHandle mainForm) {
-  HWND main = formOf(mainForm).hwnd();
+void Win32Backend::run(BackendForm& mainForm) {
+  // The core hands back only forms this back end made.
+  HWND main = static_cast<Win32Form&>(mainForm).hwnd();
   ShowWindow(main, SW_SHOWDEFAULT);
   UpdateWindow(main);
   if (HWND first = GetNextDlgTabItem(main, nullptr, FALSE)) SetFocus(first);

@@ -18,18 +18,20 @@ namespace forms {
 std::wstring toWide(std::string_view utf8);
 std::string toUtf8(std::wstring_view wide);
 
-// A top-level window. The core holds a pointer to this object (as its
-// WindowHandle); the HWND inside goes null once the window is destroyed, so a
-// stale handle degrades into a no-op rather than drawing on the desktop.
-class Win32Form {
+// A top-level window, shaped like the classic scratch program: the static
+// window procedure forwards to the object passed through CreateWindowEx. The
+// HWND inside goes null once the window is destroyed, so that a canvas left
+// over can tell that its window has gone.
+class Win32Form final : public BackendForm {
  public:
-  Win32Form(FormEvents& events) : events_(&events) {}
+  Win32Form(HINSTANCE instance, FormEvents& events) : instance_(instance), events_(&events) {}
+  // Destroys the window without reporting it: the core is taking it down.
+  ~Win32Form() override;
+
+  void addButton(const ButtonSpec& params, ButtonEvents& events) override;
+  std::unique_ptr<BackendCanvas> createCanvas(Rect area) override;
 
   HWND hwnd() const { return hwnd_; }
-  // Called by the back end before it tears windows down, so that destroying
-  // them no longer reports anything to a core that may already be gone.
-  void detach() { events_ = nullptr; }
-  void addButton(int id, ButtonEvents& events) { buttons_.push_back({id, &events}); }
 
   static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
@@ -45,57 +47,53 @@ class Win32Form {
     ButtonEvents* events;
   };
 
+  HINSTANCE instance_;
   HWND hwnd_ = nullptr;
   FormEvents* events_;
   std::vector<Button> buttons_;
+  int nextControlId_ = 100;  // clear of IDOK/IDCANCEL, which dialog keys send
   // The control that had the focus when the window was last deactivated, so
   // that coming back (e.g. after a minimise) gives it the focus again.
   HWND lastFocus_ = nullptr;
 };
 
-// Pixels on a rectangle of a form's client area. Each write takes a DC of the
-// client area for exactly one SetPixelV and gives it back, so nothing is held
-// between writes and nothing can leak per press.
+// Pixels on a form's client area. Each write takes a DC of the client area
+// for exactly one SetPixelV and gives it back, so nothing is held between
+// writes and nothing can leak per press.
 class Win32Canvas final : public BackendCanvas {
  public:
-  Win32Canvas(const Win32Form& form, Rect area) : form_(form), area_(area) {}
-  void setPixel(std::int32_t x, std::int32_t y, Rgb colour) override;
+  explicit Win32Canvas(const Win32Form& form) : form_(form) {}
+  bool setPixel(std::int32_t x, std::int32_t y, Rgb colour) override;
+  Rgb systemColour(int index) override { return GetSysColor(index); }
 
  private:
   const Win32Form& form_;
-  Rect area_;
 };
 
 class Win32Backend final : public Backend {
  public:
   Win32Backend();
-  ~Win32Backend() override;
 
+  void start() override;
   std::optional<std::vector<std::uint8_t>> findResource(std::string_view name) override;
-  Rgb systemColour(int index) override;
   std::string applicationTitle() override;
 
-  WindowHandle createForm(const FormSpec& params, FormEvents& events) override;
-  WindowHandle createButton(WindowHandle form, const ButtonSpec& params,
-                            ButtonEvents& events) override;
-  std::unique_ptr<BackendCanvas> createCanvas(WindowHandle form, Rect area) override;
+  std::unique_ptr<BackendForm> createForm(const FormSpec& params, FormEvents& events) override;
 
-  void run(WindowHandle mainForm) override;
+  void run(BackendForm& mainForm) override;
   void quit() override;
 
   Answer messageBox(std::string_view title, std::string_view text) override;
 
  private:
-  static Win32Form& formOf(WindowHandle handle);
   void registerFormClass();
 
   HINSTANCE instance_;
-  std::vector<std::unique_ptr<Win32Form>> forms_;
-  int nextControlId_ = 100;  // clear of IDOK/IDCANCEL, which dialog keys send
 };
 
-// An exception escaping an event handler cannot unwind through the system's
-// frames; the window procedure parks it here and the loop rethrows it.
+// An exception escaping the window procedure cannot unwind through the
+// system's frames; the window procedure parks it here, and run() rethrows it
+// once the loop has ended.
 void parkException(std::exception_ptr error);
 
 }  // namespace forms

@@ -10,6 +10,9 @@
 //
 // Values: integers, 'quoted strings' ('' for a quote, #NN for any other byte
 // outside printable ASCII), True/False, and identifiers.
+//
+// Only the build's tools and the tests read and write this form; the program
+// itself reads the binary stream alone.
 #pragma once
 
 #include <string>

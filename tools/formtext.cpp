@@ -95,19 +95,22 @@ class TextParser {
     return Value{Identifier{w}};
   }
 
+  // Checked before each step, so that no magnitude wraps: the largest is
+  // 2^63 for a negative number and 2^63 - 1 otherwise.
   std::int64_t integer() {
     bool negative = false;
     if (text_[pos_] == '-') { negative = true; ++pos_; }
+    const std::uint64_t limit = std::uint64_t(std::numeric_limits<std::int64_t>::max()) + (negative ? 1 : 0);
     std::uint64_t magnitude = 0;
     std::size_t start = pos_;
     while (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_]))) {
-      magnitude = magnitude * 10 + std::uint64_t(text_[pos_] - '0');
-      if (magnitude > std::uint64_t(std::numeric_limits<std::int64_t>::max()) + 1) fail("integer too large");
+      std::uint64_t digit = std::uint64_t(text_[pos_] - '0');
+      if (magnitude > (limit - digit) / 10) fail("integer out of the 64-bit range");
+      magnitude = magnitude * 10 + digit;
       ++pos_;
     }
     if (pos_ == start) fail("digits expected");
     if (pos_ < text_.size() && identChar(text_[pos_])) fail("malformed integer");
-    if (!negative && magnitude > std::uint64_t(std::numeric_limits<std::int64_t>::max())) fail("integer too large");
     return negative ? std::int64_t(0 - magnitude) : std::int64_t(magnitude);
   }
 
