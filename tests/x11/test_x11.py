@@ -880,11 +880,12 @@ class ClickError(MessageBoxSession):
 class Lost(Session):
     """No display, a display that goes away, a window destroyed under the
     program: a message on standard error and a non-zero status, never a
-    hang or a crash."""
+    hang or a crash. Without a display the start-up error takes the usual
+    way, with standard error for its box, and ends with 217; a display or
+    window lost under the running program ends it with 1."""
 
-    def check_ends(self, *words):
-        status = self.wait_exit()
-        self.assertGreater(status, 0, "a non-zero status, not a signal")
+    def check_ends(self, status, *words):
+        self.assertEqual(self.wait_exit(), status)
         err = self.stderr()
         for word in words:
             self.assertIn(word, err)
@@ -893,25 +894,27 @@ class Lost(Session):
     def test_without_a_display(self):
         env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
         self.start(env=env)
-        self.check_ends("linedraw:", "DISPLAY is not set")
+        err = self.check_ends(217)
+        self.assertEqual(err, "linedraw: no X display to show the window on: DISPLAY is not set\n")
 
     def test_with_a_display_that_cannot_be_opened(self):
         number = next(n for n in range(4000, 5000)
                       if not os.path.exists(f"/tmp/.X11-unix/X{n}")
                       and not os.path.exists(f"/tmp/.X{n}-lock"))
         self.start(env={**os.environ, "DISPLAY": f":{number}"})
-        self.check_ends("linedraw:", f'cannot open the X display ":{number}"')
+        err = self.check_ends(217)
+        self.assertEqual(err, f'linedraw: cannot open the X display ":{number}"\n')
 
     def test_window_destroyed_by_another_program(self):
         self.start_form()
         self.win.destroy()
         self.x.d.sync()
-        self.check_ends("linedraw:", "destroyed")
+        self.check_ends(1, "linedraw:", "destroyed")
 
     def test_connection_killed(self):
         self.start_form()
         xdotool("windowkill", self.win.id)  # XKillClient
-        self.check_ends("linedraw:", "lost the connection")
+        self.check_ends(1, "linedraw:", "lost the connection")
 
     def test_x_server_vanishes(self):
         # A server of its own, to kill under the program.
@@ -934,7 +937,7 @@ class Lost(Session):
         self.assertTrue(shown, "the window appeared on the private server")
         xvfb.send_signal(signal.SIGKILL)
         xvfb.wait()
-        self.check_ends("linedraw:", "lost the connection")
+        self.check_ends(1, "linedraw:", "lost the connection")
 
 
 def main():

@@ -142,20 +142,16 @@ void X11TopLevel::createWindow(const Rect& outer, int width, int height, const s
   backend_.addTarget(window_, *this, *this);
 }
 
-X11PushButton& X11TopLevel::addButton(const Rect& bounds, std::string caption, int tabOrder,
-                                      std::function<void()> clicked) {
+X11PushButton& X11TopLevel::addPushButton(const Rect& bounds, std::string caption,
+                                          std::function<void()> clicked) {
   buttons_.push_back(std::make_unique<X11PushButton>(backend_, *this, bounds, std::move(caption),
-                                                     tabOrder, std::move(clicked)));
+                                                     std::move(clicked)));
   return *buttons_.back();
 }
 
 void X11TopLevel::show() {
   if (!window_) return;
-  // The focus starts on the first control in tab order.
-  focus_ = -1;
-  for (std::size_t i = 0; i < buttons_.size(); ++i)
-    if (focus_ < 0 || buttons_[i]->tabOrder() < buttons_[std::size_t(focus_)]->tabOrder())
-      focus_ = int(i);
+  focus_ = buttons_.empty() ? -1 : 0;
   refreshFocus();
   XMapRaised(backend_.display(), window_);
 }
@@ -171,18 +167,12 @@ void X11TopLevel::refreshFocus() {
     buttons_[i]->setFocus(int(i) == focus_, active_);
 }
 
-// Tab order: the next control by tab order, round; with one control the
+// The next button in the order they were added, round; with one button the
 // focus stays where it is.
 void X11TopLevel::moveFocus(int step) {
   if (buttons_.empty() || focus_ < 0) return;
-  std::vector<int> order(buttons_.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = int(i);
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    return buttons_[std::size_t(a)]->tabOrder() < buttons_[std::size_t(b)]->tabOrder();
-  });
-  auto at = std::find(order.begin(), order.end(), focus_) - order.begin();
-  int n = int(order.size());
-  focus_ = order[std::size_t(((at + step) % n + n) % n)];
+  int n = int(buttons_.size());
+  focus_ = ((focus_ + step) % n + n) % n;
   refreshFocus();
 }
 
@@ -274,13 +264,15 @@ X11Form::X11Form(X11Backend& backend, const FormSpec& params, FormEvents& events
 
 X11Form::~X11Form() {
   events_ = nullptr;
+  backend_.formDestroyed(*this);
   if (gc_) XFreeGC(backend_.display(), gc_);
 }
 
-X11PushButton& X11Form::addControl(const ButtonSpec& params, ButtonEvents& events) {
-  return addButton(params.bounds, params.caption, params.tabOrder,
-                   [&events] { events.buttonClicked(); });
+void X11Form::addButton(const ButtonSpec& params, ButtonEvents& events) {
+  addPushButton(params.bounds, params.caption, [&events] { events.buttonClicked(); });
 }
+
+std::unique_ptr<BackendCanvas> X11Form::createCanvas(Rect) { return std::make_unique<X11Canvas>(*this); }
 
 // Closing through the window manager destroys the window, then tells the
 // core, as closing a window does on Windows.
@@ -289,18 +281,23 @@ void X11Form::closeRequested() {
   if (FormEvents* events = std::exchange(events_, nullptr)) events->formClosed();
 }
 
-void X11Form::drawPoint(std::int64_t x, std::int64_t y, Rgb colour) {
-  if (!window_ || x < 0 || y < 0 || x >= width_ || y >= height_) return;
+bool X11Form::drawPoint(std::int32_t x, std::int32_t y, Rgb colour) {
+  if (!window_) return false;
+  // The server would clip it too; this saves the request.
+  if (x >= width_ || y >= height_) return true;
   Display* d = backend_.display();
   if (!haveColour_ || colour != colour_) {
     XSetForeground(d, gc_, backend_.pixel(colour));
     colour_ = colour;
     haveColour_ = true;
   }
-  XDrawPoint(d, window_, gc_, int(x), int(y));
+  XDrawPoint(d, window_, gc_, x, y);
   // Each pixel goes to the server at once, not when the loop next waits.
   XFlush(d);
+  return true;
 }
+
+Rgb X11Canvas::systemColour(int index) { return X11Backend::systemColour(index); }
 
 // ---- X11MessageBox --------------------------------------------------------
 
@@ -406,10 +403,10 @@ X11MessageBox::X11MessageBox(X11Backend& backend, std::string_view title, std::s
                                    Rect{kBoxMargin, kBoxMargin, textW, textH});
   int y = kBoxMargin + textH + kBoxGap;
   int x = width - kBoxMargin - buttonsW;
-  addButton(Rect{x, y, kBoxButtonWidth, kBoxButtonHeight}, "OK", 0,
-            [this] { answer_ = Answer::Ok; });
-  addButton(Rect{x + kBoxButtonWidth + kBoxButtonSpacing, y, kBoxButtonWidth, kBoxButtonHeight},
-            "Cancel", 1, [this] { answer_ = Answer::Cancel; });
+  addPushButton(Rect{x, y, kBoxButtonWidth, kBoxButtonHeight}, "OK",
+                [this] { answer_ = Answer::Ok; });
+  addPushButton(Rect{x + kBoxButtonWidth + kBoxButtonSpacing, y, kBoxButtonWidth, kBoxButtonHeight},
+                "Cancel", [this] { answer_ = Answer::Cancel; });
 }
 
 X11MessageBox::~X11MessageBox() { destroyWindow(); }
@@ -432,27 +429,29 @@ const std::string& X11Backend::programName() {
   return name;
 }
 
-std::unique_ptr<X11Backend> X11Backend::connect(std::string& error) {
+void X11Backend::start() {
+  std::string error;
+  if (!connect(error)) throw Exception(error);
+  icon();
+}
+
+bool X11Backend::connect(std::string& error) {
+  if (display_) return true;
   const char* name = std::getenv("DISPLAY");
   if (!name || !*name) {
     error = "no X display to show the window on: DISPLAY is not set";
-    return nullptr;
+    return false;
   }
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) {
+  display_ = XOpenDisplay(nullptr);
+  if (!display_) {
     error = std::string("cannot open the X display \"") + name + "\"";
-    return nullptr;
+    return false;
   }
-  return std::unique_ptr<X11Backend>(new X11Backend(display));
-}
-
-X11Backend::X11Backend(Display* display)
-    : display_(display),
-      screen_(DefaultScreen(display)),
-      visual_(DefaultVisual(display, screen_)),
-      colormap_(DefaultColormap(display, screen_)),
-      depth_(DefaultDepth(display, screen_)),
-      trueColour_(visual_->c_class == TrueColor) {
+  screen_ = DefaultScreen(display_);
+  visual_ = DefaultVisual(display_, screen_);
+  colormap_ = DefaultColormap(display_, screen_);
+  depth_ = DefaultDepth(display_, screen_);
+  trueColour_ = visual_->c_class == TrueColor;
   XSetErrorHandler(onXError);
   XSetIOErrorHandler(onIOError);
   // A write to a server that has gone away must come back as an error that
@@ -490,11 +489,12 @@ X11Backend::X11Backend(Display* display)
   XRenderColor colour{std::uint16_t((text & 0xFF) * 0x101), std::uint16_t((text >> 8 & 0xFF) * 0x101),
                       std::uint16_t((text >> 16 & 0xFF) * 0x101), 0xFFFF};
   XftColorAllocValue(display_, visual_, colormap_, &colour, &textColour_);
+  return true;
 }
 
+// The core has destroyed its forms by now.
 X11Backend::~X11Backend() {
-  for (auto& form : forms_) form->detach();
-  forms_.clear();
+  if (!display_) return;
   XftColorFree(display_, visual_, colormap_, &textColour_);
   if (font_) XftFontClose(display_, font_);
   XCloseDisplay(display_);
@@ -583,23 +583,20 @@ void X11Backend::windowLost(std::string_view what) {
   fatal(std::string(what) + " was destroyed by another program");
 }
 
-WindowHandle X11Backend::createForm(const FormSpec& params, FormEvents& events) {
-  forms_.push_back(std::make_unique<X11Form>(*this, params, events));
-  return reinterpret_cast<WindowHandle>(forms_.back().get());
+void X11Backend::formDestroyed(const X11Form& form) {
+  if (mainForm_ == &form) mainForm_ = nullptr;
 }
 
-WindowHandle X11Backend::createButton(WindowHandle form, const ButtonSpec& params,
-                                      ButtonEvents& events) {
-  // The core only needs the handle to be distinct; the form owns the button.
-  return reinterpret_cast<WindowHandle>(&formOf(form).addControl(params, events));
+std::unique_ptr<BackendForm> X11Backend::createForm(const FormSpec& params, FormEvents& events) {
+  if (!display_)
+    throw EInvalidOperation("Cannot create the window \"" + params.caption +
+                            "\": the X11 back end was not started");
+  return std::make_unique<X11Form>(*this, params, events);
 }
 
-std::unique_ptr<BackendCanvas> X11Backend::createCanvas(WindowHandle form, Rect area) {
-  return std::make_unique<X11Canvas>(formOf(form), area);
-}
-
-void X11Backend::run(WindowHandle mainForm) {
-  mainForm_ = &formOf(mainForm);
+void X11Backend::run(BackendForm& mainForm) {
+  // The core hands back only forms this back end made.
+  mainForm_ = &static_cast<X11Form&>(mainForm);
   mainForm_->show();
   while (!quit_) {
     XEvent event;
@@ -609,6 +606,14 @@ void X11Backend::run(WindowHandle mainForm) {
 }
 
 Answer X11Backend::messageBox(std::string_view title, std::string_view text) {
+  std::string error;
+  if (!connect(error)) {
+    // Nowhere to show it: standard error, and Cancel, which ends the
+    // program with its error status wherever there is a choice.
+    std::fflush(stdout);
+    std::fprintf(stderr, "%.*s: %.*s\n", int(title.size()), title.data(), int(text.size()), text.data());
+    return Answer::Cancel;
+  }
   // Transient for the main window while it is on the screen.
   X11TopLevel* owner = nullptr;
   if (mainForm_ && mainForm_->window()) {

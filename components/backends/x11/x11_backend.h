@@ -43,13 +43,12 @@ class X11EventTarget {
 class X11PushButton final : public X11EventTarget {
  public:
   X11PushButton(X11Backend& backend, X11TopLevel& owner, const Rect& bounds, std::string caption,
-                int tabOrder, std::function<void()> clicked);
+                std::function<void()> clicked);
   ~X11PushButton();
   X11PushButton(const X11PushButton&) = delete;
   X11PushButton& operator=(const X11PushButton&) = delete;
 
   Window window() const { return window_; }
-  int tabOrder() const { return tabOrder_; }
 
   // Whether it is its window's focused control, and whether that window has
   // the keyboard: the focus mark shows when both are true.
@@ -73,7 +72,6 @@ class X11PushButton final : public X11EventTarget {
   XftDraw* draw_ = nullptr;
   int width_, height_;
   std::string caption_;
-  int tabOrder_;
   std::function<void()> clicked_;
   bool focused_ = false, windowActive_ = false;
   bool mouseHeld_ = false, mouseInside_ = false, spaceHeld_ = false;
@@ -90,7 +88,8 @@ class X11TopLevel : public X11EventTarget {
 
   Window window() const { return window_; }
   bool active() const { return active_; }
-  // Maps the window and gives the focus to its first control in tab order.
+  // Maps the window and gives the focus to its first button, the first one
+  // added (the core adds them in tab order).
   void show();
   // Gives the focus back to the control that had it (a click focuses).
   void focusButton(X11PushButton& button);
@@ -106,8 +105,9 @@ class X11TopLevel : public X11EventTarget {
   // Makes the top-level X window: hidden, with the usual properties.
   void createWindow(const Rect& outer, int width, int height, const std::string& title,
                     bool resizable);
-  X11PushButton& addButton(const Rect& bounds, std::string caption, int tabOrder,
-                           std::function<void()> clicked);
+  // Buttons take the focus in the order they are added.
+  X11PushButton& addPushButton(const Rect& bounds, std::string caption,
+                               std::function<void()> clicked);
 
   // The window manager asks the window to close.
   virtual void closeRequested() = 0;
@@ -132,19 +132,20 @@ class X11TopLevel : public X11EventTarget {
   bool destroying_ = false;
 };
 
-// The window of a form.
-class X11Form final : public X11TopLevel {
+// The window of a form, owned by the core.
+class X11Form final : public X11TopLevel, public BackendForm {
  public:
   X11Form(X11Backend& backend, const FormSpec& params, FormEvents& events);
+  // Destroys the window and its buttons without reporting a close.
   ~X11Form() override;
 
-  // The core is going away: destroying the window reports nothing any more.
-  void detach() { events_ = nullptr; }
-  X11PushButton& addControl(const ButtonSpec& params, ButtonEvents& events);
+  void addButton(const ButtonSpec& params, ButtonEvents& events) override;
+  std::unique_ptr<BackendCanvas> createCanvas(Rect area) override;
 
-  // One pixel at client coordinates, on the screen at once; dropped outside
-  // the window's present client area.
-  void drawPoint(std::int64_t x, std::int64_t y, Rgb colour);
+  // One pixel at client coordinates (never negative), on the screen at
+  // once; outside the window's present client area it is not drawn. False
+  // once the window has gone.
+  bool drawPoint(std::int32_t x, std::int32_t y, Rgb colour);
 
  private:
   void closeRequested() override;
@@ -160,18 +161,17 @@ class X11Form final : public X11TopLevel {
   Rgb colour_ = 0;
 };
 
-// Pixels on a rectangle of a form's client area.
+// Pixels on a form's client area; the core destroys it before the form.
 class X11Canvas final : public BackendCanvas {
  public:
-  X11Canvas(X11Form& form, Rect area) : form_(form), area_(area) {}
-  void setPixel(std::int32_t x, std::int32_t y, Rgb colour) override {
-    if (x < 0 || y < 0 || x >= area_.width || y >= area_.height) return;
-    form_.drawPoint(std::int64_t(area_.left) + x, std::int64_t(area_.top) + y, colour);
+  explicit X11Canvas(X11Form& form) : form_(form) {}
+  bool setPixel(std::int32_t x, std::int32_t y, Rgb colour) override {
+    return form_.drawPoint(x, y, colour);
   }
+  Rgb systemColour(int index) override;
 
  private:
   X11Form& form_;
-  Rect area_;
 };
 
 // The back end's own modal message box: the text wrapped, OK and Cancel,
@@ -197,23 +197,25 @@ class X11MessageBox final : public X11TopLevel {
 
 class X11Backend final : public Backend {
  public:
-  // Connects to the display named by DISPLAY; nothing when it cannot be
-  // opened (the reason is in `error`).
-  static std::unique_ptr<X11Backend> connect(std::string& error);
+  X11Backend() = default;
   ~X11Backend() override;
+  X11Backend(const X11Backend&) = delete;
+  X11Backend& operator=(const X11Backend&) = delete;
 
+  // Connects to the display named by DISPLAY; an error saying why when it
+  // cannot be opened.
+  void start() override;
   std::optional<std::vector<std::uint8_t>> findResource(std::string_view name) override;
-  Rgb systemColour(int index) override;
   std::string applicationTitle() override;
 
-  WindowHandle createForm(const FormSpec& params, FormEvents& events) override;
-  WindowHandle createButton(WindowHandle form, const ButtonSpec& params,
-                            ButtonEvents& events) override;
-  std::unique_ptr<BackendCanvas> createCanvas(WindowHandle form, Rect area) override;
+  std::unique_ptr<BackendForm> createForm(const FormSpec& params, FormEvents& events) override;
 
-  void run(WindowHandle mainForm) override;
+  void run(BackendForm& mainForm) override;
   void quit() override { quit_ = true; }
 
+  // Before start() it connects to the display itself; with no display to
+  // show it on, the message goes to standard error and the answer is
+  // Cancel.
   Answer messageBox(std::string_view title, std::string_view text) override;
 
   // ---- For the windows of the back end ----
@@ -229,6 +231,8 @@ class X11Backend final : public Backend {
   int depth() const { return depth_; }
   const Atoms& atoms() const { return atoms_; }
   XftFont* font() const { return font_; }
+  // The screen colour of a system colour index (the Windows COLOR_* numbering).
+  static Rgb systemColour(int index);
   // The X pixel value of a screen colour (0x00BBGGRR).
   unsigned long pixel(Rgb colour);
   unsigned long systemPixel(int index) { return pixel(systemColour(index)); }
@@ -244,14 +248,17 @@ class X11Backend final : public Backend {
   // A window of ours was destroyed by another program: the program cannot
   // go on. Says so on standard error and ends the process with status 1.
   [[noreturn]] void windowLost(std::string_view what);
+  // A form of the core is going away.
+  void formDestroyed(const X11Form& form);
   // The program's name for messages on standard error.
   static const std::string& programName();
 
  private:
-  explicit X11Backend(Display* display);
+  // Opens the display and sets up what the windows share, once; false with
+  // the reason in `error` when there is no display.
+  bool connect(std::string& error);
   void dispatch(XEvent& event);
   bool trackKey(XEvent& event);
-  static X11Form& formOf(WindowHandle handle) { return *reinterpret_cast<X11Form*>(handle); }
 
   struct Target {
     Window window;
@@ -259,12 +266,12 @@ class X11Backend final : public Backend {
     X11TopLevel* topLevel;
   };
 
-  Display* display_;
-  int screen_;
-  Visual* visual_;
-  Colormap colormap_;
-  int depth_;
-  bool trueColour_;
+  Display* display_ = nullptr;
+  int screen_ = 0;
+  Visual* visual_ = nullptr;
+  Colormap colormap_ = 0;
+  int depth_ = 0;
+  bool trueColour_ = false;
   bool detectableRepeat_ = false;
   std::map<Rgb, unsigned long> colourCells_;  // on a colour-mapped screen
   Atoms atoms_{};
@@ -272,8 +279,7 @@ class X11Backend final : public Backend {
   XftColor textColour_{};
   std::optional<std::vector<long>> icon_;
   std::vector<Target> targets_;
-  std::vector<std::unique_ptr<X11Form>> forms_;
-  X11Form* mainForm_ = nullptr;
+  X11Form* mainForm_ = nullptr;  // while run() shows it
   X11MessageBox* modal_ = nullptr;  // the open message box: the only window taking input
   std::bitset<256> keysDown_;       // to tell a held key's repeats from new presses
   bool quit_ = false;

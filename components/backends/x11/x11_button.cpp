@@ -21,13 +21,12 @@ unsigned extent(std::int32_t v) { return unsigned(std::clamp<std::int32_t>(v, 1,
 }  // namespace
 
 X11PushButton::X11PushButton(X11Backend& backend, X11TopLevel& owner, const Rect& bounds,
-                             std::string caption, int tabOrder, std::function<void()> clicked)
+                             std::string caption, std::function<void()> clicked)
     : backend_(backend),
       owner_(owner),
       width_(int(extent(bounds.width))),
       height_(int(extent(bounds.height))),
       caption_(buttonLabel(validUtf8(caption))),
-      tabOrder_(tabOrder),
       clicked_(std::move(clicked)) {
   Display* d = backend_.display();
   XSetWindowAttributes a{};
