@@ -17,12 +17,16 @@ import argparse
 import json
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import pe as pelib  # noqa: E402
+import screen  # noqa: E402
+from screen import bresenham, describe  # noqa: E402
 
 ARGS = None
 
@@ -47,25 +51,6 @@ MISSING_FORM_TEXT = ("Form resource TForm1 not found. For resourceless forms Cre
 TIMEOUT = 15.0
 
 
-def bresenham(x0, y0, x1, y1):
-    """The line's pixels, written independently of the program: walk the
-    major axis, step the minor one whenever the exact line is more than half
-    a pixel away (ties stay), which is what the decision variable encodes."""
-    dx, dy = abs(x1 - x0), abs(y1 - y0)
-    sx, sy = (1 if x1 >= x0 else -1), (1 if y1 >= y0 else -1)
-    pts = []
-    if dy < dx:
-        for i in range(dx + 1):
-            # minor offset = round-half-down of i*dy/dx
-            m = (2 * i * dy + dx - 1) // (2 * dx)
-            pts.append((x0 + sx * i, y0 + sy * m))
-    else:
-        for i in range(dy + 1):
-            m = (2 * i * dx + dy - 1) // (2 * dy) if dy else 0
-            pts.append((x0 + sx * m, y0 + sy * i))
-    return pts
-
-
 LINE = bresenham(0, 0, *LINE_END)
 
 
@@ -81,139 +66,12 @@ def probe(*args, timeout=TIMEOUT):
 
 
 def screenshot():
-    """The X screen as {(x, y): (r, g, b)}-addressable bytes."""
-    data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"],
-                          check=True, stdout=subprocess.PIPE,
-                          stderr=subprocess.DEVNULL, timeout=TIMEOUT).stdout
-    return Image.from_ppm(data)
-
-
-class Image:
-    def __init__(self, width, height, pixels):
-        self.width, self.height, self.pixels = width, height, pixels
-
-    @staticmethod
-    def from_ppm(data):
-        fields, pos = [], 0
-        while len(fields) < 4:
-            while data[pos:pos + 1].isspace():
-                pos += 1
-            if data[pos:pos + 1] == b"#":
-                pos = data.index(b"\n", pos)
-                continue
-            end = pos
-            while not data[end:end + 1].isspace():
-                end += 1
-            fields.append(data[pos:end])
-            pos = end
-        assert fields[0] == b"P6" and fields[3] == b"255", fields
-        w, h = int(fields[1]), int(fields[2])
-        return Image(w, h, data[pos + 1:pos + 1 + 3 * w * h])
-
-    def at(self, x, y):
-        i = 3 * (y * self.width + x)
-        return tuple(self.pixels[i:i + 3])
-
-    def diff(self, other):
-        """Screen positions whose colour differs."""
-        a, b, w = self.pixels, other.pixels, self.width
-        out = set()
-        # Compare row slices first: most rows are equal.
-        for y in range(self.height):
-            s, e = 3 * y * w, 3 * (y + 1) * w
-            if a[s:e] != b[s:e]:
-                for x in range(w):
-                    i = s + 3 * x
-                    if a[i:i + 3] != b[i:i + 3]:
-                        out.add((x, y))
-        return out
-
-
-class Resources:
-    """The raw-data (RCDATA) resources of a PE image, read from its resource
-    directory: type 10, then one entry per name, then one per language,
-    whose leaf says where the data is and how long it is."""
-
-    def __init__(self, image):
-        self.image = image
-        pe = struct.unpack_from("<I", image, 0x3C)[0]
-        magic = struct.unpack_from("<H", image, pe + 24)[0]
-        nsections = struct.unpack_from("<H", image, pe + 6)[0]
-        opt_size = struct.unpack_from("<H", image, pe + 20)[0]
-        datadir = pe + 24 + (96 if magic == 0x10B else 112)
-        rsrc_rva = struct.unpack_from("<I", image, datadir + 2 * 8)[0]
-        table = pe + 24 + opt_size
-        self.sections = [struct.unpack_from("<III", image, table + 40 * i + 12)
-                         for i in range(nsections)]
-        self.base = self.file_offset(rsrc_rva)
-
-    def file_offset(self, rva):
-        for va, size, raw in self.sections:
-            if va <= rva < va + size:
-                return raw + (rva - va)
-        raise AssertionError(f"RVA 0x{rva:x} is in no section")
-
-    def entries(self, offset):
-        named, ids = struct.unpack_from("<HH", self.image, self.base + offset + 12)
-        for k in range(named + ids):
-            yield struct.unpack_from("<II", self.image, self.base + offset + 16 + 8 * k)
-
-    def rcdata(self):
-        """(name, offset of the name's characters, offset of the data entry)
-        of every named raw-data resource."""
-        rcdata = [t for n, t in self.entries(0) if n == 10]
-        assert rcdata, "no RCDATA resources"
-        for name, target in self.entries(rcdata[0] & 0x7FFFFFFF):
-            if not name & 0x80000000:
-                continue
-            at = self.base + (name & 0x7FFFFFFF)
-            length = struct.unpack_from("<H", self.image, at)[0]
-            text = self.image[at + 2:at + 2 + 2 * length].decode("utf-16-le")
-            leaf = target
-            while leaf & 0x80000000:  # the language level
-                leaf = next(self.entries(leaf & 0x7FFFFFFF))[1]
-            yield text, at + 2, self.base + leaf
-
-    def find(self, name):
-        found = [r for r in self.rcdata() if r[0] == name]
-        assert len(found) == 1, f"RCDATA {name} found {len(found)} times"
-        return found[0]
-
-    def data(self, name):
-        _, _, entry = self.find(name)
-        rva, size = struct.unpack_from("<II", self.image, entry)
-        at = self.file_offset(rva)
-        return bytes(self.image[at:at + size])
-
-
-def rename_rcdata(image, old, new):
-    """Renames the raw-data resource `old` in a PE image in place, so that a
-    lookup of `old` fails while the file stays otherwise the same."""
-    assert len(old) == len(new)
-    _, at, _ = Resources(image).find(old)
-    image[at:at + 2 * len(old)] = new.encode("utf-16-le")
-
-
-def replace_rcdata(image, name, data):
-    """Puts `data` in place of the raw-data resource `name`: written over the
-    old bytes, which it must not outgrow, with the entry's size made its own."""
-    res = Resources(image)
-    _, _, entry = res.find(name)
-    rva, size = struct.unpack_from("<II", image, entry)
-    assert len(data) <= size, f"the new {name} is {len(data)} bytes, the old only {size}"
-    at = res.file_offset(rva)
-    image[at:at + size] = data + bytes(size - len(data))
-    struct.pack_into("<I", image, entry + 4, len(data))
+    """The whole X screen, an RGB image."""
+    return screen.grab()
 
 
 def rgb_of_colorref(c):
     return (c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF)
-
-
-def describe(points, limit=12):
-    pts = sorted(points, key=lambda p: (p[1], p[0]))
-    text = ", ".join(map(str, pts[:limit]))
-    return f"{len(pts)} pixels: {text}{' ...' if len(pts) > limit else ''}"
 
 
 HOLDER = None
@@ -307,15 +165,7 @@ class LinedrawSession(unittest.TestCase):
 
     def settled_screen(self):
         """A screenshot taken once two in a row agree."""
-        last = screenshot()
-        deadline = time.monotonic() + TIMEOUT
-        while time.monotonic() < deadline:
-            time.sleep(0.2)
-            now = screenshot()
-            if now.pixels == last.pixels:
-                return now
-            last = now
-        self.fail("the screen did not settle")
+        return screen.settled(screenshot, timeout=TIMEOUT)
 
     def screen_of_client(self, x, y):
         return (self.origin[0] + x, self.origin[1] + y)
@@ -353,7 +203,7 @@ class LinedrawSession(unittest.TestCase):
 
         def check():
             nonlocal last
-            last = screenshot().diff(before)
+            last = screen.diff(screenshot(), before)
             return last == expected
         if not self.poll(what, check):
             self.fail(f"{what}: expected {describe(expected)}\n"
@@ -361,7 +211,7 @@ class LinedrawSession(unittest.TestCase):
                       f"missing: {describe(expected - last)}\n"
                       f"extra: {describe(last - expected)}")
         after = self.settled_screen()
-        self.assertEqual(after.diff(before), expected, f"{what}: the screen changed again")
+        self.assertEqual(screen.diff(after, before), expected, f"{what}: the screen changed again")
         return after
 
 
@@ -397,7 +247,7 @@ class Window(LinedrawSession):
             for x in range(FORM_CLIENT[0]):
                 if bx <= x < bx + bw and by <= y < by + bh:
                     continue
-                if shot.at(*self.screen_of_client(x, y)) != self.btnface:
+                if shot.getpixel(self.screen_of_client(x, y)) != self.btnface:
                     wrong.add((x, y))
         self.assertFalse(wrong, f"client pixels other than button face: {describe(wrong)}")
 
@@ -410,15 +260,15 @@ class Press(LinedrawSession):
         line = self.line_on_screen()
         self.assertEqual(len(line), 301)
         for p in line:
-            self.assertEqual(before.at(*p), self.btnface, f"pixel {p} is button face before")
+            self.assertEqual(before.getpixel(p), self.btnface, f"pixel {p} is button face before")
         self.press(how)
         after = self.expect_change(before, line, f"first press by {how}")
         for p in line:
-            self.assertEqual(after.at(*p), (0, 0, 0), f"pixel {p} is black")
+            self.assertEqual(after.getpixel(p), (0, 0, 0), f"pixel {p} is black")
         self.press(how)
         time.sleep(1.0)
         again = self.settled_screen()
-        self.assertEqual(again.diff(after), set(), f"a second press by {how} changes nothing")
+        self.assertEqual(screen.diff(again, after), set(), f"a second press by {how} changes nothing")
 
     def test_mouse(self):
         self.check_press("mouse")
@@ -452,7 +302,7 @@ class Repaint(LinedrawSession):
         self.poll("restored", lambda: not self.form()["iconic"])
         self.hover_button()
         restored = self.settled_screen()
-        self.assertEqual(restored.diff(clean) & line, set(),
+        self.assertEqual(screen.diff(restored, clean) & line, set(),
                          "minimise and restore wipe the line")
         self.assertEqual(self.form()["focus"], self.form()["children"][0]["hwnd"],
                          "the button has the focus again")
@@ -498,14 +348,13 @@ class StartupError(LinedrawSession):
     message box and end with status 217 whichever button closes the box."""
 
     def exe_with(self, variant, patch):
-        """A copy of the program whose image `patch` has changed; same file
+        """A copy of the program, its image as `patch` returns it; same file
         name, so that the message box caption is the same title."""
         folder = os.path.join(self.tmp, variant)
         os.mkdir(folder)
         exe = os.path.join(folder, os.path.basename(ARGS.exe))
         with open(ARGS.exe, "rb") as f:
-            image = bytearray(f.read())
-        patch(image)
+            image = patch(f.read())
         with open(exe, "wb") as f:
             f.write(image)
         return exe
@@ -539,7 +388,7 @@ class StartupError(LinedrawSession):
 
 class MissingForm(StartupError):
     def stripped_exe(self):
-        return self.exe_with("missing", lambda image: rename_rcdata(image, "TFORM1", "XFORM1"))
+        return self.exe_with("missing", lambda image: pelib.rename_rcdata(image, "TFORM1", "XFORM1"))
 
     def test_ok_exits_217(self):
         self.check_error_box(self.stripped_exe(), MISSING_FORM_TEXT, 1)
@@ -605,8 +454,7 @@ class BadForm(StartupError):
 
     def test_message_box_and_exit_217(self):
         self.assertTrue(ARGS.formtool and ARGS.form, "BadForm needs --formtool and --form")
-        with open(ARGS.exe, "rb") as f:
-            stream = Resources(bytearray(f.read())).data("TFORM1")
+        stream = pelib.rcdata(ARGS.exe, "TFORM1")
         self.assertEqual(stream[:4], b"TPF0")
         with open(ARGS.form, encoding="utf-8") as f:
             self.assertEqual(compile_form(f.read()), stream,
@@ -615,7 +463,7 @@ class BadForm(StartupError):
             bad = make(stream)
             self.assertNotEqual(bad, stream, name)
             exe = self.exe_with(name.replace(" ", "-"),
-                                lambda image: replace_rcdata(image, "TFORM1", bad))
+                                lambda image: pelib.replace_rcdata(image, "TFORM1", bad))
             for answer in answers:
                 with self.subTest(name, answer="OK" if answer == OK else "Cancel"):
                     try:
@@ -686,7 +534,7 @@ class Soak(LinedrawSession):
         self.press("space")
         after_press = self.expect_change(clean, line, "a press after the soak")
         for p in line:
-            self.assertEqual(after_press.at(*p), (0, 0, 0), f"pixel {p} is black")
+            self.assertEqual(after_press.getpixel(p), (0, 0, 0), f"pixel {p} is black")
         self.assertIsNone(self.proc.poll(), "the program is still running")
 
 
@@ -699,14 +547,11 @@ def main():
     parser.add_argument("--form", help="the readable description, for the BadForm group")
     parser.add_argument("--wine", default=os.environ.get("E2E_WINE", "wine"))
     ARGS, rest = parser.parse_known_args()
-    for tool in ("xdotool", "import"):
+    for tool in ("xdotool",):
         if not shutil.which(tool):
             sys.exit(f"test_linedraw: {tool} is not installed")
-    with open(ARGS.exe, "rb") as f:
-        head = f.read(4096)
-    pe = struct.unpack_from("<I", head, 0x3C)[0]
-    machine = struct.unpack_from("<H", head, pe + 4)[0]
-    print(f"test_linedraw: {ARGS.exe} (machine 0x{machine:04x}) under {ARGS.wine} "
+    machine = pelib.machine_name(pelib.load(ARGS.exe))
+    print(f"test_linedraw: {ARGS.exe} ({machine}) under {ARGS.wine} "
           f"on {os.environ.get('DISPLAY')}", flush=True)
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
 
