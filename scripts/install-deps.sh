@@ -7,8 +7,9 @@ set -euo pipefail
 purpose=${1:-test}
 
 run_pkgs=(cmake make g++ g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-i686
-          binutils-mingw-w64-x86-64 wine wine64 xvfb xdotool imagemagick x11-utils fonts-wine)
-test_pkgs=("${run_pkgs[@]}" libgtest-dev python3 icoutils clang libclang-rt-14-dev)
+          binutils-mingw-w64-x86-64 wine wine64 xvfb xdotool imagemagick x11-utils fonts-wine
+          python3 python3-pil)
+test_pkgs=("${run_pkgs[@]}" libgtest-dev python3-pefile icoutils clang libclang-rt-14-dev)
 # Wine's 32-bit half, for running the 32-bit executable where the kernel can.
 i386_pkgs=(wine32:i386)
 
