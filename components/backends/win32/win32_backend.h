@@ -91,6 +91,7 @@ class Win32Backend final : public Backend {
 
   HINSTANCE instance_;
   std::vector<std::unique_ptr<Win32Form>> forms_;
+  Win32Form* mainForm_ = nullptr;  // while run() loops: owner of message boxes
   int nextControlId_ = 100;  // clear of IDOK/IDCANCEL, which dialog keys send
 };
 
