@@ -6,7 +6,8 @@ Run inside wine-sandbox.sh, which provides a private X screen and Wine prefix:
     wine-sandbox.sh -- python3 test_linedraw.py --exe linedraw.exe --probe e2e_probe.exe \
         [--formtool formtool --form unit1.form] [GROUP | -k NAME]
 
-(BadForm needs the form tool and the readable description; the others don't.)
+(BadForm and ClickError need the form tool and the readable description; the
+others don't.)
 
 Input is real X input (xdotool); results are read from screenshots of the X
 screen, where the Wine virtual desktop makes Win32 screen coordinates equal to
@@ -22,11 +23,13 @@ import sys
 import tempfile
 import time
 import unittest
+from collections import Counter
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import pe as pelib  # noqa: E402
 import screen  # noqa: E402
 from screen import bresenham, describe  # noqa: E402
+from PIL import Image, ImageChops  # noqa: E402
 
 ARGS = None
 
@@ -48,7 +51,15 @@ MISSING_FORM_TEXT = ("Form resource TForm1 not found. For resourceless forms Cre
                      "constructor must be used. See the global variable "
                      "RequireDerivedFormResource.")
 
+CLICK_ERROR_TEXT = "Access violation: Form1.PaintBox1 is not assigned"
+
+# How far, per channel, the caption's icon may be from the icon composited
+# here over the caption's colour: blending rounds a little differently.
+ICON_TOLERANCE = 3
+
 TIMEOUT = 15.0
+
+OK, CANCEL = 1, 2  # the message box's button ids
 
 
 LINE = bresenham(0, 0, *LINE_END)
@@ -174,6 +185,57 @@ class LinedrawSession(unittest.TestCase):
         return {self.screen_of_client(AREA[0] + x, AREA[1] + y) for x, y in LINE
                 if visible(AREA[0] + x, AREA[1] + y)}
 
+    def exe_with(self, variant, patch):
+        """A copy of the program, its image as `patch` returns it; same file
+        name, so that the message box caption is the same title."""
+        folder = os.path.join(self.tmp, variant)
+        os.mkdir(folder)
+        exe = os.path.join(folder, os.path.basename(ARGS.exe))
+        with open(ARGS.exe, "rb") as f:
+            image = patch(f.read())
+        with open(exe, "wb") as f:
+            f.write(image)
+        return exe
+
+    # -- message boxes ---------------------------------------------------------
+
+    def message_boxes(self):
+        """(every top-level window, the message boxes among them)."""
+        tops = self.windows()["windows"]
+        return tops, [w for w in tops if w["class"] == "#32770"]
+
+    def message_box(self):
+        """(every top-level window, the one message box) once a box is up."""
+        def box():
+            tops, boxes = self.message_boxes()
+            return (tops, boxes) if boxes else None
+        found = self.poll("the message box", box)
+        self.assertTrue(found, "no message box appeared")
+        tops, boxes = found
+        self.assertEqual(len(boxes), 1, "exactly one message box")
+        return tops, boxes[0]
+
+    def check_box(self, msgbox, text):
+        """The program's error box: its title, the text, OK and Cancel."""
+        self.assertEqual(msgbox["title"], "linedraw")
+        texts = [c["text"] for c in msgbox["children"] if c["class"].lower() == "static"]
+        self.assertIn(text, texts)
+        buttons = self.box_buttons(msgbox)
+        self.assertEqual(sorted(buttons), [OK, CANCEL], "OK and Cancel only")
+        self.assertEqual(buttons[OK]["text"].replace("&", ""), "OK")
+        self.assertEqual(buttons[CANCEL]["text"].replace("&", ""), "Cancel")
+
+    @staticmethod
+    def box_buttons(msgbox):
+        return {c["id"]: c for c in msgbox["children"] if c["class"].lower() == "button"
+                and c["visible"]}
+
+    def answer(self, msgbox, answer_id):
+        """Clicks OK or Cancel on a box."""
+        x, y, w, h = self.box_buttons(msgbox)[answer_id]["rect"]
+        ox, oy = msgbox["client_origin"]
+        self.click_at(ox + x + w // 2, oy + y + h // 2)
+
     # -- input ---------------------------------------------------------------
 
     def click_at(self, x, y):
@@ -252,6 +314,35 @@ class Window(LinedrawSession):
         self.assertFalse(wrong, f"client pixels other than button face: {describe(wrong)}")
 
 
+    def test_caption_shows_the_program_icon(self):
+        """The small icon in the caption is the program's 16 x 16 image over
+        the caption's colour, not Wine's default icon. (A probe cannot read
+        another process's window icon under Wine: this is what a person sees.)"""
+        form = self.start_form()
+        icon = pelib.icon_images(pelib.load(ARGS.exe))[16]
+        shot = self.settled_screen()
+        left, top, width, _ = form["outer"]
+        client_top = self.origin[1]
+        band = shot.crop((left, top, left + width, client_top))
+        caption = Counter(band.getdata()).most_common(1)[0][0]
+        expected = Image.alpha_composite(Image.new("RGBA", icon.size, caption + (255,)),
+                                         icon).convert("RGB")
+        # Where the window system puts the icon is its own business: the best
+        # match at the caption's left end, which must be a match.
+        best = None
+        for y in range(top, client_top - 15):
+            for x in range(left, left + 40):
+                worst = max(hi for _, hi in ImageChops.difference(
+                    shot.crop((x, y, x + 16, y + 16)), expected).getextrema())
+                if best is None or worst < best[0]:
+                    best = (worst, x, y)
+        worst, x, y = best
+        self.assertLessEqual(
+            worst, ICON_TOLERANCE,
+            f"no 16 x 16 block at the caption's left end is the program's icon over the caption "
+            f"colour {caption}: the closest, at ({x}, {y}), is {worst} off in some channel")
+
+
 class Press(LinedrawSession):
     def check_press(self, how):
         self.start_form()
@@ -278,6 +369,30 @@ class Press(LinedrawSession):
 
     def test_enter(self):
         self.check_press("Return")
+
+
+    def test_escape_does_nothing(self):
+        """The button is not the cancel button: Escape neither presses it nor
+        closes the window."""
+        self.start_form()
+        self.hover_button()
+        clean = self.settled_screen()
+        line = self.line_on_screen()
+        self.press("space")
+        drawn = self.expect_change(clean, line, "press before Escape")
+        self.check_escape(drawn, "after a press")
+        # Again on a wiped area, where a press would show.
+        probe("invalidate", "Form1")
+        self.expect_change(clean, set(), "repaint after InvalidateRect with erase")
+        self.check_escape(clean, "on a wiped area")
+
+    def check_escape(self, before, what):
+        self.press("Escape")
+        time.sleep(1.0)
+        self.assertIsNone(self.proc.poll(), f"Escape {what} ended the program")
+        changed = screen.diff(self.settled_screen(), before)
+        self.assertEqual(changed, set(), f"Escape {what} changed {describe(changed)}")
+        self.assertTrue(self.form(), "the window is still there")
 
 
 class Repaint(LinedrawSession):
@@ -307,6 +422,30 @@ class Repaint(LinedrawSession):
         self.assertEqual(self.form()["focus"], self.form()["children"][0]["hwnd"],
                          "the button has the focus again")
         self.draw(restored, line, "press after minimise and restore")
+
+    def test_resize_after_a_press_wipes_the_whole_line(self):
+        """Shrinking the window well inside the line's extent and giving it its
+        old size back repaints the whole client area: the line is gone, not
+        only the part that was out of sight."""
+        form = self.start_form()
+        self.hover_button()
+        clean = self.settled_screen()
+        line = self.line_on_screen()
+        self.draw(clean, line, "press before the resize")
+
+        ow, oh = form["outer"][2], form["outer"][3]
+        cw, ch = 200, 150  # the line leaves the area at client column 200
+        probe("resize", "Form1", str(ow - FORM_CLIENT[0] + cw), str(oh - FORM_CLIENT[1] + ch))
+        self.poll("shrunk", lambda: tuple(self.form()["client"][2:]) == (cw, ch))
+        probe("resize", "Form1", str(ow), str(oh))
+        self.poll("its old size", lambda: tuple(self.form()["client"][2:]) == FORM_CLIENT)
+        self.hover_button()
+        after = self.settled_screen()
+        left = screen.diff(after, clean)
+        self.assertEqual(left, set(), f"after the resize the screen differs from the clean "
+                                      f"window in {describe(left)}; of those on the line: "
+                                      f"{describe(left & line)}")
+        self.draw(after, line, "press after the resize")
 
     def test_shrunk_window_hides_that_part_of_the_line(self):
         form = self.start_form()
@@ -347,42 +486,14 @@ class StartupError(LinedrawSession):
     """A program that cannot load its window: it must show the reason in a
     message box and end with status 217 whichever button closes the box."""
 
-    def exe_with(self, variant, patch):
-        """A copy of the program, its image as `patch` returns it; same file
-        name, so that the message box caption is the same title."""
-        folder = os.path.join(self.tmp, variant)
-        os.mkdir(folder)
-        exe = os.path.join(folder, os.path.basename(ARGS.exe))
-        with open(ARGS.exe, "rb") as f:
-            image = patch(f.read())
-        with open(exe, "wb") as f:
-            f.write(image)
-        return exe
-
     def check_error_box(self, exe, text, answer_id):
         self.start(exe)
-
-        def box():
-            tops = self.windows()["windows"]
-            boxes = [w for w in tops if w["class"] == "#32770"]
-            return (tops, boxes[0]) if boxes else None
-        found = self.poll("the message box", box)
-        self.assertTrue(found, "no message box appeared")
-        tops, msgbox = found
+        tops, msgbox = self.message_box()
         # Also no crash dialog: the box is the only window on the desktop.
         self.assertEqual([(w["title"], w["pid"]) for w in tops],
                          [("linedraw", msgbox["pid"])], "the message box is the only window")
-        texts = [c["text"] for c in msgbox["children"] if c["class"].lower() == "static"]
-        self.assertIn(text, texts)
-        buttons = {c["id"]: c for c in msgbox["children"] if c["class"].lower() == "button"
-                   and c["visible"]}
-        self.assertEqual(sorted(buttons), [1, 2], "OK and Cancel only")
-        self.assertEqual(buttons[1]["text"].replace("&", ""), "OK")
-        self.assertEqual(buttons[2]["text"].replace("&", ""), "Cancel")
-
-        x, y, w, h = buttons[answer_id]["rect"]
-        ox, oy = msgbox["client_origin"]
-        self.click_at(ox + x + w // 2, oy + y + h // 2)
+        self.check_box(msgbox, text)
+        self.answer(msgbox, answer_id)
         self.assertEqual(self.wait_exit(), 217)
 
 
@@ -428,8 +539,6 @@ def truncated_in_button_caption(stream):
     """The stream cut three characters into Button1's caption."""
     return stream[:caption_characters(stream) + 3]
 
-OK, CANCEL = 1, 2
-
 
 class BadForm(StartupError):
     """Descriptions that exist but cannot be read or loaded. Each is built
@@ -470,6 +579,77 @@ class BadForm(StartupError):
                         self.check_error_box(exe, text, answer)
                     finally:
                         self.kill_wine()
+
+
+def without_object(name):
+    """The readable description without the object `name` (its whole block),
+    compiled."""
+    with open(ARGS.form, encoding="utf-8") as f:
+        lines = f.read().splitlines(keepends=True)
+    starts = [i for i, l in enumerate(lines) if l.strip().startswith(f"object {name}:")]
+    assert len(starts) == 1, f"object {name} is not once in {ARGS.form}"
+    start = starts[0]
+    indent = lines[start][:len(lines[start]) - len(lines[start].lstrip())]
+    end = next(i for i in range(start + 1, len(lines)) if lines[i] == f"{indent}end\n")
+    return compile_form("".join(lines[:start] + lines[end + 1:]))
+
+
+class ClickError(LinedrawSession):
+    """A description without the drawing area: the window comes up, and each
+    press fails in the click handler. Each failure shows one box; OK gives the
+    window back as it was, with the keyboard working at once; Cancel ends the
+    program with 217. (On the 32-bit build this is also an exception thrown in
+    a click and unwound through the toolchain's unwinder.)"""
+
+    def exe_without_paintbox(self):
+        self.assertTrue(ARGS.formtool and ARGS.form, "ClickError needs --formtool and --form")
+        stream = without_object("PaintBox1")
+        self.assertNotIn(b"PaintBox1", stream)
+        return self.exe_with("no-paintbox",
+                             lambda image: pelib.replace_rcdata(image, "TFORM1", stream))
+
+    def press_and_answer(self, how, answer_id):
+        """One press that fails: exactly one box, with the text; answered."""
+        self.press(how)
+        _, msgbox = self.message_box()
+        self.check_box(msgbox, CLICK_ERROR_TEXT)
+        self.assertEqual(msgbox["pid"], self.form_window["pid"], "the program's own box")
+        # One box per press, not one now and another behind it.
+        time.sleep(0.5)
+        self.assertEqual(len(self.message_boxes()[1]), 1, f"one box for one press by {how}")
+        self.answer(msgbox, answer_id)
+
+    def test_each_press_one_box_and_the_window_back(self):
+        self.exe = self.exe_without_paintbox()
+        self.start(self.exe)
+        self.form_window = self.form()
+        self.origin = tuple(self.form_window["client_origin"])
+        button = self.form_window["children"][0]["hwnd"]
+        self.hover_button()
+        clean = self.settled_screen()
+
+        for n, how in enumerate(("Return", "mouse", "Return", "space", "Return"), 1):
+            with self.subTest(press=n, how=how):
+                self.press_and_answer(how, OK)
+
+                def given_back():
+                    tops, boxes = self.message_boxes()
+                    forms = [w for w in tops if w["title"] == "Form1"]
+                    return (not boxes and len(forms) == 1 and forms[0]["active"] == forms[0]["hwnd"]
+                            and forms[0]["focus"] == button)
+                if not self.poll("the window back after OK", given_back, timeout=5.0):
+                    state = [(w["title"], w["active"], w["focus"]) for w in self.windows()["windows"]]
+                    self.fail(f"after OK on the box of press {n} ({how}) the window is not active "
+                              f"with the focus on the button ({button}): {state}")
+                # Back where it was: the pointer too, so the screen can be
+                # compared with the one before the first press.
+                self.hover_button()
+                now = self.settled_screen()
+                changed = screen.diff(now, clean)
+                self.assertEqual(changed, set(), f"the window changed: {describe(changed)}")
+
+        self.press_and_answer("Return", CANCEL)
+        self.assertEqual(self.wait_exit(), 217, "Cancel ends the program with 217")
 
 
 def vm_rss(pid):
