@@ -54,8 +54,9 @@ MISSING_FORM_TEXT = ("Form resource TForm1 not found. For resourceless forms Cre
 CLICK_ERROR_TEXT = "Access violation: Form1.PaintBox1 is not assigned"
 
 # How far, per channel, the caption's icon may be from the icon composited
-# here over the caption's colour: blending rounds a little differently.
-ICON_TOLERANCE = 3
+# here over the caption's colour: alpha blending may round a unit or two
+# differently from Pillow (Wine 8 matches it exactly).
+ICON_TOLERANCE = 2
 
 TIMEOUT = 15.0
 
@@ -391,7 +392,7 @@ class Press(LinedrawSession):
         time.sleep(1.0)
         self.assertIsNone(self.proc.poll(), f"Escape {what} ended the program")
         changed = screen.diff(self.settled_screen(), before)
-        self.assertEqual(changed, set(), f"Escape {what} changed {describe(changed)}")
+        self.assertFalse(changed, f"Escape {what} changed {describe(changed)}")
         self.assertTrue(self.form(), "the window is still there")
 
 
@@ -442,9 +443,8 @@ class Repaint(LinedrawSession):
         self.hover_button()
         after = self.settled_screen()
         left = screen.diff(after, clean)
-        self.assertEqual(left, set(), f"after the resize the screen differs from the clean "
-                                      f"window in {describe(left)}; of those on the line: "
-                                      f"{describe(left & line)}")
+        self.assertFalse(left, f"after the resize the screen differs from the clean window "
+                               f"in {describe(left)}; of those on the line: {describe(left & line)}")
         self.draw(after, line, "press after the resize")
 
     def test_shrunk_window_hides_that_part_of_the_line(self):
@@ -646,7 +646,7 @@ class ClickError(LinedrawSession):
                 self.hover_button()
                 now = self.settled_screen()
                 changed = screen.diff(now, clean)
-                self.assertEqual(changed, set(), f"the window changed: {describe(changed)}")
+                self.assertFalse(changed, f"the window changed: {describe(changed)}")
 
         self.press_and_answer("Return", CANCEL)
         self.assertEqual(self.wait_exit(), 217, "Cancel ends the program with 217")
