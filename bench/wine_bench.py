@@ -52,35 +52,11 @@ import subprocess
 import sys
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
+from screen import bresenham  # noqa: E402
+
 AREA = (13, 16, 437, 291)
 CLIENT = (462, 395)
-
-
-def bresenham(x0, y0, x1, y1):
-    dx, dy = abs(x1 - x0), abs(y1 - y0)
-    sx, sy = (1 if x1 >= x0 else -1), (1 if y1 >= y0 else -1)
-    pts, x, y = [(x0, y0)], x0, y0
-    if dy < dx:
-        d = 2 * dy - dx
-        for _ in range(dx):
-            if d > 0:
-                d += 2 * (dy - dx)
-                y += sy
-            else:
-                d += 2 * dy
-            x += sx
-            pts.append((x, y))
-    else:
-        d = 2 * dx - dy
-        for _ in range(dy):
-            if d > 0:
-                d += 2 * (dx - dy)
-                x += sx
-            else:
-                d += 2 * dx
-            y += sy
-            pts.append((x, y))
-    return pts
 
 
 LINE = bresenham(0, 0, 300, 200)

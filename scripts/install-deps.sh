@@ -12,13 +12,14 @@ here=$(dirname "$0")
 purpose=${1:-test}
 
 run_pkgs=(cmake make g++ g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-i686
-          binutils-mingw-w64-x86-64 wine wine64 xvfb xdotool imagemagick x11-utils fonts-wine)
+          binutils-mingw-w64-x86-64 wine wine64 xvfb xdotool imagemagick x11-utils fonts-wine
+          python3 python3-pil)
 # The native X11 build: Xlib and Xft with fontconfig, a font, no toolkit; a
 # private screen for running it without a display.
 native_pkgs=(cmake make g++ pkg-config python3 libx11-dev libxft-dev libfontconfig-dev
              fonts-dejavu-core xvfb openbox xdotool imagemagick x11-utils)
-test_pkgs=("${run_pkgs[@]}" "${native_pkgs[@]}" libgtest-dev python3 python3-pefile icoutils clang
-           libclang-rt-14-dev python3-pil python3-xlib)
+test_pkgs=("${run_pkgs[@]}" "${native_pkgs[@]}" libgtest-dev python3-pefile icoutils clang
+           libclang-rt-14-dev python3-xlib)
 # Wine's 32-bit half, for running the 32-bit executable where the kernel can.
 i386_pkgs=(wine32:i386)
 

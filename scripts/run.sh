@@ -63,4 +63,8 @@ if [ -n "${DISPLAY:-}" ]; then
 fi
 
 out="$PWD/build/linedraw-screenshot.png"
-tests/e2e/wine-sandbox.sh --wine "$loader" -- python3 scripts/screenshot.py "$loader" "$exe" "$out"
+# The screenshot needs Pillow: the system's python3 has it (install-deps.sh),
+# a python3 earlier on PATH may not.
+python=python3
+"$python" -c 'import PIL' 2>/dev/null || python=/usr/bin/python3
+tests/e2e/wine-sandbox.sh --wine "$loader" -- "$python" scripts/screenshot.py "$loader" "$exe" "$out"

@@ -8,21 +8,25 @@ whole pixels), so no size is a blurred down-scale of another; only the tile's
 rounded corners are anti-aliased.
 
 The icon holds six 32-bpp images with alpha: 256 stored as PNG, and 128, 64,
-48, 32 and 16 stored as DIBs. The PNGs are written by this script (standard
-library only); icoutils' `icotool` packs them. The .ico is committed, so the
-build needs none of this.
+48, 32 and 16 stored as DIBs. Pillow writes the PNGs; icoutils' `icotool`
+packs them. The .ico is committed, so the build needs none of this.
+
+Pillow filters and compresses PNG rows its own way, so the 256 entry's bytes
+differ from the committed file's while every pixel of every size is the same;
+--check says so for a given .ico.
 
 Usage: tools/make-icon.py [--out PATH] [--png-dir DIR]
+       tools/make-icon.py --check [ICO]   (default src/linedraw.ico)
 """
 
 import argparse
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
-import zlib
+
+from PIL import Image
 
 SIZES = (256, 128, 64, 48, 32, 16)
 
@@ -125,25 +129,30 @@ def render(size):
     return pixels
 
 
-def write_png(path, pixels):
-    """Write 8-bit RGBA (colour type 6), non-interlaced."""
+def to_image(pixels):
+    """The rows as an 8-bit RGBA image."""
     height, width = len(pixels), len(pixels[0])
-    raw = bytearray()
-    for row in pixels:
-        raw.append(0)  # filter: none
-        for px in row:
-            raw.extend(px)
+    image = Image.new("RGBA", (width, height))
+    image.putdata([px for row in pixels for px in row])
+    return image
 
-    def chunk(tag, data):
-        body = tag + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
 
-    ihdr = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n")
-        f.write(chunk(b"IHDR", ihdr))
-        f.write(chunk(b"IDAT", zlib.compress(bytes(raw), 9)))
-        f.write(chunk(b"IEND", b""))
+def check(path):
+    """Whether every image of the .ico at path is, pixel for pixel, what this
+    script draws for its size; prints the sizes that differ."""
+    ico = Image.open(path)
+    sizes = sorted((w for w, _ in ico.ico.sizes()), reverse=True)
+    ok = sizes == list(SIZES)
+    if not ok:
+        print(f"make-icon: {path} holds sizes {sizes}, want {list(SIZES)}")
+    for size in SIZES:
+        if (size, size) not in ico.ico.sizes():
+            continue
+        got = ico.ico.getimage((size, size)).convert("RGBA")
+        if got.tobytes() != to_image(render(size)).tobytes():
+            print(f"make-icon: {path}: the {size} x {size} image differs from the drawing")
+            ok = False
+    return ok
 
 
 def main():
@@ -151,7 +160,14 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--out", default=os.path.join(here, "..", "src", "linedraw.ico"))
     ap.add_argument("--png-dir", help="also keep the per-size PNGs here")
+    ap.add_argument("--check", nargs="?", const=os.path.join(here, "..", "src", "linedraw.ico"),
+                    metavar="ICO", help="compare an .ico with the drawing instead of writing one")
     args = ap.parse_args()
+    if args.check:
+        ok = check(args.check)
+        print(f"make-icon: {os.path.normpath(args.check)} "
+              + ("matches the drawing at every size" if ok else "DIFFERS from the drawing"))
+        sys.exit(0 if ok else 1)
 
     icotool = shutil.which("icotool")
     if not icotool:
@@ -161,7 +177,7 @@ def main():
         pngs = {}
         for size in SIZES:
             pngs[size] = os.path.join(tmp, f"icon-{size}.png")
-            write_png(pngs[size], render(size))
+            to_image(render(size)).save(pngs[size], "PNG", compress_level=9)
         cmd = [icotool, "-c", "-o", args.out, f"--raw={pngs[256]}"]
         cmd += [pngs[s] for s in SIZES if s != 256]
         subprocess.run(cmd, check=True)

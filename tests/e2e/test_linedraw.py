@@ -6,7 +6,8 @@ Run inside wine-sandbox.sh, which provides a private X screen and Wine prefix:
     wine-sandbox.sh -- python3 test_linedraw.py --exe linedraw.exe --probe e2e_probe.exe \
         [--formtool formtool --form unit1.form] [GROUP | -k NAME]
 
-(BadForm needs the form tool and the readable description; the others don't.)
+(BadForm and ClickError need the form tool and the readable description; the
+others don't.)
 
 Input is real X input (xdotool); results are read from screenshots of the X
 screen, where the Wine virtual desktop makes Win32 screen coordinates equal to
@@ -17,12 +18,18 @@ import argparse
 import json
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
+from collections import Counter
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import pe as pelib  # noqa: E402
+import screen  # noqa: E402
+from screen import bresenham, describe  # noqa: E402
+from PIL import Image, ImageChops  # noqa: E402
 
 ARGS = None
 
@@ -44,26 +51,16 @@ MISSING_FORM_TEXT = ("Form resource TForm1 not found. For resourceless forms Cre
                      "constructor must be used. See the global variable "
                      "RequireDerivedFormResource.")
 
+CLICK_ERROR_TEXT = "Access violation: Form1.PaintBox1 is not assigned"
+
+# How far, per channel, the caption's icon may be from the icon composited
+# here over the caption's colour: alpha blending may round a unit or two
+# differently from Pillow (Wine 8 matches it exactly).
+ICON_TOLERANCE = 2
+
 TIMEOUT = 15.0
 
-
-def bresenham(x0, y0, x1, y1):
-    """The line's pixels, written independently of the program: walk the
-    major axis, step the minor one whenever the exact line is more than half
-    a pixel away (ties stay), which is what the decision variable encodes."""
-    dx, dy = abs(x1 - x0), abs(y1 - y0)
-    sx, sy = (1 if x1 >= x0 else -1), (1 if y1 >= y0 else -1)
-    pts = []
-    if dy < dx:
-        for i in range(dx + 1):
-            # minor offset = round-half-down of i*dy/dx
-            m = (2 * i * dy + dx - 1) // (2 * dx)
-            pts.append((x0 + sx * i, y0 + sy * m))
-    else:
-        for i in range(dy + 1):
-            m = (2 * i * dx + dy - 1) // (2 * dy) if dy else 0
-            pts.append((x0 + sx * m, y0 + sy * i))
-    return pts
+OK, CANCEL = 1, 2  # the message box's button ids
 
 
 LINE = bresenham(0, 0, *LINE_END)
@@ -81,139 +78,12 @@ def probe(*args, timeout=TIMEOUT):
 
 
 def screenshot():
-    """The X screen as {(x, y): (r, g, b)}-addressable bytes."""
-    data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"],
-                          check=True, stdout=subprocess.PIPE,
-                          stderr=subprocess.DEVNULL, timeout=TIMEOUT).stdout
-    return Image.from_ppm(data)
-
-
-class Image:
-    def __init__(self, width, height, pixels):
-        self.width, self.height, self.pixels = width, height, pixels
-
-    @staticmethod
-    def from_ppm(data):
-        fields, pos = [], 0
-        while len(fields) < 4:
-            while data[pos:pos + 1].isspace():
-                pos += 1
-            if data[pos:pos + 1] == b"#":
-                pos = data.index(b"\n", pos)
-                continue
-            end = pos
-            while not data[end:end + 1].isspace():
-                end += 1
-            fields.append(data[pos:end])
-            pos = end
-        assert fields[0] == b"P6" and fields[3] == b"255", fields
-        w, h = int(fields[1]), int(fields[2])
-        return Image(w, h, data[pos + 1:pos + 1 + 3 * w * h])
-
-    def at(self, x, y):
-        i = 3 * (y * self.width + x)
-        return tuple(self.pixels[i:i + 3])
-
-    def diff(self, other):
-        """Screen positions whose colour differs."""
-        a, b, w = self.pixels, other.pixels, self.width
-        out = set()
-        # Compare row slices first: most rows are equal.
-        for y in range(self.height):
-            s, e = 3 * y * w, 3 * (y + 1) * w
-            if a[s:e] != b[s:e]:
-                for x in range(w):
-                    i = s + 3 * x
-                    if a[i:i + 3] != b[i:i + 3]:
-                        out.add((x, y))
-        return out
-
-
-class Resources:
-    """The raw-data (RCDATA) resources of a PE image, read from its resource
-    directory: type 10, then one entry per name, then one per language,
-    whose leaf says where the data is and how long it is."""
-
-    def __init__(self, image):
-        self.image = image
-        pe = struct.unpack_from("<I", image, 0x3C)[0]
-        magic = struct.unpack_from("<H", image, pe + 24)[0]
-        nsections = struct.unpack_from("<H", image, pe + 6)[0]
-        opt_size = struct.unpack_from("<H", image, pe + 20)[0]
-        datadir = pe + 24 + (96 if magic == 0x10B else 112)
-        rsrc_rva = struct.unpack_from("<I", image, datadir + 2 * 8)[0]
-        table = pe + 24 + opt_size
-        self.sections = [struct.unpack_from("<III", image, table + 40 * i + 12)
-                         for i in range(nsections)]
-        self.base = self.file_offset(rsrc_rva)
-
-    def file_offset(self, rva):
-        for va, size, raw in self.sections:
-            if va <= rva < va + size:
-                return raw + (rva - va)
-        raise AssertionError(f"RVA 0x{rva:x} is in no section")
-
-    def entries(self, offset):
-        named, ids = struct.unpack_from("<HH", self.image, self.base + offset + 12)
-        for k in range(named + ids):
-            yield struct.unpack_from("<II", self.image, self.base + offset + 16 + 8 * k)
-
-    def rcdata(self):
-        """(name, offset of the name's characters, offset of the data entry)
-        of every named raw-data resource."""
-        rcdata = [t for n, t in self.entries(0) if n == 10]
-        assert rcdata, "no RCDATA resources"
-        for name, target in self.entries(rcdata[0] & 0x7FFFFFFF):
-            if not name & 0x80000000:
-                continue
-            at = self.base + (name & 0x7FFFFFFF)
-            length = struct.unpack_from("<H", self.image, at)[0]
-            text = self.image[at + 2:at + 2 + 2 * length].decode("utf-16-le")
-            leaf = target
-            while leaf & 0x80000000:  # the language level
-                leaf = next(self.entries(leaf & 0x7FFFFFFF))[1]
-            yield text, at + 2, self.base + leaf
-
-    def find(self, name):
-        found = [r for r in self.rcdata() if r[0] == name]
-        assert len(found) == 1, f"RCDATA {name} found {len(found)} times"
-        return found[0]
-
-    def data(self, name):
-        _, _, entry = self.find(name)
-        rva, size = struct.unpack_from("<II", self.image, entry)
-        at = self.file_offset(rva)
-        return bytes(self.image[at:at + size])
-
-
-def rename_rcdata(image, old, new):
-    """Renames the raw-data resource `old` in a PE image in place, so that a
-    lookup of `old` fails while the file stays otherwise the same."""
-    assert len(old) == len(new)
-    _, at, _ = Resources(image).find(old)
-    image[at:at + 2 * len(old)] = new.encode("utf-16-le")
-
-
-def replace_rcdata(image, name, data):
-    """Puts `data` in place of the raw-data resource `name`: written over the
-    old bytes, which it must not outgrow, with the entry's size made its own."""
-    res = Resources(image)
-    _, _, entry = res.find(name)
-    rva, size = struct.unpack_from("<II", image, entry)
-    assert len(data) <= size, f"the new {name} is {len(data)} bytes, the old only {size}"
-    at = res.file_offset(rva)
-    image[at:at + size] = data + bytes(size - len(data))
-    struct.pack_into("<I", image, entry + 4, len(data))
+    """The whole X screen, an RGB image."""
+    return screen.grab()
 
 
 def rgb_of_colorref(c):
     return (c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF)
-
-
-def describe(points, limit=12):
-    pts = sorted(points, key=lambda p: (p[1], p[0]))
-    text = ", ".join(map(str, pts[:limit]))
-    return f"{len(pts)} pixels: {text}{' ...' if len(pts) > limit else ''}"
 
 
 HOLDER = None
@@ -307,15 +177,7 @@ class LinedrawSession(unittest.TestCase):
 
     def settled_screen(self):
         """A screenshot taken once two in a row agree."""
-        last = screenshot()
-        deadline = time.monotonic() + TIMEOUT
-        while time.monotonic() < deadline:
-            time.sleep(0.2)
-            now = screenshot()
-            if now.pixels == last.pixels:
-                return now
-            last = now
-        self.fail("the screen did not settle")
+        return screen.settled(screenshot, timeout=TIMEOUT)
 
     def screen_of_client(self, x, y):
         return (self.origin[0] + x, self.origin[1] + y)
@@ -323,6 +185,57 @@ class LinedrawSession(unittest.TestCase):
     def line_on_screen(self, visible=lambda x, y: True):
         return {self.screen_of_client(AREA[0] + x, AREA[1] + y) for x, y in LINE
                 if visible(AREA[0] + x, AREA[1] + y)}
+
+    def exe_with(self, variant, patch):
+        """A copy of the program, its image as `patch` returns it; same file
+        name, so that the message box caption is the same title."""
+        folder = os.path.join(self.tmp, variant)
+        os.mkdir(folder)
+        exe = os.path.join(folder, os.path.basename(ARGS.exe))
+        with open(ARGS.exe, "rb") as f:
+            image = patch(f.read())
+        with open(exe, "wb") as f:
+            f.write(image)
+        return exe
+
+    # -- message boxes ---------------------------------------------------------
+
+    def message_boxes(self):
+        """(every top-level window, the message boxes among them)."""
+        tops = self.windows()["windows"]
+        return tops, [w for w in tops if w["class"] == "#32770"]
+
+    def message_box(self):
+        """(every top-level window, the one message box) once a box is up."""
+        def box():
+            tops, boxes = self.message_boxes()
+            return (tops, boxes) if boxes else None
+        found = self.poll("the message box", box)
+        self.assertTrue(found, "no message box appeared")
+        tops, boxes = found
+        self.assertEqual(len(boxes), 1, "exactly one message box")
+        return tops, boxes[0]
+
+    def check_box(self, msgbox, text):
+        """The program's error box: its title, the text, OK and Cancel."""
+        self.assertEqual(msgbox["title"], "linedraw")
+        texts = [c["text"] for c in msgbox["children"] if c["class"].lower() == "static"]
+        self.assertIn(text, texts)
+        buttons = self.box_buttons(msgbox)
+        self.assertEqual(sorted(buttons), [OK, CANCEL], "OK and Cancel only")
+        self.assertEqual(buttons[OK]["text"].replace("&", ""), "OK")
+        self.assertEqual(buttons[CANCEL]["text"].replace("&", ""), "Cancel")
+
+    @staticmethod
+    def box_buttons(msgbox):
+        return {c["id"]: c for c in msgbox["children"] if c["class"].lower() == "button"
+                and c["visible"]}
+
+    def answer(self, msgbox, answer_id):
+        """Clicks OK or Cancel on a box."""
+        x, y, w, h = self.box_buttons(msgbox)[answer_id]["rect"]
+        ox, oy = msgbox["client_origin"]
+        self.click_at(ox + x + w // 2, oy + y + h // 2)
 
     # -- input ---------------------------------------------------------------
 
@@ -353,7 +266,7 @@ class LinedrawSession(unittest.TestCase):
 
         def check():
             nonlocal last
-            last = screenshot().diff(before)
+            last = screen.diff(screenshot(), before)
             return last == expected
         if not self.poll(what, check):
             self.fail(f"{what}: expected {describe(expected)}\n"
@@ -361,7 +274,7 @@ class LinedrawSession(unittest.TestCase):
                       f"missing: {describe(expected - last)}\n"
                       f"extra: {describe(last - expected)}")
         after = self.settled_screen()
-        self.assertEqual(after.diff(before), expected, f"{what}: the screen changed again")
+        self.assertEqual(screen.diff(after, before), expected, f"{what}: the screen changed again")
         return after
 
 
@@ -397,9 +310,38 @@ class Window(LinedrawSession):
             for x in range(FORM_CLIENT[0]):
                 if bx <= x < bx + bw and by <= y < by + bh:
                     continue
-                if shot.at(*self.screen_of_client(x, y)) != self.btnface:
+                if shot.getpixel(self.screen_of_client(x, y)) != self.btnface:
                     wrong.add((x, y))
         self.assertFalse(wrong, f"client pixels other than button face: {describe(wrong)}")
+
+
+    def test_caption_shows_the_program_icon(self):
+        """The small icon in the caption is the program's 16 x 16 image over
+        the caption's colour, not Wine's default icon. (A probe cannot read
+        another process's window icon under Wine: this is what a person sees.)"""
+        form = self.start_form()
+        icon = pelib.icon_images(pelib.load(ARGS.exe))[16]
+        shot = self.settled_screen()
+        left, top, width, _ = form["outer"]
+        client_top = self.origin[1]
+        band = shot.crop((left, top, left + width, client_top))
+        caption = Counter(band.getdata()).most_common(1)[0][0]
+        expected = Image.alpha_composite(Image.new("RGBA", icon.size, caption + (255,)),
+                                         icon).convert("RGB")
+        # Where the window system puts the icon is its own business: the best
+        # match at the caption's left end, which must be a match.
+        best = None
+        for y in range(top, client_top - 15):
+            for x in range(left, left + 40):
+                worst = max(hi for _, hi in ImageChops.difference(
+                    shot.crop((x, y, x + 16, y + 16)), expected).getextrema())
+                if best is None or worst < best[0]:
+                    best = (worst, x, y)
+        worst, x, y = best
+        self.assertLessEqual(
+            worst, ICON_TOLERANCE,
+            f"no 16 x 16 block at the caption's left end is the program's icon over the caption "
+            f"colour {caption}: the closest, at ({x}, {y}), is {worst} off in some channel")
 
 
 class Press(LinedrawSession):
@@ -410,15 +352,15 @@ class Press(LinedrawSession):
         line = self.line_on_screen()
         self.assertEqual(len(line), 301)
         for p in line:
-            self.assertEqual(before.at(*p), self.btnface, f"pixel {p} is button face before")
+            self.assertEqual(before.getpixel(p), self.btnface, f"pixel {p} is button face before")
         self.press(how)
         after = self.expect_change(before, line, f"first press by {how}")
         for p in line:
-            self.assertEqual(after.at(*p), (0, 0, 0), f"pixel {p} is black")
+            self.assertEqual(after.getpixel(p), (0, 0, 0), f"pixel {p} is black")
         self.press(how)
         time.sleep(1.0)
         again = self.settled_screen()
-        self.assertEqual(again.diff(after), set(), f"a second press by {how} changes nothing")
+        self.assertEqual(screen.diff(again, after), set(), f"a second press by {how} changes nothing")
 
     def test_mouse(self):
         self.check_press("mouse")
@@ -428,6 +370,30 @@ class Press(LinedrawSession):
 
     def test_enter(self):
         self.check_press("Return")
+
+
+    def test_escape_does_nothing(self):
+        """The button is not the cancel button: Escape neither presses it nor
+        closes the window."""
+        self.start_form()
+        self.hover_button()
+        clean = self.settled_screen()
+        line = self.line_on_screen()
+        self.press("space")
+        drawn = self.expect_change(clean, line, "press before Escape")
+        self.check_escape(drawn, "after a press")
+        # Again on a wiped area, where a press would show.
+        probe("invalidate", "Form1")
+        self.expect_change(clean, set(), "repaint after InvalidateRect with erase")
+        self.check_escape(clean, "on a wiped area")
+
+    def check_escape(self, before, what):
+        self.press("Escape")
+        time.sleep(1.0)
+        self.assertIsNone(self.proc.poll(), f"Escape {what} ended the program")
+        changed = screen.diff(self.settled_screen(), before)
+        self.assertFalse(changed, f"Escape {what} changed {describe(changed)}")
+        self.assertTrue(self.form(), "the window is still there")
 
 
 class Repaint(LinedrawSession):
@@ -452,11 +418,34 @@ class Repaint(LinedrawSession):
         self.poll("restored", lambda: not self.form()["iconic"])
         self.hover_button()
         restored = self.settled_screen()
-        self.assertEqual(restored.diff(clean) & line, set(),
+        self.assertEqual(screen.diff(restored, clean) & line, set(),
                          "minimise and restore wipe the line")
         self.assertEqual(self.form()["focus"], self.form()["children"][0]["hwnd"],
                          "the button has the focus again")
         self.draw(restored, line, "press after minimise and restore")
+
+    def test_resize_after_a_press_wipes_the_whole_line(self):
+        """Shrinking the window well inside the line's extent and giving it its
+        old size back repaints the whole client area: the line is gone, not
+        only the part that was out of sight."""
+        form = self.start_form()
+        self.hover_button()
+        clean = self.settled_screen()
+        line = self.line_on_screen()
+        self.draw(clean, line, "press before the resize")
+
+        ow, oh = form["outer"][2], form["outer"][3]
+        cw, ch = 200, 150  # the line leaves the area at client column 200
+        probe("resize", "Form1", str(ow - FORM_CLIENT[0] + cw), str(oh - FORM_CLIENT[1] + ch))
+        self.poll("shrunk", lambda: tuple(self.form()["client"][2:]) == (cw, ch))
+        probe("resize", "Form1", str(ow), str(oh))
+        self.poll("its old size", lambda: tuple(self.form()["client"][2:]) == FORM_CLIENT)
+        self.hover_button()
+        after = self.settled_screen()
+        left = screen.diff(after, clean)
+        self.assertFalse(left, f"after the resize the screen differs from the clean window "
+                               f"in {describe(left)}; of those on the line: {describe(left & line)}")
+        self.draw(after, line, "press after the resize")
 
     def test_shrunk_window_hides_that_part_of_the_line(self):
         form = self.start_form()
@@ -497,49 +486,20 @@ class StartupError(LinedrawSession):
     """A program that cannot load its window: it must show the reason in a
     message box and end with status 217 whichever button closes the box."""
 
-    def exe_with(self, variant, patch):
-        """A copy of the program whose image `patch` has changed; same file
-        name, so that the message box caption is the same title."""
-        folder = os.path.join(self.tmp, variant)
-        os.mkdir(folder)
-        exe = os.path.join(folder, os.path.basename(ARGS.exe))
-        with open(ARGS.exe, "rb") as f:
-            image = bytearray(f.read())
-        patch(image)
-        with open(exe, "wb") as f:
-            f.write(image)
-        return exe
-
     def check_error_box(self, exe, text, answer_id):
         self.start(exe)
-
-        def box():
-            tops = self.windows()["windows"]
-            boxes = [w for w in tops if w["class"] == "#32770"]
-            return (tops, boxes[0]) if boxes else None
-        found = self.poll("the message box", box)
-        self.assertTrue(found, "no message box appeared")
-        tops, msgbox = found
+        tops, msgbox = self.message_box()
         # Also no crash dialog: the box is the only window on the desktop.
         self.assertEqual([(w["title"], w["pid"]) for w in tops],
                          [("linedraw", msgbox["pid"])], "the message box is the only window")
-        texts = [c["text"] for c in msgbox["children"] if c["class"].lower() == "static"]
-        self.assertIn(text, texts)
-        buttons = {c["id"]: c for c in msgbox["children"] if c["class"].lower() == "button"
-                   and c["visible"]}
-        self.assertEqual(sorted(buttons), [1, 2], "OK and Cancel only")
-        self.assertEqual(buttons[1]["text"].replace("&", ""), "OK")
-        self.assertEqual(buttons[2]["text"].replace("&", ""), "Cancel")
-
-        x, y, w, h = buttons[answer_id]["rect"]
-        ox, oy = msgbox["client_origin"]
-        self.click_at(ox + x + w // 2, oy + y + h // 2)
+        self.check_box(msgbox, text)
+        self.answer(msgbox, answer_id)
         self.assertEqual(self.wait_exit(), 217)
 
 
 class MissingForm(StartupError):
     def stripped_exe(self):
-        return self.exe_with("missing", lambda image: rename_rcdata(image, "TFORM1", "XFORM1"))
+        return self.exe_with("missing", lambda image: pelib.rename_rcdata(image, "TFORM1", "XFORM1"))
 
     def test_ok_exits_217(self):
         self.check_error_box(self.stripped_exe(), MISSING_FORM_TEXT, 1)
@@ -579,8 +539,6 @@ def truncated_in_button_caption(stream):
     """The stream cut three characters into Button1's caption."""
     return stream[:caption_characters(stream) + 3]
 
-OK, CANCEL = 1, 2
-
 
 class BadForm(StartupError):
     """Descriptions that exist but cannot be read or loaded. Each is built
@@ -605,8 +563,7 @@ class BadForm(StartupError):
 
     def test_message_box_and_exit_217(self):
         self.assertTrue(ARGS.formtool and ARGS.form, "BadForm needs --formtool and --form")
-        with open(ARGS.exe, "rb") as f:
-            stream = Resources(bytearray(f.read())).data("TFORM1")
+        stream = pelib.rcdata(ARGS.exe, "TFORM1")
         self.assertEqual(stream[:4], b"TPF0")
         with open(ARGS.form, encoding="utf-8") as f:
             self.assertEqual(compile_form(f.read()), stream,
@@ -615,13 +572,84 @@ class BadForm(StartupError):
             bad = make(stream)
             self.assertNotEqual(bad, stream, name)
             exe = self.exe_with(name.replace(" ", "-"),
-                                lambda image: replace_rcdata(image, "TFORM1", bad))
+                                lambda image: pelib.replace_rcdata(image, "TFORM1", bad))
             for answer in answers:
                 with self.subTest(name, answer="OK" if answer == OK else "Cancel"):
                     try:
                         self.check_error_box(exe, text, answer)
                     finally:
                         self.kill_wine()
+
+
+def without_object(name):
+    """The readable description without the object `name` (its whole block),
+    compiled."""
+    with open(ARGS.form, encoding="utf-8") as f:
+        lines = f.read().splitlines(keepends=True)
+    starts = [i for i, l in enumerate(lines) if l.strip().startswith(f"object {name}:")]
+    assert len(starts) == 1, f"object {name} is not once in {ARGS.form}"
+    start = starts[0]
+    indent = lines[start][:len(lines[start]) - len(lines[start].lstrip())]
+    end = next(i for i in range(start + 1, len(lines)) if lines[i] == f"{indent}end\n")
+    return compile_form("".join(lines[:start] + lines[end + 1:]))
+
+
+class ClickError(LinedrawSession):
+    """A description without the drawing area: the window comes up, and each
+    press fails in the click handler. Each failure shows one box; OK gives the
+    window back as it was, with the keyboard working at once; Cancel ends the
+    program with 217. (On the 32-bit build this is also an exception thrown in
+    a click and unwound through the toolchain's unwinder.)"""
+
+    def exe_without_paintbox(self):
+        self.assertTrue(ARGS.formtool and ARGS.form, "ClickError needs --formtool and --form")
+        stream = without_object("PaintBox1")
+        self.assertNotIn(b"PaintBox1", stream)
+        return self.exe_with("no-paintbox",
+                             lambda image: pelib.replace_rcdata(image, "TFORM1", stream))
+
+    def press_and_answer(self, how, answer_id):
+        """One press that fails: exactly one box, with the text; answered."""
+        self.press(how)
+        _, msgbox = self.message_box()
+        self.check_box(msgbox, CLICK_ERROR_TEXT)
+        self.assertEqual(msgbox["pid"], self.form_window["pid"], "the program's own box")
+        # One box per press, not one now and another behind it.
+        time.sleep(0.5)
+        self.assertEqual(len(self.message_boxes()[1]), 1, f"one box for one press by {how}")
+        self.answer(msgbox, answer_id)
+
+    def test_each_press_one_box_and_the_window_back(self):
+        self.exe = self.exe_without_paintbox()
+        self.start(self.exe)
+        self.form_window = self.form()
+        self.origin = tuple(self.form_window["client_origin"])
+        button = self.form_window["children"][0]["hwnd"]
+        self.hover_button()
+        clean = self.settled_screen()
+
+        for n, how in enumerate(("Return", "mouse", "Return", "space", "Return"), 1):
+            with self.subTest(press=n, how=how):
+                self.press_and_answer(how, OK)
+
+                def given_back():
+                    tops, boxes = self.message_boxes()
+                    forms = [w for w in tops if w["title"] == "Form1"]
+                    return (not boxes and len(forms) == 1 and forms[0]["active"] == forms[0]["hwnd"]
+                            and forms[0]["focus"] == button)
+                if not self.poll("the window back after OK", given_back, timeout=5.0):
+                    state = [(w["title"], w["active"], w["focus"]) for w in self.windows()["windows"]]
+                    self.fail(f"after OK on the box of press {n} ({how}) the window is not active "
+                              f"with the focus on the button ({button}): {state}")
+                # Back where it was: the pointer too, so the screen can be
+                # compared with the one before the first press.
+                self.hover_button()
+                now = self.settled_screen()
+                changed = screen.diff(now, clean)
+                self.assertFalse(changed, f"the window changed: {describe(changed)}")
+
+        self.press_and_answer("Return", CANCEL)
+        self.assertEqual(self.wait_exit(), 217, "Cancel ends the program with 217")
 
 
 def vm_rss(pid):
@@ -686,7 +714,7 @@ class Soak(LinedrawSession):
         self.press("space")
         after_press = self.expect_change(clean, line, "a press after the soak")
         for p in line:
-            self.assertEqual(after_press.at(*p), (0, 0, 0), f"pixel {p} is black")
+            self.assertEqual(after_press.getpixel(p), (0, 0, 0), f"pixel {p} is black")
         self.assertIsNone(self.proc.poll(), "the program is still running")
 
 
@@ -699,14 +727,11 @@ def main():
     parser.add_argument("--form", help="the readable description, for the BadForm group")
     parser.add_argument("--wine", default=os.environ.get("E2E_WINE", "wine"))
     ARGS, rest = parser.parse_known_args()
-    for tool in ("xdotool", "import"):
+    for tool in ("xdotool",):
         if not shutil.which(tool):
             sys.exit(f"test_linedraw: {tool} is not installed")
-    with open(ARGS.exe, "rb") as f:
-        head = f.read(4096)
-    pe = struct.unpack_from("<I", head, 0x3C)[0]
-    machine = struct.unpack_from("<H", head, pe + 4)[0]
-    print(f"test_linedraw: {ARGS.exe} (machine 0x{machine:04x}) under {ARGS.wine} "
+    machine = pelib.machine_name(pelib.load(ARGS.exe))
+    print(f"test_linedraw: {ARGS.exe} ({machine}) under {ARGS.wine} "
           f"on {os.environ.get('DISPLAY')}", flush=True)
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
 

@@ -95,9 +95,17 @@ REGEDIT4
 "ShowCrashDialog"=dword:00000000
 REG
 "$loader" regedit "$dir/settings.reg" >/dev/null 2>&1
+# The desktop that wineboot started was made before these settings and is
+# no virtual desktop: stop everything, and start the prefix again below.
+"$WINESERVER" -k >/dev/null 2>&1
+"$WINESERVER" -w >/dev/null 2>&1
 # One server for the whole run, rather than one that stops a few seconds
 # after the last program and has to start again under the next.
 "$WINESERVER" -p
-
+# Services and the desktop come up now, writing to the log: whatever starts
+# them passes its output on to them, and they outlive it.
+if ! "$loader" wineboot >>"$dir/wineboot.log" 2>&1; then
+  echo "wine-sandbox: wineboot failed:" >&2; cat "$dir/wineboot.log" >&2; exit 1
+fi
 
 "$@"

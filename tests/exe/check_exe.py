@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Static checks of a built linedraw.exe: PE header, hardening flags,
-imports and embedded resources. Standard library only; the PE file is parsed
-here, nothing is run.
+imports and embedded resources. The image is read with pefile and the
+icon's images with Pillow (tests/support/pe.py); nothing is run.
 
     check_exe.py EXE MACHINE        MACHINE is i386 or x86_64
     check_exe.py --self-test        build good and broken exes with the
@@ -14,6 +14,7 @@ check failed, 2 on a usage error.
 
 import argparse
 import fnmatch
+import io
 import os
 import shutil
 import struct
@@ -22,8 +23,13 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ET
 
-MACHINES = {"i386": 0x014C, "x86_64": 0x8664}
-PE32_MAGIC, PE32PLUS_MAGIC = 0x10B, 0x20B
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import pe as pelib  # noqa: E402
+from pe import (MACHINES, PEError, RT_GROUP_ICON, RT_ICON, RT_MANIFEST,  # noqa: E402
+                RT_RCDATA, RT_STRING, RT_VERSION)
+from PIL import BmpImagePlugin, Image, IcoImagePlugin  # noqa: E402
+
+import pefile  # noqa: E402
 
 IMAGE_FILE_RELOCS_STRIPPED = 0x0001
 IMAGE_SUBSYSTEM_WINDOWS_GUI = 2
@@ -32,10 +38,6 @@ DLLCHAR_DYNAMIC_BASE = 0x0040
 DLLCHAR_NX_COMPAT = 0x0100
 SCN_MEM_EXECUTE = 0x20000000
 SCN_MEM_WRITE = 0x80000000
-
-DIR_IMPORT, DIR_RESOURCE, DIR_BASERELOC, DIR_DELAY_IMPORT = 1, 2, 5, 13
-
-RT_ICON, RT_STRING, RT_RCDATA, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 6, 10, 14, 16, 24
 
 # DLLs that come with every Windows; anything else would have to ship beside
 # the exe, and we ship the exe alone.
@@ -46,7 +48,6 @@ SYSTEM_DLLS = (
 )
 
 ICON_SIZES = (256, 128, 64, 48, 32, 16)
-PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 
 COMCTL6 = {
     "type": "win32",
@@ -58,154 +59,43 @@ COMCTL6 = {
 }
 
 
-class PEError(Exception):
-    pass
-
-
-class PE:
-    """Just enough of a PE image reader for the checks below."""
-
-    def __init__(self, data):
-        self.data = data
-        if len(data) < 0x40 or data[:2] != b"MZ":
-            raise PEError("no MZ header")
-        (pe_off,) = struct.unpack_from("<I", data, 0x3C)
-        if data[pe_off:pe_off + 4] != b"PE\0\0":
-            raise PEError("no PE signature")
-        coff = self.coff_at = pe_off + 4
-        (self.machine, nsections, _, _, _, opt_size,
-         self.characteristics) = struct.unpack_from("<HHIIIHH", data, coff)
-        opt = coff + 20
-        (self.magic,) = struct.unpack_from("<H", data, opt)
-        if self.magic == PE32_MAGIC:
-            dirs_at, ndirs_at = opt + 96, opt + 92
-        elif self.magic == PE32PLUS_MAGIC:
-            dirs_at, ndirs_at = opt + 112, opt + 108
-        else:
-            raise PEError(f"unknown optional header magic {self.magic:#x}")
-        self.subsystem, self.dll_characteristics = struct.unpack_from("<HH", data, opt + 68)
-        (ndirs,) = struct.unpack_from("<I", data, ndirs_at)
-        self.dirs = [struct.unpack_from("<II", data, dirs_at + 8 * i) for i in range(min(ndirs, 16))]
-        self.dirs += [(0, 0)] * (16 - len(self.dirs))
-        self.sections = []
-        for i in range(nsections):
-            at = opt + opt_size + 40 * i
-            name = data[at:at + 8].rstrip(b"\0").decode("latin-1")
-            vsize, vaddr, rsize, roff = struct.unpack_from("<IIII", data, at + 8)
-            (chars,) = struct.unpack_from("<I", data, at + 36)
-            self.sections.append(dict(name=name, vsize=vsize, vaddr=vaddr, rsize=rsize,
-                                      roff=roff, chars=chars, header_at=at))
-
-    def offset(self, rva):
-        for s in self.sections:
-            if s["vaddr"] <= rva < s["vaddr"] + max(s["vsize"], s["rsize"]):
-                off = rva - s["vaddr"]
-                if off >= s["rsize"]:
-                    raise PEError(f"RVA {rva:#x} lies in the uninitialised part of {s['name']}")
-                return s["roff"] + off
-        raise PEError(f"RVA {rva:#x} is in no section")
-
-    def read(self, rva, size):
-        off = self.offset(rva)
-        if off + size > len(self.data):
-            raise PEError(f"RVA {rva:#x}+{size} runs past the end of the file")
-        return self.data[off:off + size]
-
-    def cstring(self, rva):
-        off = self.offset(rva)
-        end = self.data.find(b"\0", off)
-        if end < 0:
-            raise PEError("unterminated string")
-        return self.data[off:end].decode("latin-1")
-
-    def imported_dlls(self):
-        """Names of the DLLs in the import and delay-import tables."""
-        names = []
-        rva, size = self.dirs[DIR_IMPORT]
-        if rva:
-            for i in range(0x10000):
-                desc = self.read(rva + 20 * i, 20)
-                if desc == b"\0" * 20:
-                    break
-                names.append(self.cstring(struct.unpack_from("<I", desc, 12)[0]))
-        rva, size = self.dirs[DIR_DELAY_IMPORT]
-        if rva:
-            for i in range(0x10000):
-                desc = self.read(rva + 32 * i, 32)
-                if desc == b"\0" * 32:
-                    break
-                names.append(self.cstring(struct.unpack_from("<I", desc, 4)[0]))
-        return names
-
-    def resources(self):
-        """{type: {name: data}} with ids as ints and names as str; the first
-        language of each resource is taken (we embed one of each)."""
-        root_rva, size = self.dirs[DIR_RESOURCE]
-        if not root_rva:
-            return {}
-
-        def entries(dir_rva):
-            _, _, _, _, named, ids = struct.unpack_from("<IIHHHH", self.read(dir_rva, 16))
-            for i in range(named + ids):
-                name, target = struct.unpack_from("<II", self.read(dir_rva + 16 + 8 * i, 8))
-                if name & 0x80000000:
-                    at = root_rva + (name & 0x7FFFFFFF)
-                    (n,) = struct.unpack_from("<H", self.read(at, 2))
-                    name = self.read(at + 2, 2 * n).decode("utf-16-le")
-                is_dir = bool(target & 0x80000000)
-                yield name, is_dir, root_rva + (target & 0x7FFFFFFF)
-
-        out = {}
-        for rtype, is_dir, at in entries(root_rva):
-            if not is_dir:
-                raise PEError("resource type entry is not a directory")
-            for rname, is_dir, at2 in entries(at):
-                if not is_dir:
-                    raise PEError("resource name entry is not a directory")
-                for _, is_dir, at3 in entries(at2):
-                    if is_dir:
-                        raise PEError("resource tree deeper than type/name/language")
-                    data_rva, data_size = struct.unpack_from("<II", self.read(at3, 8))
-                    out.setdefault(rtype, {}).setdefault(rname, self.read(data_rva, data_size))
-        return out
-
-
 # --- checks: each returns (ok, detail) -------------------------------------
 
 def check_format(pe, machine):
-    want_magic = PE32PLUS_MAGIC if machine == "x86_64" else PE32_MAGIC
-    kind = {PE32_MAGIC: "PE32", PE32PLUS_MAGIC: "PE32+"}[pe.magic]
-    got_machine = next((k for k, v in MACHINES.items() if v == pe.machine), f"{pe.machine:#06x}")
-    ok = pe.magic == want_magic and pe.machine == MACHINES[machine]
-    return ok, f"{kind} {got_machine}" + ("" if ok else f", want {machine}")
+    plus = pelib.is_pe32_plus(pe)
+    want_plus = machine == "x86_64"
+    got_machine = pelib.machine_name(pe)
+    ok = plus == want_plus and got_machine == machine
+    return ok, f"{'PE32+' if plus else 'PE32'} {got_machine}" + ("" if ok else f", want {machine}")
 
 
 def check_subsystem(pe):
-    ok = pe.subsystem == IMAGE_SUBSYSTEM_WINDOWS_GUI
-    return ok, "Windows GUI" if ok else f"subsystem {pe.subsystem}, want 2 (Windows GUI)"
+    subsystem = pe.OPTIONAL_HEADER.Subsystem
+    ok = subsystem == IMAGE_SUBSYSTEM_WINDOWS_GUI
+    return ok, "Windows GUI" if ok else f"subsystem {subsystem}, want 2 (Windows GUI)"
 
 
 def check_dynamic_base(pe):
     problems = []
-    if not pe.dll_characteristics & DLLCHAR_DYNAMIC_BASE:
+    if not pe.OPTIONAL_HEADER.DllCharacteristics & DLLCHAR_DYNAMIC_BASE:
         problems.append("DYNAMIC_BASE not set")
     # Without base relocations the loader cannot move the image, whatever
     # the flag says.
-    if pe.characteristics & IMAGE_FILE_RELOCS_STRIPPED:
+    if pe.FILE_HEADER.Characteristics & IMAGE_FILE_RELOCS_STRIPPED:
         problems.append("relocations stripped")
-    if pe.dirs[DIR_BASERELOC][1] == 0:
+    if pelib.directory(pe, "BASERELOC")[1] == 0:
         problems.append("no base relocation table")
     return not problems, "; ".join(problems) or "DYNAMIC_BASE with relocations"
 
 
 def check_flag(pe, flag, name):
-    ok = bool(pe.dll_characteristics & flag)
+    ok = bool(pe.OPTIONAL_HEADER.DllCharacteristics & flag)
     return ok, f"{name} " + ("set" if ok else "not set")
 
 
 def check_wx_sections(pe):
-    bad = [s["name"] for s in pe.sections
-           if s["chars"] & SCN_MEM_WRITE and s["chars"] & SCN_MEM_EXECUTE]
+    bad = [pelib.section_name(s) for s in pe.sections
+           if s.Characteristics & SCN_MEM_WRITE and s.Characteristics & SCN_MEM_EXECUTE]
     return not bad, (f"writable and executable: {', '.join(bad)}" if bad
                      else f"none of {len(pe.sections)} sections is writable and executable")
 
@@ -215,7 +105,7 @@ def is_system_dll(name):
 
 
 def check_imports(pe):
-    dlls = pe.imported_dlls()
+    dlls = pelib.imported_dlls(pe)
     bad = [d for d in dlls if not is_system_dll(d)]
     if bad:
         return False, "not a system DLL: " + ", ".join(bad)
@@ -235,33 +125,45 @@ def check_tform1(res):
     return True, f"RCDATA TFORM1, {len(data)} bytes, TPF0"
 
 
+def dib_bytes(size):
+    """A 32-bpp icon DIB: header, colour pixels, then the 1-bpp mask whose
+    rows are padded to 4 bytes."""
+    return 40 + 4 * size * size + (size + 31) // 32 * 4 * size
+
+
 def icon_image_problem(size, data):
     """What is wrong with one RT_ICON image, or None."""
-    if size == 256:
-        if not data.startswith(PNG_SIGNATURE):
-            return "256 is not stored as PNG"
-        if data[12:16] != b"IHDR":
-            return "256: PNG without IHDR"
-        w, h, depth, colour = struct.unpack_from(">IIBB", data, 16)
-        if (w, h) != (256, 256):
-            return f"256: PNG is {w}x{h}"
-        if (depth, colour) != (8, 6):
-            return f"256: PNG is not 8-bit RGBA (depth {depth}, colour type {colour})"
-        return None
-    if data.startswith(PNG_SIGNATURE):
-        return f"{size} is stored as PNG, want a DIB"
-    if len(data) < 40:
-        return f"{size}: truncated DIB"
-    hsize, w, h, planes, bpp, compression = struct.unpack_from("<IiiHHI", data, 0)
-    if hsize != 40 or (w, h) != (size, 2 * size) or bpp != 32 or compression != 0:
-        return f"{size}: DIB header {w}x{h} {bpp} bpp compression {compression}"
-    pixels = data[40:40 + 4 * size * size]
-    if len(pixels) != 4 * size * size:
-        return f"{size}: truncated pixel data"
-    alphas = set(pixels[3::4])
-    if len(alphas) < 2:
+    try:
+        if size == 256:
+            if not data.startswith(pelib.PNG_SIGNATURE):
+                return "256 is not stored as PNG"
+            png = Image.open(io.BytesIO(data))
+            # The raw mode names what the file stores: "RGBA" is 8 bits a
+            # channel with alpha (colour type 6), not 16-bit or palette.
+            stored = png.tile[0][3] if png.tile else None
+            png.load()
+            if png.format != "PNG" or png.size != (256, 256):
+                return f"256: {png.format} is {png.size[0]}x{png.size[1]}"
+            if png.mode != "RGBA" or stored != "RGBA":
+                return f"256: PNG is not 8-bit RGBA (mode {png.mode}, stored as {stored})"
+            return None
+        if data.startswith(pelib.PNG_SIGNATURE):
+            return f"{size} is stored as PNG, want a DIB"
+        dib = BmpImagePlugin.DibImageFile(io.BytesIO(data))
+        offset, rawmode = dib.tile[0][2], dib.tile[0][3][0]
+        compression = dib.info.get("compression")
+        if (offset != 40 or dib.size != (size, 2 * size) or rawmode != "BGRX"
+                or compression != 0):
+            return (f"{size}: DIB {dib.size[0]}x{dib.size[1]}, {rawmode}, header {offset} bytes, "
+                    f"compression {compression}")
+        if len(data) < dib_bytes(size):
+            return f"{size}: truncated pixel data"
+        alphas = pelib.icon_image(data, size, size).getchannel("A").getextrema()
+    except (OSError, ValueError, SyntaxError, IndexError) as e:
+        return f"{size}: cannot be decoded: {e}"
+    if alphas[0] == alphas[1]:
         # All 0 makes Windows ignore the channel; all 255 is no alpha at all.
-        return f"{size}: alpha channel is uniformly {alphas.pop()}"
+        return f"{size}: alpha channel is uniformly {alphas[0]}"
     return None
 
 
@@ -269,27 +171,25 @@ def check_icon(res):
     group = res.get(RT_GROUP_ICON, {}).get("MAINICON")
     if group is None:
         return False, "no icon group MAINICON"
-    if len(group) < 6:
-        return False, "icon group header truncated"
-    _, kind, count = struct.unpack_from("<HHH", group, 0)
-    if kind != 1 or len(group) < 6 + 14 * count:
-        return False, f"icon group header: type {kind}, {count} entries in {len(group)} bytes"
+    try:
+        entries = pelib.icon_group(group)
+    except PEError as e:
+        return False, str(e)
     problems, sizes = [], []
     icons = res.get(RT_ICON, {})
-    for i in range(count):
-        w, h, _, _, _, bpp, nbytes, ident = struct.unpack_from("<BBBBHHIH", group, 6 + 14 * i)
-        w, h = w or 256, h or 256
+    for i, e in enumerate(entries):
+        w, h = e["width"], e["height"]
         sizes.append(w)
         if w != h:
             problems.append(f"entry {i} is {w}x{h}")
-        if bpp != 32:
-            problems.append(f"{w}x{h} is {bpp} bpp")
-        data = icons.get(ident)
+        if e["bpp"] != 32:
+            problems.append(f"{w}x{h} is {e['bpp']} bpp")
+        data = icons.get(e["id"])
         if data is None:
-            problems.append(f"{w}x{h}: icon image {ident} missing")
+            problems.append(f"{w}x{h}: icon image {e['id']} missing")
             continue
-        if len(data) != nbytes:
-            problems.append(f"{w}x{h}: {len(data)} bytes, group says {nbytes}")
+        if len(data) != e["bytes"]:
+            problems.append(f"{w}x{h}: {len(data)} bytes, group says {e['bytes']}")
         problem = icon_image_problem(w, data)
         if problem:
             problems.append(problem)
@@ -359,9 +259,8 @@ def check_absent(res, rtype, what):
 def run_checks(path, machine):
     """[(check id, ok, detail)] for the exe at path."""
     try:
-        with open(path, "rb") as f:
-            pe = PE(f.read())
-    except (OSError, PEError, struct.error) as e:
+        pe = pelib.load(path)
+    except (OSError, PEError) as e:
         return [("pe-format", False, f"cannot read {path}: {e}")]
 
     checks = [
@@ -380,14 +279,18 @@ def run_checks(path, machine):
     for name, fn in checks:
         try:
             ok, detail = fn()
-        except (PEError, struct.error, UnicodeDecodeError) as e:
+        except (PEError, pefile.PEFormatError, UnicodeDecodeError) as e:
             ok, detail = False, f"malformed: {e}"
         results.append((name, ok, detail))
 
+    # pefile notes what it could not read instead of raising.
+    warnings = [w for w in pe.get_warnings() if "resource" in w.lower()]
     try:
-        res = pe.resources()
-    except (PEError, struct.error, UnicodeDecodeError) as e:
-        return results + [("resources", False, f"malformed resource tree: {e}")]
+        res = pelib.resources(pe)
+    except (PEError, pefile.PEFormatError, UnicodeDecodeError) as e:
+        warnings.append(str(e))
+    if warnings:
+        return results + [("resources", False, "malformed resource tree: " + "; ".join(warnings))]
     results += [
         ("tform1", *check_tform1(res)),
         ("icon", *check_icon(res)),
@@ -419,45 +322,51 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 }
 """
 
+def ico_entries(ico):
+    """The directory of an .ico file as Pillow reads it: dicts with the
+    image's size, bpp, byte count and offset."""
+    return IcoImagePlugin.IcoFile(io.BytesIO(ico)).entry
+
+
 def ico_without(ico, drop_size):
     """The .ico bytes with the image of the given size left out."""
-    _, kind, count = struct.unpack_from("<HHH", ico, 0)
-    entries = [struct.unpack_from("<BBBBHHII", ico, 6 + 16 * i) for i in range(count)]
-    keep = [e for e in entries if (e[0] or 256) != drop_size]
-    head = struct.pack("<HHH", 0, kind, len(keep))
+    keep = [e for e in ico_entries(ico) if e["width"] != drop_size]
+    head = struct.pack("<HHH", 0, 1, len(keep))
     offset, body, table = 6 + 16 * len(keep), b"", b""
-    for w, h, c, r, planes, bpp, size, at in keep:
-        table += struct.pack("<BBBBHHII", w, h, c, r, planes, bpp, size, offset + len(body))
-        body += ico[at:at + size]
+    for e in keep:
+        table += struct.pack("<BBBBHHII", e["width"] % 256, e["height"] % 256, 0, 0, 1,
+                             e["bpp"], e["size"], offset + len(body))
+        body += ico[e["offset"]:e["offset"] + e["size"]]
     return head + table + body
 
 
 def ico_opaque(ico, opaque_size):
-    """The .ico bytes with the alpha of one DIB image set to 255 throughout."""
+    """The .ico bytes with the alpha of one DIB image set to 255 throughout:
+    the fourth byte of each of its pixels, after the 40-byte header."""
     out = bytearray(ico)
-    _, _, count = struct.unpack_from("<HHH", ico, 0)
-    for i in range(count):
-        w, _, _, _, _, _, size, at = struct.unpack_from("<BBBBHHII", ico, 6 + 16 * i)
-        if (w or 256) == opaque_size:
-            for p in range(at + 40 + 3, at + 40 + 4 * w * w, 4):
+    for e in ico_entries(ico):
+        if e["width"] == opaque_size:
+            at, n = e["offset"], e["width"]
+            for p in range(at + 40 + 3, at + 40 + 4 * n * n, 4):
                 out[p] = 255
     return bytes(out)
 
 
 def set_section_flags(exe, section, flags):
-    with open(exe, "r+b") as f:
-        data = f.read()
-        pe = PE(data)
-        s = next(s for s in pe.sections if s["name"] == section)
-        f.seek(s["header_at"] + 36)
-        f.write(struct.pack("<I", s["chars"] | flags))
+    pe = pelib.load(exe)
+    s = next(s for s in pe.sections if pelib.section_name(s) == section)
+    s.Characteristics |= flags
+    data = pe.write()
+    with open(exe, "wb") as f:
+        f.write(data)
 
 
 def set_file_characteristics(exe, flags):
-    with open(exe, "r+b") as f:
-        pe = PE(f.read())
-        f.seek(pe.coff_at + 18)
-        f.write(struct.pack("<H", pe.characteristics | flags))
+    pe = pelib.load(exe)
+    pe.FILE_HEADER.Characteristics |= flags
+    data = pe.write()
+    with open(exe, "wb") as f:
+        f.write(data)
 
 
 # Manifest texts checked directly: (what, text transform, should pass).

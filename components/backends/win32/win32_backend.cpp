@@ -267,9 +267,10 @@ std::unique_ptr<BackendForm> Win32Backend::createForm(const FormSpec& params, Fo
   return form;
 }
 
-void Win32Backend::run(BackendForm& mainForm) {
+void Win32Backend::run(BackendForm& form) {
   // The core hands back only forms this back end made.
-  HWND main = static_cast<Win32Form&>(mainForm).hwnd();
+  mainForm_ = &static_cast<Win32Form&>(form);
+  HWND main = mainForm_->hwnd();
   ShowWindow(main, SW_SHOWDEFAULT);
   UpdateWindow(main);
   if (HWND first = GetNextDlgTabItem(main, nullptr, FALSE)) SetFocus(first);
@@ -282,6 +283,7 @@ void Win32Backend::run(BackendForm& mainForm) {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
+  mainForm_ = nullptr;
   if (g_parkedError) std::rethrow_exception(std::exchange(g_parkedError, nullptr));
 }
 
@@ -290,8 +292,19 @@ void Win32Backend::quit() { PostQuitMessage(0); }
 Answer Win32Backend::messageBox(std::string_view title, std::string_view text) {
   std::wstring wtitle = toWide(title);
   std::wstring wtext = toWide(text);
-  int answer = MessageBoxW(nullptr, wtext.c_str(), wtitle.c_str(),
-                           MB_OKCANCEL | MB_ICONERROR | MB_TASKMODAL);
+  // A box raised while the main window runs (an error in a click) is owned
+  // by it; once the box is answered the window is active again with the
+  // focus where it was, so the keyboard works at once. Outside the loop (an
+  // error at start-up) there is no window to give back: the box stands alone.
+  HWND owner = mainForm_ ? mainForm_->hwnd() : nullptr;
+  HWND focus = owner ? GetFocus() : nullptr;
+  if (focus && !IsChild(owner, focus)) focus = nullptr;
+  int answer = MessageBoxW(owner, wtext.c_str(), wtitle.c_str(),
+                           MB_OKCANCEL | MB_ICONERROR | (owner ? MB_APPLMODAL : MB_TASKMODAL));
+  if (owner && IsWindow(owner)) {
+    SetActiveWindow(owner);
+    if (focus && IsWindow(focus)) SetFocus(focus);
+  }
   return answer == IDOK ? Answer::Ok : Answer::Cancel;
 }
 

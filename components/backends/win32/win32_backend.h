@@ -89,6 +89,7 @@ class Win32Backend final : public Backend {
   void registerFormClass();
 
   HINSTANCE instance_;
+  Win32Form* mainForm_ = nullptr;  // while run() loops: owner of message boxes
 };
 
 // An exception escaping the window procedure cannot unwind through the
