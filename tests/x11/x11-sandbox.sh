@@ -25,7 +25,7 @@ done
 # The private X server, shared with the other sandbox script. A copy of this
 # script run from elsewhere (the benchmarks do that) names the file in
 # LINEDRAW_XVFB_SH.
-# shellcheck source=../support/xvfb.sh
+# shellcheck source=SCRIPTDIR/../support/xvfb.sh
 . "${LINEDRAW_XVFB_SH:-$(dirname "$0")/../support/xvfb.sh}"
 
 for tool in Xvfb $wm; do
