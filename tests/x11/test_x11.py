@@ -29,29 +29,20 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import screen  # noqa: E402
+from form import (AREA, BUTTON, CLICK_ERROR_TEXT, FORM_CLIENT, FORM_OUTER_TOPLEFT, LINE,  # noqa: E402
+                  MISSING_FORM_TEXT, FormTool)
 
 from PIL import Image  # noqa: E402
 from Xlib import X, display as xdisplay, error as xerror  # noqa: E402
 from Xlib.protocol import event as xevent  # noqa: E402
 
 ARGS = None
+FORMS = None  # the form tool and the readable description, from the command line
 
-# The stored description's layout, in client coordinates.
-FORM_OUTER_TOPLEFT = (520, 280)
-FORM_CLIENT = (462, 395)
-AREA = (13, 16, 437, 291)  # left, top, width, height
-BUTTON = (176, 326, 110, 43)
-LINE_END = (300, 200)
-LINE = screen.bresenham(0, 0, *LINE_END)
 # The layer's button face, which the server fills the client area with.
 BUTTON_FACE = (240, 240, 240)
 # The widest a message box's text may be before it wraps.
 BOX_TEXT_WIDTH = 420
-
-MISSING_FORM_TEXT = ("Form resource TForm1 not found. For resourceless forms CreateNew "
-                     "constructor must be used. See the global variable "
-                     "RequireDerivedFormResource.")
-CLICK_ERROR_TEXT = "Access violation: Form1.PaintBox1 is not assigned"
 
 TIMEOUT = 20.0
 # How long "nothing happens" is watched for: more than the X server's
@@ -130,50 +121,6 @@ def replace_resource(image, name, data):
     start = at + Resources.HEADER
     image[start:start + capacity] = data + bytes(capacity - len(data))
     struct.pack_into("<I", image, at + 4, len(data))
-
-
-def compile_form(text):
-    """The form tool's binary stream of a readable description."""
-    with tempfile.TemporaryDirectory(prefix="linedraw-form-") as tmp:
-        src, out = os.path.join(tmp, "unit1.form"), os.path.join(tmp, "unit1.bin")
-        with open(src, "w", encoding="utf-8") as f:
-            f.write(text)
-        run([ARGS.formtool, "compile", src, out])
-        with open(out, "rb") as f:
-            return f.read()
-
-
-def form_text():
-    with open(ARGS.form, encoding="utf-8") as f:
-        return f.read()
-
-
-def edited(old, new):
-    """The readable description with one change, compiled."""
-    text = form_text()
-    assert text.count(old) == 1, f"{old!r} is not once in {ARGS.form}"
-    return lambda stream: compile_form(text.replace(old, new))
-
-
-def without_paint_box(stream):
-    """The description with the drawing area's object taken out."""
-    lines = form_text().splitlines(keepends=True)
-    start = next(i for i, line in enumerate(lines) if line.strip() == "object PaintBox1: TPaintBox")
-    end = next(i for i in range(start, len(lines)) if lines[i].strip() == "end")
-    return compile_form("".join(lines[:start] + lines[end + 1:]))
-
-
-# Button1's Caption: name, string type 06, length 7, characters.
-CAPTION_STRING = b"Caption\x06\x07Button1"
-
-
-def caption_characters(stream):
-    return stream.index(CAPTION_STRING) + len(CAPTION_STRING) - len("Button1")
-
-
-def truncated_in_button_caption(stream):
-    """The stream cut three characters into Button1's caption."""
-    return stream[:caption_characters(stream) + 3]
 
 
 # -- the X server's view --------------------------------------------------------
@@ -816,22 +763,13 @@ class StartupError(MessageBoxSession):
         with open(ARGS.exe, "rb") as f:
             stream = Resources(bytearray(f.read())).data("TFORM1")
         self.assertEqual(stream[:4], b"TPF0")
-        self.assertEqual(compile_form(form_text()), stream,
+        self.assertEqual(FORMS.compile(FORMS.text()), stream,
                          "the form tool makes the embedded stream from the readable text")
-        variants = [
-            ("truncated", truncated_in_button_caption,
-             "Error reading Button1.Caption: string runs past the end of the data "
-             f"(at byte {caption_characters(stream)})", ("OK", "Escape")),
-            ("wrong signature", lambda b: b"TPF1" + b[4:],
-             'Invalid stream format: the window description does not start with "TPF0"',
-             ("Cancel",)),
-            ("unknown property", edited("TabOrder = 0", "TabOrdr = 0"),
-             "Error reading Button1.TabOrdr: unknown property of class TButton", ("Return",)),
-            ("unknown class", edited("PaintBox1: TPaintBox", "PaintBox1: TDrawArea"),
-             "Error reading PaintBox1: class TDrawArea not found among the fields of TForm1",
-             ("Cancel",)),
-        ]
-        for name, make, text, answers in variants:
+        # How each description's box is answered.
+        answered = {"truncated": ("OK", "Escape"), "wrong signature": ("Cancel",),
+                    "unknown property": ("Return",), "unknown class": ("Cancel",)}
+        for name, make, text in FORMS.bad_descriptions(stream):
+            answers = answered[name]
             bad = make(stream)
             self.assertNotEqual(bad, stream, name)
             exe = self.exe_with(name.replace(" ", "-"),
@@ -848,7 +786,7 @@ class ClickError(MessageBoxSession):
     def test_ok_goes_on_and_cancel_ends_with_217(self):
         exe = self.exe_with("no-paint-box",
                             lambda image: replace_resource(image, "TFORM1",
-                                                           without_paint_box(None)))
+                                                           FORMS.without_object("PaintBox1")))
         clean = self.start_form(exe)
         for how, answer in (("mouse", "OK"), ("space", "Return"), ("Return", "Cancel")):
             with self.subTest(press=how, answer=answer):
@@ -941,13 +879,14 @@ class Lost(Session):
 
 
 def main():
-    global ARGS
+    global ARGS, FORMS
     parser = argparse.ArgumentParser()
     parser.add_argument("--exe", required=True)
     parser.add_argument("--formtool", required=True)
     parser.add_argument("--form", required=True, help="the readable description")
     parser.add_argument("--icon", required=True, help="the Windows icon file")
     ARGS, rest = parser.parse_known_args()
+    FORMS = FormTool(ARGS.formtool, ARGS.form, TIMEOUT)
     for tool in ("xdotool", "Xvfb"):
         if not shutil.which(tool):
             sys.exit(f"test_x11: {tool} is not installed")
