@@ -28,8 +28,9 @@ from collections import Counter
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import pe as pelib  # noqa: E402
 import screen  # noqa: E402
-from form import (AREA, BUTTON, CLICK_ERROR_TEXT, FORM_CLIENT, FORM_OUTER_TOPLEFT, LINE,  # noqa: E402
+from form import (BUTTON, CLICK_ERROR_TEXT, FORM_CLIENT, FORM_OUTER_TOPLEFT,  # noqa: E402
                   MISSING_FORM_TEXT, FormTool)
+from session import ScreenSession  # noqa: E402
 from screen import describe  # noqa: E402
 from PIL import Image, ImageChops  # noqa: E402
 
@@ -94,10 +95,12 @@ def tearDownModule():
         HOLDER.wait(timeout=TIMEOUT)
 
 
-class LinedrawSession(unittest.TestCase):
+class LinedrawSession(ScreenSession, unittest.TestCase):
     """Each test starts its own program and kills every Wine process of the
     prefix when it ends, whatever happened."""
 
+    TIMEOUT = TIMEOUT
+    POLL_INTERVAL = 0.1
     exe = None
 
     def setUp(self):
@@ -120,23 +123,6 @@ class LinedrawSession(unittest.TestCase):
     def start(self, exe=None):
         self.proc = subprocess.Popen([ARGS.wine, exe or ARGS.exe], stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL)
-
-    def wait_exit(self):
-        try:
-            return self.proc.wait(timeout=TIMEOUT)
-        except subprocess.TimeoutExpired:
-            self.fail("the program did not end")
-
-    def poll(self, what, fn, timeout=TIMEOUT):
-        """fn() until it returns something true; the last value on timeout."""
-        deadline = time.monotonic() + timeout
-        while True:
-            value = fn()
-            if value or time.monotonic() > deadline:
-                return value
-            if self.proc and self.proc.poll() is not None:
-                self.fail(f"the program ended with {self.proc.returncode} while waiting for {what}")
-            time.sleep(0.1)
 
     def windows(self):
         return probe("windows")
@@ -161,17 +147,6 @@ class LinedrawSession(unittest.TestCase):
         # Let the first paint settle before anything is compared with it.
         self.settled_screen()
         return form
-
-    def settled_screen(self):
-        """A screenshot taken once two in a row agree."""
-        return screen.settled(screenshot, timeout=TIMEOUT)
-
-    def screen_of_client(self, x, y):
-        return (self.origin[0] + x, self.origin[1] + y)
-
-    def line_on_screen(self, visible=lambda x, y: True):
-        return {self.screen_of_client(AREA[0] + x, AREA[1] + y) for x, y in LINE
-                if visible(AREA[0] + x, AREA[1] + y)}
 
     def exe_with(self, variant, patch):
         """A copy of the program, its image as `patch` returns it; same file
@@ -234,9 +209,6 @@ class LinedrawSession(unittest.TestCase):
         time.sleep(0.15)
         run(["xdotool", "mouseup", "1"])
 
-    def button_centre(self):
-        return self.screen_of_client(BUTTON[0] + BUTTON[2] // 2, BUTTON[1] + BUTTON[3] // 2)
-
     def hover_button(self):
         run(["xdotool", "mousemove", *map(str, self.button_centre())])
 
@@ -245,24 +217,6 @@ class LinedrawSession(unittest.TestCase):
             self.click_at(*self.button_centre())
         else:
             run(["xdotool", "key", "--delay", "150", how])
-
-    def expect_change(self, before, expected, what):
-        """Polls until the screen differs from `before` in exactly `expected`;
-        then checks it stays that way."""
-        last = set()
-
-        def check():
-            nonlocal last
-            last = screen.diff(screenshot(), before)
-            return last == expected
-        if not self.poll(what, check):
-            self.fail(f"{what}: expected {describe(expected)}\n"
-                      f"changed: {describe(last)}\n"
-                      f"missing: {describe(expected - last)}\n"
-                      f"extra: {describe(last - expected)}")
-        after = self.settled_screen()
-        self.assertEqual(screen.diff(after, before), expected, f"{what}: the screen changed again")
-        return after
 
 
 class Window(LinedrawSession):
