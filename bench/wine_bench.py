@@ -43,8 +43,6 @@ Input is XTest key events sent to the X server, which Wine reads as real
 keyboard input; the pointer is parked at the screen's corner, off the window.
 """
 import argparse
-import ctypes
-import ctypes.util
 import json
 import os
 import statistics
@@ -52,109 +50,26 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
-from screen import bresenham  # noqa: E402
-
-AREA = (13, 16, 437, 291)
-CLIENT = (462, 395)
-
-
-LINE = bresenham(0, 0, 300, 200)
-assert len(LINE) == 301
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from screen_bench import (AREA, LINE, TIMEOUT, ScreenBench, black_line_pixels,  # noqa: E402
+                          cpu_ns, peak_kib, summarise)
 
 PRESSES_PER_START = 5
 PRESS_PERIOD = 0.020   # Space down, 10 ms, up, 10 ms
 POLL_SLEEP = 0.001
-TIMEOUT = 20.0
+# The figures summarised, and those of them that are times.
+KEYS = ("shown", "ready", "press", "press_cpu_ms", "press_server_cpu_ms", "peak_kib")
+TIMES = ("shown", "ready", "press")
 
 
-class XImage(ctypes.Structure):
-    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
-                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
-                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
-                ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
-                ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
-
-
-class X:
-    """The few Xlib and XTest calls needed, through ctypes."""
-
-    ZPixmap = 2
-    AllPlanes = ctypes.c_ulong(0xFFFFFFFF)
-
-    def __init__(self):
-        self.xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-        self.xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
-        x = self.xlib
-        x.XOpenDisplay.restype = ctypes.c_void_p
-        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x.XDefaultRootWindow.restype = ctypes.c_ulong
-        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        x.XGetImage.restype = ctypes.POINTER(XImage)
-        x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
-                                ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-        x.XDestroyImage.argtypes = [ctypes.POINTER(XImage)]
-        x.XKeysymToKeycode.restype = ctypes.c_ubyte
-        x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-        x.XFlush.argtypes = [ctypes.c_void_p]
-        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-        x.XWarpPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
-                                   ctypes.c_int, ctypes.c_uint, ctypes.c_uint, ctypes.c_int,
-                                   ctypes.c_int]
-        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
-                                                ctypes.c_ulong]
-        self.dpy = x.XOpenDisplay(None)
-        if not self.dpy:
-            sys.exit("wine_bench: cannot open the X display")
-        self.root = x.XDefaultRootWindow(self.dpy)
-        self.space = x.XKeysymToKeycode(self.dpy, 0x20)
-        self.grabs = 0
-        self.grab_time = 0.0
-
-    def grab(self, left, top, width, height):
-        """(bytes, bytes per line) of a screen rectangle, 4 bytes B G R X a pixel."""
-        t = time.perf_counter()
-        img = self.xlib.XGetImage(self.dpy, self.root, left, top, width, height,
-                                  self.AllPlanes, self.ZPixmap)
-        if not img:
-            sys.exit("wine_bench: XGetImage failed")
-        im = img.contents
-        assert im.bits_per_pixel == 32, im.bits_per_pixel
-        data = ctypes.string_at(im.data, im.bytes_per_line * height)
-        bpl = im.bytes_per_line
-        self.xlib.XDestroyImage(img)
-        self.grab_time += time.perf_counter() - t
-        self.grabs += 1
-        return data, bpl
-
-    def park_pointer(self):
-        self.xlib.XWarpPointer(self.dpy, 0, self.root, 0, 0, 0, 0, 0, 0)
-        self.xlib.XSync(self.dpy, 0)
-
-    def key(self, down):
-        self.xtst.XTestFakeKeyEvent(self.dpy, self.space, 1 if down else 0, 0)
-        self.xlib.XFlush(self.dpy)
-
-
-class Bench:
-    def __init__(self, args):
-        self.args = args
-        self.x = X()
-        self.x.park_pointer()
-        self.origin = None
-        self.reference = {}
-        self.load_before = round(os.getloadavg()[0], 2)
+class Bench(ScreenBench):
+    prog = "wine_bench"
+    poll_sleep = POLL_SLEEP
 
     # -- geometry ------------------------------------------------------------
 
-    def client_rect(self):
-        return (self.origin[0], self.origin[1], *CLIENT)
-
     def line_rect(self):
         return (self.origin[0] + AREA[0], self.origin[1] + AREA[1], 301, 201)
-
-    def client_shot(self):
-        return self.x.grab(*self.client_rect())[0]
 
     def line_complete(self):
         data, bpl = self.x.grab(*self.line_rect())
@@ -165,10 +80,7 @@ class Bench:
         return True
 
     def line_pixels_black(self):
-        data, bpl = self.x.grab(*self.line_rect())
-        return sum(1 for px, py in LINE
-                   if not (data[py * bpl + 4 * px] or data[py * bpl + 4 * px + 1]
-                           or data[py * bpl + 4 * px + 2]))
+        return black_line_pixels(*self.x.grab(*self.line_rect()))
 
     # -- processes -----------------------------------------------------------
 
@@ -190,17 +102,6 @@ class Bench:
             time.sleep(0.02)
         time.sleep(0.3)
 
-    def cpu_ns(self, pid):
-        """CPU time the process's threads have run, from the scheduler (ns)."""
-        total = 0
-        try:
-            for tid in os.listdir(f"/proc/{pid}/task"):
-                with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
-                    total += int(f.read().split()[0])
-        except OSError:
-            pass
-        return total
-
     def wineserver_pid(self):
         """The Wine server of this session's prefix (others may be running)."""
         prefix = ("WINEPREFIX=" + os.environ.get("WINEPREFIX", "")).encode()
@@ -216,25 +117,6 @@ class Bench:
                 except OSError:
                     pass
         return None
-
-    def peak_kib(self, proc):
-        with open(f"/proc/{proc.pid}/status") as f:
-            for line in f:
-                if line.startswith("VmHWM:"):
-                    return int(line.split()[1])
-        return None
-
-    def settle(self, proc, what):
-        """The client area once two shots 300 ms apart agree."""
-        last = self.client_shot()
-        deadline = time.perf_counter() + TIMEOUT
-        while time.perf_counter() < deadline:
-            time.sleep(0.3)
-            now = self.client_shot()
-            if now == last:
-                return now
-            last = now
-        sys.exit(f"wine_bench: {what} did not settle")
 
     def where(self):
         deadline = time.perf_counter() + TIMEOUT
@@ -254,23 +136,10 @@ class Bench:
             self.origin, self.face = origin, face
         elif origin != self.origin:
             sys.exit(f"wine_bench: {name}'s client area is at {origin}, not {self.origin}")
-        self.reference[name] = self.settle(proc, name)
+        self.reference[name] = self.settle(name)
         self.stop(proc)
 
     # -- the measurements ----------------------------------------------------
-
-    def poll(self, proc, t0, done, what, between=None):
-        deadline = t0 + TIMEOUT
-        while True:
-            if done():
-                return time.perf_counter() - t0
-            if between:
-                between()
-            if proc.poll() is not None:
-                sys.exit(f"wine_bench: the program ended ({proc.returncode}) waiting for {what}")
-            if time.perf_counter() > deadline:
-                sys.exit(f"wine_bench: timed out waiting for {what}")
-            time.sleep(POLL_SLEEP)
 
     def erase(self, proc, ref):
         """The line wiped by a repaint of the client area; back to `ref`."""
@@ -282,7 +151,7 @@ class Bench:
         ref = self.reference[name]
         proc, t0 = self.launch(exe)
         shown = self.poll(proc, t0, lambda: self.client_shot() == ref, "the window")
-        self.settle(proc, name)
+        self.settle(name)
         presses, cpu, server_cpu = [], [], []
         server = self.wineserver_pid()
         for i in range(PRESSES_PER_START):
@@ -291,14 +160,14 @@ class Bench:
                 time.sleep(0.1)
             self.x.key(True)
             time.sleep(0.030)
-            c0, s0 = self.cpu_ns(proc.pid), self.cpu_ns(server)
+            c0, s0 = cpu_ns(proc.pid), cpu_ns(server)
             self.x.key(False)
             t1 = time.perf_counter()
             presses.append(self.poll(proc, t1, self.line_complete, "the line"))
-            cpu.append((self.cpu_ns(proc.pid) - c0) / 1e6)
-            server_cpu.append((self.cpu_ns(server) - s0) / 1e6)
+            cpu.append((cpu_ns(proc.pid) - c0) / 1e6)
+            server_cpu.append((cpu_ns(server) - s0) / 1e6)
         time.sleep(0.2)
-        peak = self.peak_kib(proc)
+        peak = peak_kib(proc.pid)
         self.stop(proc)
         return {"shown": shown, "press": statistics.median(presses), "presses": presses,
                 "press_cpu_ms": statistics.median(cpu),
@@ -342,29 +211,15 @@ class Bench:
             "load_before": self.load_before,
             "runs": runs,
             "identical_client_areas": same,
-            "poll_resolution_ms": 1e3 * self.x.grab_time / max(self.x.grabs, 1) + 1e3 * POLL_SLEEP,
+            "poll_resolution_ms": self.x.poll_resolution_ms(POLL_SLEEP),
             "press_period_ms": PRESS_PERIOD * 1e3,
-            "summary": summarise(runs),
+            "summary": summarise(runs, KEYS, TIMES),
         }
         with open(self.args.out, "w") as f:
             json.dump(result, f, indent=1)
         for key, s in result["summary"].items():
             print(f"{key}: linedraw {s['linedraw']:.4g}, floor {s['floor']:.4g}, "
                   f"ratio {s['ratio']:.3f} (pairs {s['ratio_min']:.3f}..{s['ratio_max']:.3f})")
-
-
-def summarise(runs):
-    out = {}
-    for key in ("shown", "ready", "press", "press_cpu_ms", "press_server_cpu_ms", "peak_kib"):
-        a = [r[key] for r in runs["linedraw"]]
-        b = [r[key] for r in runs["floor"]]
-        ratios = [x / y if y else float("nan") for x, y in zip(a, b)]
-        scale = 1e3 if key in ("shown", "ready", "press") else 1  # times in ms
-        out[key] = {"linedraw": statistics.median(a) * scale,
-                    "floor": statistics.median(b) * scale,
-                    "ratio": statistics.median(ratios),
-                    "ratio_min": min(ratios), "ratio_max": max(ratios)}
-    return out
 
 
 def main():

@@ -33,7 +33,6 @@ Input is XTest key events: real keyboard input as far as the program can tell.
 """
 import argparse
 import ctypes
-import ctypes.util
 import json
 import os
 import statistics
@@ -41,53 +40,25 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
-from screen import bresenham  # noqa: E402
-
-AREA = (13, 16, 437, 291)
-CLIENT = (462, 395)
-LINE = bresenham(0, 0, 300, 200)
-assert len(LINE) == 301
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import screen_bench  # noqa: E402
+from screen_bench import (AREA, LINE, TIMEOUT, ScreenBench, cpu_ns, peak_kib,  # noqa: E402
+                          summarise)
 
 PRESSES_PER_START = 5
 POLL_SLEEP = 0.0005
-TIMEOUT = 20.0
+# The figures summarised, and those of them that are times.
+KEYS = ("shown", "press", "press_cpu_ms", "peak_kib")
+TIMES = ("shown", "press")
 
 
-class XImage(ctypes.Structure):
-    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
-                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
-                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
-                ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
-                ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
+class X(screen_bench.X):
+    """The shared calls, and those that find the program's window and
+    expose it."""
 
-
-class X:
-    """The few Xlib and XTest calls needed, through ctypes (fast enough to
-    poll with, unlike a protocol library written in Python)."""
-
-    ZPixmap = 2
-    AllPlanes = ctypes.c_ulong(0xFFFFFFFF)
-
-    def __init__(self):
-        self.xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-        self.xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+    def __init__(self, prog):
+        super().__init__(prog)
         x = self.xlib
-        x.XOpenDisplay.restype = ctypes.c_void_p
-        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x.XDefaultRootWindow.restype = ctypes.c_ulong
-        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        x.XGetImage.restype = ctypes.POINTER(XImage)
-        x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
-                                ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-        x.XDestroyImage.argtypes = [ctypes.POINTER(XImage)]
-        x.XKeysymToKeycode.restype = ctypes.c_ubyte
-        x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-        x.XFlush.argtypes = [ctypes.c_void_p]
-        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-        x.XWarpPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
-                                   ctypes.c_int, ctypes.c_uint, ctypes.c_uint, ctypes.c_int,
-                                   ctypes.c_int]
         x.XClearArea.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
                                  ctypes.c_uint, ctypes.c_uint, ctypes.c_int]
         x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
@@ -101,45 +72,12 @@ class X:
                                             ctypes.POINTER(ctypes.c_ulong)]
         x.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
         x.XFree.argtypes = [ctypes.c_void_p]
-        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
-                                                ctypes.c_ulong]
-        self.dpy = x.XOpenDisplay(None)
-        if not self.dpy:
-            sys.exit("x11_bench: cannot open the X display")
         # Windows come and go while they are looked for: an error about one
         # that has just gone is no reason to stop.
         handler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
         self.ignore_errors = handler(lambda display, event: 0)
         x.XSetErrorHandler.argtypes = [handler]
         x.XSetErrorHandler(self.ignore_errors)
-        self.root = x.XDefaultRootWindow(self.dpy)
-        self.space = x.XKeysymToKeycode(self.dpy, 0x20)
-        self.grabs = 0
-        self.grab_time = 0.0
-
-    def grab(self, left, top, width, height):
-        """(bytes, bytes per line) of a screen rectangle, 4 bytes B G R X a pixel."""
-        t = time.perf_counter()
-        img = self.xlib.XGetImage(self.dpy, self.root, left, top, width, height,
-                                  self.AllPlanes, self.ZPixmap)
-        if not img:
-            sys.exit("x11_bench: XGetImage failed")
-        im = img.contents
-        assert im.bits_per_pixel == 32, im.bits_per_pixel
-        data = ctypes.string_at(im.data, im.bytes_per_line * height)
-        bpl = im.bytes_per_line
-        self.xlib.XDestroyImage(img)
-        self.grab_time += time.perf_counter() - t
-        self.grabs += 1
-        return data, bpl
-
-    def park_pointer(self):
-        self.xlib.XWarpPointer(self.dpy, 0, self.root, 0, 0, 0, 0, 0, 0)
-        self.xlib.XSync(self.dpy, 0)
-
-    def key(self, down):
-        self.xtst.XTestFakeKeyEvent(self.dpy, self.space, 1 if down else 0, 0)
-        self.xlib.XFlush(self.dpy)
 
     def windows(self, parent):
         root, par = ctypes.c_ulong(), ctypes.c_ulong()
@@ -182,20 +120,12 @@ class X:
         self.xlib.XFlush(self.dpy)
 
 
-class Bench:
-    def __init__(self, args):
-        self.args = args
-        self.x = X()
-        self.x.park_pointer()
-        self.origin = None
-        self.reference = {}
-        self.load_before = round(os.getloadavg()[0], 2)
+class Bench(ScreenBench):
+    prog = "x11_bench"
+    poll_sleep = POLL_SLEEP
 
-    def client_rect(self):
-        return (self.origin[0], self.origin[1], *CLIENT)
-
-    def client_shot(self):
-        return self.x.grab(*self.client_rect())[0]
+    def make_x(self):
+        return X(self.prog)
 
     def line_complete(self):
         # The last pixel first: the server draws in request order, so while
@@ -221,45 +151,6 @@ class Bench:
         while time.perf_counter() < deadline and self.x.find("Form1"):
             time.sleep(0.01)
         time.sleep(0.2)
-
-    def cpu_ns(self, pid):
-        total = 0
-        try:
-            for tid in os.listdir(f"/proc/{pid}/task"):
-                with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
-                    total += int(f.read().split()[0])
-        except OSError:
-            pass
-        return total
-
-    def peak_kib(self, proc):
-        with open(f"/proc/{proc.pid}/status") as f:
-            for line in f:
-                if line.startswith("VmHWM:"):
-                    return int(line.split()[1])
-        return None
-
-    def poll(self, proc, t0, done, what):
-        deadline = t0 + TIMEOUT
-        while True:
-            if done():
-                return time.perf_counter() - t0
-            if proc.poll() is not None:
-                sys.exit(f"x11_bench: the program ended ({proc.returncode}) waiting for {what}")
-            if time.perf_counter() > deadline:
-                sys.exit(f"x11_bench: timed out waiting for {what}")
-            time.sleep(POLL_SLEEP)
-
-    def settle(self, what):
-        last = self.client_shot()
-        deadline = time.perf_counter() + TIMEOUT
-        while time.perf_counter() < deadline:
-            time.sleep(0.3)
-            now = self.client_shot()
-            if now == last:
-                return now
-            last = now
-        sys.exit(f"x11_bench: {what} did not settle")
 
     def window(self, proc):
         deadline = time.perf_counter() + TIMEOUT
@@ -296,13 +187,13 @@ class Bench:
                 time.sleep(0.05)
             self.x.key(True)
             time.sleep(0.03)
-            c0 = self.cpu_ns(proc.pid)
+            c0 = cpu_ns(proc.pid)
             self.x.key(False)
             t1 = time.perf_counter()
             presses.append(self.poll(proc, t1, self.line_complete, "the line"))
-            cpu.append((self.cpu_ns(proc.pid) - c0) / 1e6)
+            cpu.append((cpu_ns(proc.pid) - c0) / 1e6)
         time.sleep(0.1)
-        peak = self.peak_kib(proc)
+        peak = peak_kib(proc.pid)
         self.stop(proc)
         return {"shown": shown, "press": statistics.median(presses), "presses": presses,
                 "press_cpu_ms": statistics.median(cpu), "peak_kib": peak}
@@ -328,8 +219,8 @@ class Bench:
             "load_after": round(os.getloadavg()[0], 2),
             "runs": runs,
             "identical_client_areas": same,
-            "poll_resolution_ms": 1e3 * self.x.grab_time / max(self.x.grabs, 1) + 1e3 * POLL_SLEEP,
-            "summary": summarise(runs),
+            "poll_resolution_ms": self.x.poll_resolution_ms(POLL_SLEEP),
+            "summary": summarise(runs, KEYS, TIMES, slower=True),
         }
         with open(self.args.out, "w") as f:
             json.dump(result, f, indent=1)
@@ -337,21 +228,6 @@ class Bench:
             print(f"{key}: linedraw {s['linedraw']:.4g}, floor {s['floor']:.4g}, "
                   f"ratio {s['ratio']:.3f} (pairs {s['ratio_min']:.3f}..{s['ratio_max']:.3f}, "
                   f"linedraw slower in {s['slower']} of {len(runs['linedraw'])})")
-
-
-def summarise(runs):
-    out = {}
-    for key in ("shown", "press", "press_cpu_ms", "peak_kib"):
-        a = [r[key] for r in runs["linedraw"]]
-        b = [r[key] for r in runs["floor"]]
-        ratios = [x / y if y else float("nan") for x, y in zip(a, b)]
-        scale = 1e3 if key in ("shown", "press") else 1  # times in ms
-        out[key] = {"linedraw": statistics.median(a) * scale,
-                    "floor": statistics.median(b) * scale,
-                    "ratio": statistics.median(ratios),
-                    "ratio_min": min(ratios), "ratio_max": max(ratios),
-                    "slower": sum(1 for r in ratios if r > 1)}
-    return out
 
 
 def main():

@@ -28,17 +28,14 @@ from collections import Counter
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import pe as pelib  # noqa: E402
 import screen  # noqa: E402
-from screen import bresenham, describe  # noqa: E402
+from form import (BUTTON, CLICK_ERROR_TEXT, FORM_CLIENT, FORM_OUTER_TOPLEFT,  # noqa: E402
+                  MISSING_FORM_TEXT, FormTool)
+from session import ScreenSession  # noqa: E402
+from screen import describe  # noqa: E402
 from PIL import Image, ImageChops  # noqa: E402
 
 ARGS = None
-
-# The stored description's layout, in client coordinates.
-FORM_OUTER_TOPLEFT = (520, 280)
-FORM_CLIENT = (462, 395)
-AREA = (13, 16, 437, 291)  # left, top, width, height
-BUTTON = (176, 326, 110, 43)
-LINE_END = (300, 200)
+FORMS = None  # the form tool and the readable description, from the command line
 
 SOAK_PRESSES = 5000
 SOAK_CHUNK = 500  # presses between two looks at the program's memory
@@ -46,12 +43,6 @@ SOAK_WARMUP = 50
 SOAK_MEMORY_SLACK = 1 << 20  # bytes
 # Far more than a chunk needs (about 5 ms a press here): only a hang stops it.
 SOAK_CHUNK_TIMEOUT = 90.0
-
-MISSING_FORM_TEXT = ("Form resource TForm1 not found. For resourceless forms CreateNew "
-                     "constructor must be used. See the global variable "
-                     "RequireDerivedFormResource.")
-
-CLICK_ERROR_TEXT = "Access violation: Form1.PaintBox1 is not assigned"
 
 # How far, per channel, the caption's icon may be from the icon composited
 # here over the caption's colour: alpha blending may round a unit or two
@@ -61,9 +52,6 @@ ICON_TOLERANCE = 2
 TIMEOUT = 15.0
 
 OK, CANCEL = 1, 2  # the message box's button ids
-
-
-LINE = bresenham(0, 0, *LINE_END)
 
 
 def run(cmd, timeout=TIMEOUT, **kw):
@@ -107,10 +95,12 @@ def tearDownModule():
         HOLDER.wait(timeout=TIMEOUT)
 
 
-class LinedrawSession(unittest.TestCase):
+class LinedrawSession(ScreenSession, unittest.TestCase):
     """Each test starts its own program and kills every Wine process of the
     prefix when it ends, whatever happened."""
 
+    TIMEOUT = TIMEOUT
+    POLL_INTERVAL = 0.1
     exe = None
 
     def setUp(self):
@@ -133,23 +123,6 @@ class LinedrawSession(unittest.TestCase):
     def start(self, exe=None):
         self.proc = subprocess.Popen([ARGS.wine, exe or ARGS.exe], stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL)
-
-    def wait_exit(self):
-        try:
-            return self.proc.wait(timeout=TIMEOUT)
-        except subprocess.TimeoutExpired:
-            self.fail("the program did not end")
-
-    def poll(self, what, fn, timeout=TIMEOUT):
-        """fn() until it returns something true; the last value on timeout."""
-        deadline = time.monotonic() + timeout
-        while True:
-            value = fn()
-            if value or time.monotonic() > deadline:
-                return value
-            if self.proc and self.proc.poll() is not None:
-                self.fail(f"the program ended with {self.proc.returncode} while waiting for {what}")
-            time.sleep(0.1)
 
     def windows(self):
         return probe("windows")
@@ -174,17 +147,6 @@ class LinedrawSession(unittest.TestCase):
         # Let the first paint settle before anything is compared with it.
         self.settled_screen()
         return form
-
-    def settled_screen(self):
-        """A screenshot taken once two in a row agree."""
-        return screen.settled(screenshot, timeout=TIMEOUT)
-
-    def screen_of_client(self, x, y):
-        return (self.origin[0] + x, self.origin[1] + y)
-
-    def line_on_screen(self, visible=lambda x, y: True):
-        return {self.screen_of_client(AREA[0] + x, AREA[1] + y) for x, y in LINE
-                if visible(AREA[0] + x, AREA[1] + y)}
 
     def exe_with(self, variant, patch):
         """A copy of the program, its image as `patch` returns it; same file
@@ -247,9 +209,6 @@ class LinedrawSession(unittest.TestCase):
         time.sleep(0.15)
         run(["xdotool", "mouseup", "1"])
 
-    def button_centre(self):
-        return self.screen_of_client(BUTTON[0] + BUTTON[2] // 2, BUTTON[1] + BUTTON[3] // 2)
-
     def hover_button(self):
         run(["xdotool", "mousemove", *map(str, self.button_centre())])
 
@@ -258,24 +217,6 @@ class LinedrawSession(unittest.TestCase):
             self.click_at(*self.button_centre())
         else:
             run(["xdotool", "key", "--delay", "150", how])
-
-    def expect_change(self, before, expected, what):
-        """Polls until the screen differs from `before` in exactly `expected`;
-        then checks it stays that way."""
-        last = set()
-
-        def check():
-            nonlocal last
-            last = screen.diff(screenshot(), before)
-            return last == expected
-        if not self.poll(what, check):
-            self.fail(f"{what}: expected {describe(expected)}\n"
-                      f"changed: {describe(last)}\n"
-                      f"missing: {describe(expected - last)}\n"
-                      f"extra: {describe(last - expected)}")
-        after = self.settled_screen()
-        self.assertEqual(screen.diff(after, before), expected, f"{what}: the screen changed again")
-        return after
 
 
 class Window(LinedrawSession):
@@ -508,67 +449,23 @@ class MissingForm(StartupError):
         self.check_error_box(self.stripped_exe(), MISSING_FORM_TEXT, 2)
 
 
-def compile_form(text):
-    """The form tool's binary stream of a readable description."""
-    with tempfile.TemporaryDirectory(prefix="linedraw-form-") as tmp:
-        src, out = os.path.join(tmp, "unit1.form"), os.path.join(tmp, "unit1.bin")
-        with open(src, "w", encoding="utf-8") as f:
-            f.write(text)
-        run([ARGS.formtool, "compile", src, out])
-        with open(out, "rb") as f:
-            return f.read()
-
-
-def edited(old, new):
-    """The readable description with one change, compiled."""
-    with open(ARGS.form, encoding="utf-8") as f:
-        text = f.read()
-    assert text.count(old) == 1, f"{old!r} is not once in {ARGS.form}"
-    return lambda stream: compile_form(text.replace(old, new))
-
-
-# Button1's Caption: name, string type 06, length 7, characters.
-CAPTION_STRING = b"Caption\x06\x07Button1"
-
-
-def caption_characters(stream):
-    return stream.index(CAPTION_STRING) + len(CAPTION_STRING) - len("Button1")
-
-
-def truncated_in_button_caption(stream):
-    """The stream cut three characters into Button1's caption."""
-    return stream[:caption_characters(stream) + 3]
-
-
 class BadForm(StartupError):
     """Descriptions that exist but cannot be read or loaded. Each is built
     from the real one: the embedded bytes patched, or the readable text edited
     and compiled by the form tool, then written over the copy's resource."""
 
-    def variants(self, stream):
-        # name, the new resource from the real one, the box text, answers
-        return [
-            ("truncated", truncated_in_button_caption,
-             "Error reading Button1.Caption: string runs past the end of the data "
-             f"(at byte {caption_characters(stream)})", (OK, CANCEL)),
-            ("wrong signature", lambda b: b"TPF1" + b[4:],
-             'Invalid stream format: the window description does not start with "TPF0"',
-             (CANCEL,)),
-            ("unknown property", edited("TabOrder = 0", "TabOrdr = 0"),
-             "Error reading Button1.TabOrdr: unknown property of class TButton", (OK,)),
-            ("unknown class", edited("PaintBox1: TPaintBox", "PaintBox1: TDrawArea"),
-             "Error reading PaintBox1: class TDrawArea not found among the fields of TForm1",
-             (CANCEL,)),
-        ]
+    # How each description's box is answered.
+    ANSWERS = {"truncated": (OK, CANCEL), "wrong signature": (CANCEL,),
+               "unknown property": (OK,), "unknown class": (CANCEL,)}
 
     def test_message_box_and_exit_217(self):
         self.assertTrue(ARGS.formtool and ARGS.form, "BadForm needs --formtool and --form")
         stream = pelib.rcdata(ARGS.exe, "TFORM1")
         self.assertEqual(stream[:4], b"TPF0")
-        with open(ARGS.form, encoding="utf-8") as f:
-            self.assertEqual(compile_form(f.read()), stream,
-                             "the form tool makes the embedded stream from the readable text")
-        for name, make, text, answers in self.variants(stream):
+        self.assertEqual(FORMS.compile(FORMS.text()), stream,
+                         "the form tool makes the embedded stream from the readable text")
+        for name, make, text in FORMS.bad_descriptions(stream):
+            answers = self.ANSWERS[name]
             bad = make(stream)
             self.assertNotEqual(bad, stream, name)
             exe = self.exe_with(name.replace(" ", "-"),
@@ -581,19 +478,6 @@ class BadForm(StartupError):
                         self.kill_wine()
 
 
-def without_object(name):
-    """The readable description without the object `name` (its whole block),
-    compiled."""
-    with open(ARGS.form, encoding="utf-8") as f:
-        lines = f.read().splitlines(keepends=True)
-    starts = [i for i, l in enumerate(lines) if l.strip().startswith(f"object {name}:")]
-    assert len(starts) == 1, f"object {name} is not once in {ARGS.form}"
-    start = starts[0]
-    indent = lines[start][:len(lines[start]) - len(lines[start].lstrip())]
-    end = next(i for i in range(start + 1, len(lines)) if lines[i] == f"{indent}end\n")
-    return compile_form("".join(lines[:start] + lines[end + 1:]))
-
-
 class ClickError(LinedrawSession):
     """A description without the drawing area: the window comes up, and each
     press fails in the click handler. Each failure shows one box; OK gives the
@@ -603,7 +487,7 @@ class ClickError(LinedrawSession):
 
     def exe_without_paintbox(self):
         self.assertTrue(ARGS.formtool and ARGS.form, "ClickError needs --formtool and --form")
-        stream = without_object("PaintBox1")
+        stream = FORMS.without_object("PaintBox1")
         self.assertNotIn(b"PaintBox1", stream)
         return self.exe_with("no-paintbox",
                              lambda image: pelib.replace_rcdata(image, "TFORM1", stream))
@@ -719,7 +603,7 @@ class Soak(LinedrawSession):
 
 
 def main():
-    global ARGS
+    global ARGS, FORMS
     parser = argparse.ArgumentParser()
     parser.add_argument("--exe", required=True)
     parser.add_argument("--probe", required=True)
@@ -727,6 +611,7 @@ def main():
     parser.add_argument("--form", help="the readable description, for the BadForm group")
     parser.add_argument("--wine", default=os.environ.get("E2E_WINE", "wine"))
     ARGS, rest = parser.parse_known_args()
+    FORMS = FormTool(ARGS.formtool, ARGS.form, TIMEOUT)
     for tool in ("xdotool",):
         if not shutil.which(tool):
             sys.exit(f"test_linedraw: {tool} is not installed")

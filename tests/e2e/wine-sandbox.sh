@@ -26,6 +26,12 @@ while [ $# -gt 0 ]; do
 done
 [ $# -gt 0 ] || { echo "wine-sandbox: no command given" >&2; exit 2; }
 
+# The private X server, shared with the other sandbox script. A copy of this
+# script run from elsewhere (the benchmarks do that) names the file in
+# LINEDRAW_XVFB_SH.
+# shellcheck source=SCRIPTDIR/../support/xvfb.sh
+. "${LINEDRAW_XVFB_SH:-$(dirname "$0")/../support/xvfb.sh}"
+
 for tool in Xvfb "$loader"; do
   command -v "$tool" >/dev/null 2>&1 || {
     echo "wine-sandbox: CANNOT RUN: $tool is not installed" >&2; exit 77; }
@@ -48,7 +54,6 @@ case "$(basename "$loader")" in
 esac
 
 dir=$(mktemp -d "${TMPDIR:-/tmp}/wine-sandbox.XXXXXX")
-xvfb_pid=
 export WINEPREFIX="$dir/prefix" WINEARCH=$arch WINEDEBUG=-all E2E_WINE=$loader
 # No Mono or Gecko: nothing here needs them and their installers would prompt.
 export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -59,25 +64,13 @@ export WINESERVER=$server
 cleanup() {
   "$WINESERVER" -k >/dev/null 2>&1
   "$WINESERVER" -w >/dev/null 2>&1
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  xvfb_stop
   rm -rf "$dir"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
 
-# Xvfb picks a free display number itself and writes it to the fd.
-Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset \
-  3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
-xvfb_pid=$!
-i=0
-while [ ! -s "$dir/display" ]; do
-  i=$((i + 1))
-  if [ $i -gt 100 ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
-    echo "wine-sandbox: Xvfb did not start:" >&2; cat "$dir/xvfb.log" >&2; exit 1
-  fi
-  sleep 0.1
-done
-export DISPLAY=":$(cat "$dir/display")"
+xvfb_start wine-sandbox "$dir" "$screen"
 
 if ! "$loader" wineboot -i >"$dir/wineboot.log" 2>&1; then
   echo "wine-sandbox: wineboot failed:" >&2; cat "$dir/wineboot.log" >&2; exit 1

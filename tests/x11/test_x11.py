@@ -29,29 +29,21 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import screen  # noqa: E402
+from form import (BUTTON, CLICK_ERROR_TEXT, FORM_CLIENT, FORM_OUTER_TOPLEFT,  # noqa: E402
+                  MISSING_FORM_TEXT, FormTool)
+from session import ScreenSession  # noqa: E402
 
 from PIL import Image  # noqa: E402
 from Xlib import X, display as xdisplay, error as xerror  # noqa: E402
 from Xlib.protocol import event as xevent  # noqa: E402
 
 ARGS = None
+FORMS = None  # the form tool and the readable description, from the command line
 
-# The stored description's layout, in client coordinates.
-FORM_OUTER_TOPLEFT = (520, 280)
-FORM_CLIENT = (462, 395)
-AREA = (13, 16, 437, 291)  # left, top, width, height
-BUTTON = (176, 326, 110, 43)
-LINE_END = (300, 200)
-LINE = screen.bresenham(0, 0, *LINE_END)
 # The layer's button face, which the server fills the client area with.
 BUTTON_FACE = (240, 240, 240)
 # The widest a message box's text may be before it wraps.
 BOX_TEXT_WIDTH = 420
-
-MISSING_FORM_TEXT = ("Form resource TForm1 not found. For resourceless forms CreateNew "
-                     "constructor must be used. See the global variable "
-                     "RequireDerivedFormResource.")
-CLICK_ERROR_TEXT = "Access violation: Form1.PaintBox1 is not assigned"
 
 TIMEOUT = 20.0
 # How long "nothing happens" is watched for: more than the X server's
@@ -132,50 +124,6 @@ def replace_resource(image, name, data):
     struct.pack_into("<I", image, at + 4, len(data))
 
 
-def compile_form(text):
-    """The form tool's binary stream of a readable description."""
-    with tempfile.TemporaryDirectory(prefix="linedraw-form-") as tmp:
-        src, out = os.path.join(tmp, "unit1.form"), os.path.join(tmp, "unit1.bin")
-        with open(src, "w", encoding="utf-8") as f:
-            f.write(text)
-        run([ARGS.formtool, "compile", src, out])
-        with open(out, "rb") as f:
-            return f.read()
-
-
-def form_text():
-    with open(ARGS.form, encoding="utf-8") as f:
-        return f.read()
-
-
-def edited(old, new):
-    """The readable description with one change, compiled."""
-    text = form_text()
-    assert text.count(old) == 1, f"{old!r} is not once in {ARGS.form}"
-    return lambda stream: compile_form(text.replace(old, new))
-
-
-def without_paint_box(stream):
-    """The description with the drawing area's object taken out."""
-    lines = form_text().splitlines(keepends=True)
-    start = next(i for i, line in enumerate(lines) if line.strip() == "object PaintBox1: TPaintBox")
-    end = next(i for i in range(start, len(lines)) if lines[i].strip() == "end")
-    return compile_form("".join(lines[:start] + lines[end + 1:]))
-
-
-# Button1's Caption: name, string type 06, length 7, characters.
-CAPTION_STRING = b"Caption\x06\x07Button1"
-
-
-def caption_characters(stream):
-    return stream.index(CAPTION_STRING) + len(CAPTION_STRING) - len("Button1")
-
-
-def truncated_in_button_caption(stream):
-    """The stream cut three characters into Button1's caption."""
-    return stream[:caption_characters(stream) + 3]
-
-
 # -- the X server's view --------------------------------------------------------
 
 class XView:
@@ -252,9 +200,12 @@ class XView:
 
 # -- the sessions ----------------------------------------------------------------
 
-class Session(unittest.TestCase):
+class Session(ScreenSession, unittest.TestCase):
     """Each test starts its own program and ends it when it ends, whatever
     happened; its standard error is kept for the checks."""
+
+    TIMEOUT = TIMEOUT
+    POLL_INTERVAL = 0.05
 
     def setUp(self):
         self.proc = None
@@ -276,6 +227,9 @@ class Session(unittest.TestCase):
         with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
             return f.read()
 
+    def ended_detail(self):
+        return f"; its standard error: {self.stderr()!r}"
+
     def stop(self):
         if self.proc and self.proc.poll() is None:
             self.proc.kill()
@@ -284,27 +238,6 @@ class Session(unittest.TestCase):
             pid = self.proc.pid
             self.poll("the program's windows to go", lambda: not self.x.clients_of(pid))
         self.proc = None
-
-    def wait_exit(self):
-        try:
-            return self.proc.wait(timeout=TIMEOUT)
-        except subprocess.TimeoutExpired:
-            self.fail("the program did not end")
-
-    def poll(self, what, fn, timeout=TIMEOUT):
-        """fn() until it returns something true; the last value on timeout."""
-        deadline = time.monotonic() + timeout
-        while True:
-            value = fn()
-            if value or time.monotonic() > deadline:
-                return value
-            if self.proc and self.proc.poll() is not None:
-                self.fail(f"the program ended with {self.proc.returncode} while waiting for "
-                          f"{what}; its standard error: {self.stderr()!r}")
-            time.sleep(0.05)
-
-    def settled(self):
-        return screen.settled(timeout=TIMEOUT)
 
     # -- the main window -----------------------------------------------------
 
@@ -329,14 +262,7 @@ class Session(unittest.TestCase):
         self.win = self.form()
         self.origin = self.x.origin(self.win)
         # The first paint settles before anything is compared with it.
-        return self.settled()
-
-    def client(self, x, y):
-        return (self.origin[0] + x, self.origin[1] + y)
-
-    def line_on_screen(self, visible=lambda x, y: True):
-        return {self.client(AREA[0] + x, AREA[1] + y) for x, y in LINE
-                if visible(AREA[0] + x, AREA[1] + y)}
+        return self.settled_screen()
 
     def in_client(self, p):
         return (0 <= p[0] - self.origin[0] < FORM_CLIENT[0]
@@ -344,11 +270,8 @@ class Session(unittest.TestCase):
 
     def button_box(self):
         """The button's rectangle on the screen, as a crop box."""
-        left, top = self.client(BUTTON[0], BUTTON[1])
+        left, top = self.screen_of_client(BUTTON[0], BUTTON[1])
         return (left, top, left + BUTTON[2], top + BUTTON[3])
-
-    def button_centre(self):
-        return self.client(BUTTON[0] + BUTTON[2] // 2, BUTTON[1] + BUTTON[3] // 2)
 
     # -- input ---------------------------------------------------------------
 
@@ -362,24 +285,6 @@ class Session(unittest.TestCase):
             self.click_at(*self.button_centre())
         else:
             xdotool("key", how)
-
-    def expect_change(self, before, expected, what):
-        """Polls until the screen differs from `before` in exactly `expected`;
-        then checks it stays that way."""
-        last = set()
-
-        def check():
-            nonlocal last
-            last = screen.diff(before, screen.grab())
-            return last == expected
-        if not self.poll(what, check):
-            self.fail(f"{what}: expected {screen.describe(expected)}\n"
-                      f"changed: {screen.describe(last)}\n"
-                      f"missing: {screen.describe(expected - last)}\n"
-                      f"extra: {screen.describe(last - expected)}")
-        after = self.settled()
-        self.assertEqual(screen.diff(before, after), expected, f"{what}: the screen changed again")
-        return after
 
     def expect_quiet(self, before, what):
         """Nothing on the screen changes from `before` for a while."""
@@ -398,7 +303,7 @@ class Session(unittest.TestCase):
                                           background_pixel=s.black_pixel, override_redirect=True)
         cover.map()
         self.x.d.sync()
-        corner = self.client(w - 1, h - 1)
+        corner = self.screen_of_client(w - 1, h - 1)
         self.poll("the cover", lambda: screen.grab().getpixel(corner) == (0, 0, 0))
         cover.destroy()
         self.x.d.sync()
@@ -473,7 +378,7 @@ class Window(Session):
         bx, by, bw, bh = BUTTON
         wrong = {(x, y) for y in range(FORM_CLIENT[1]) for x in range(FORM_CLIENT[0])
                  if not (bx <= x < bx + bw and by <= y < by + bh)
-                 and shot.getpixel(self.client(x, y)) != BUTTON_FACE}
+                 and shot.getpixel(self.screen_of_client(x, y)) != BUTTON_FACE}
         self.assertFalse(wrong, f"client pixels other than button face: {screen.describe(wrong)}")
 
     def test_button_looks_like_a_push_button(self):
@@ -514,7 +419,7 @@ class Window(Session):
         self.poll("the other window to be active", lambda: self.x.has_keyboard(other))
         bl, bt, _, _ = self.button_box()
         mark = {(bl + x, bt + y) for x, y in ring(BUTTON[2], BUTTON[3], 3)}
-        unfocused = self.settled()
+        unfocused = self.settled_screen()
         # In the client area: the frame's title bar changes colour too.
         changed = {p for p in screen.diff(focused, unfocused) if self.in_client(p)}
         self.assertTrue(changed, "the focus mark goes with the keyboard")
@@ -526,7 +431,7 @@ class Window(Session):
         self.x.d.sync()
         xdotool("windowactivate", self.win.id)
         self.poll("the window to be active again", lambda: self.x.has_keyboard(self.win))
-        back = self.settled()
+        back = self.settled_screen()
         changed = {p for p in screen.diff(focused, back) if self.in_client(p)}
         self.assertEqual(changed, set(), f"the focus mark back: {screen.describe(changed)}")
 
@@ -617,7 +522,7 @@ class Press(Session):
         xdotool("keydown", "space")
         self.addCleanup(xdotool, "keyup", "space")
         self.poll("the pressed look", lambda: not screen.same(screen.grab().crop(box), raised))
-        held = self.settled()
+        held = self.settled_screen()
         outside = {p for p in screen.diff(clean, held)
                    if not (box[0] <= p[0] < box[2] and box[1] <= p[1] < box[3])}
         self.assertEqual(outside, set(), "Space down draws nothing yet")
@@ -675,7 +580,7 @@ class Repaint(Session):
         xdotool("windowsize", self.win.id, w, h)
         self.poll("resized", lambda: self.x.size(self.win) == (w, h))
         self.origin = self.x.origin(self.win)
-        shot = self.settled()
+        shot = self.settled_screen()
         drawn = {p for p in self.line_on_screen() if shot.getpixel(p) != BUTTON_FACE}
         self.assertEqual(drawn, set(), f"the resize wiped the line: {screen.describe(drawn)}")
 
@@ -685,7 +590,7 @@ class Repaint(Session):
         xdotool("windowsize", self.win.id, cw, ch)
         self.poll("resized", lambda: self.x.size(self.win) == (cw, ch))
         self.origin = self.x.origin(self.win)
-        before = self.settled()
+        before = self.settled_screen()
         # Keyboard press: the button is out of sight but has the focus.
         self.press("space")
         visible = self.line_on_screen(lambda x, y: x < cw and y < ch)
@@ -758,7 +663,7 @@ class MessageBoxSession(Session):
         self.assertEqual(shown, text)
         self.assertEqual(self.x.prop(box, "_NET_WM_WINDOW_TYPE")[0],
                          self.x.atom("_NET_WM_WINDOW_TYPE_DIALOG"))
-        shot = self.settled()
+        shot = self.settled_screen()
         label = parts[text]
         lw, lh = self.x.size(label)
         self.assertLessEqual(lw, BOX_TEXT_WIDTH, "the text is wrapped to the box's width")
@@ -816,22 +721,13 @@ class StartupError(MessageBoxSession):
         with open(ARGS.exe, "rb") as f:
             stream = Resources(bytearray(f.read())).data("TFORM1")
         self.assertEqual(stream[:4], b"TPF0")
-        self.assertEqual(compile_form(form_text()), stream,
+        self.assertEqual(FORMS.compile(FORMS.text()), stream,
                          "the form tool makes the embedded stream from the readable text")
-        variants = [
-            ("truncated", truncated_in_button_caption,
-             "Error reading Button1.Caption: string runs past the end of the data "
-             f"(at byte {caption_characters(stream)})", ("OK", "Escape")),
-            ("wrong signature", lambda b: b"TPF1" + b[4:],
-             'Invalid stream format: the window description does not start with "TPF0"',
-             ("Cancel",)),
-            ("unknown property", edited("TabOrder = 0", "TabOrdr = 0"),
-             "Error reading Button1.TabOrdr: unknown property of class TButton", ("Return",)),
-            ("unknown class", edited("PaintBox1: TPaintBox", "PaintBox1: TDrawArea"),
-             "Error reading PaintBox1: class TDrawArea not found among the fields of TForm1",
-             ("Cancel",)),
-        ]
-        for name, make, text, answers in variants:
+        # How each description's box is answered.
+        answered = {"truncated": ("OK", "Escape"), "wrong signature": ("Cancel",),
+                    "unknown property": ("Return",), "unknown class": ("Cancel",)}
+        for name, make, text in FORMS.bad_descriptions(stream):
+            answers = answered[name]
             bad = make(stream)
             self.assertNotEqual(bad, stream, name)
             exe = self.exe_with(name.replace(" ", "-"),
@@ -848,7 +744,7 @@ class ClickError(MessageBoxSession):
     def test_ok_goes_on_and_cancel_ends_with_217(self):
         exe = self.exe_with("no-paint-box",
                             lambda image: replace_resource(image, "TFORM1",
-                                                           without_paint_box(None)))
+                                                           FORMS.without_object("PaintBox1")))
         clean = self.start_form(exe)
         for how, answer in (("mouse", "OK"), ("space", "Return"), ("Return", "Cancel")):
             with self.subTest(press=how, answer=answer):
@@ -941,13 +837,14 @@ class Lost(Session):
 
 
 def main():
-    global ARGS
+    global ARGS, FORMS
     parser = argparse.ArgumentParser()
     parser.add_argument("--exe", required=True)
     parser.add_argument("--formtool", required=True)
     parser.add_argument("--form", required=True, help="the readable description")
     parser.add_argument("--icon", required=True, help="the Windows icon file")
     ARGS, rest = parser.parse_known_args()
+    FORMS = FormTool(ARGS.formtool, ARGS.form, TIMEOUT)
     for tool in ("xdotool", "Xvfb"):
         if not shutil.which(tool):
             sys.exit(f"test_x11: {tool} is not installed")

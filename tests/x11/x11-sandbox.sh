@@ -22,33 +22,27 @@ while [ $# -gt 0 ]; do
 done
 [ $# -gt 0 ] || { echo "x11-sandbox: no command given" >&2; exit 2; }
 
+# The private X server, shared with the other sandbox script. A copy of this
+# script run from elsewhere (the benchmarks do that) names the file in
+# LINEDRAW_XVFB_SH.
+# shellcheck source=SCRIPTDIR/../support/xvfb.sh
+. "${LINEDRAW_XVFB_SH:-$(dirname "$0")/../support/xvfb.sh}"
+
 for tool in Xvfb $wm; do
   command -v "$tool" >/dev/null 2>&1 || { echo "x11-sandbox: $tool is not installed" >&2; exit 1; }
 done
 
 dir=$(mktemp -d "${TMPDIR:-/tmp}/x11-sandbox.XXXXXX")
-xvfb_pid= wm_pid=
+wm_pid=
 cleanup() {
   [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  xvfb_stop
   rm -rf "$dir"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
 
-# Xvfb picks a free display number itself and writes it to the fd.
-Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset \
-  3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
-xvfb_pid=$!
-i=0
-while [ ! -s "$dir/display" ]; do
-  i=$((i + 1))
-  if [ $i -gt 200 ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
-    echo "x11-sandbox: Xvfb did not start:" >&2; cat "$dir/xvfb.log" >&2; exit 1
-  fi
-  sleep 0.05
-done
-export DISPLAY=":$(cat "$dir/display")"
+xvfb_start x11-sandbox "$dir" "$screen"
 
 if [ -n "$wm" ]; then
   # Its own configuration directory: the stock settings, nobody's own.
