@@ -2,7 +2,7 @@
 # Runs a command inside a private X screen (Xvfb) and a private Wine prefix,
 # and removes both afterwards, whatever the command did.
 #
-#   wine-sandbox.sh [--wine LOADER] [--screen WxH] [--keep-dir DIR] -- COMMAND [ARGS...]
+#   wine-sandbox.sh [--wine LOADER] [--screen WxH] -- COMMAND [ARGS...]
 #
 # The command sees DISPLAY, WINEPREFIX, WINEARCH, WINESERVER and E2E_WINE (the
 # loader to start Windows programs with). The prefix makes Wine run plain
