@@ -56,8 +56,10 @@ def source_date_epoch(source_dir=None, environ=None):
 
 
 def zip_date_time(epoch):
+    """The entries' date and time as the ZIP holds it: in the format's range,
+    and in whole two-second steps, as MS-DOS times count seconds."""
     clamped = min(max(epoch, ZIP_EPOCH), ZIP_LAST)
-    return time.gmtime(clamped)[:6]
+    return time.gmtime(clamped - clamped % 2)[:6]
 
 
 def rewrite(path, epoch):
