@@ -243,7 +243,7 @@ class Window(LinedrawSession):
         self.assertEqual(form["active"], form["hwnd"], "the window is active")
 
     def test_client_area_is_button_face_before_a_press(self):
-        form = self.start_form()
+        self.start_form()
         shot = screenshot()
         bx, by, bw, bh = BUTTON
         wrong = set()
@@ -402,10 +402,7 @@ class Repaint(LinedrawSession):
         before = self.settled_screen()
         # Keyboard press: the button is out of sight but still has the focus.
         self.assertEqual(self.form()["focus"], self.form()["children"][0]["hwnd"])
-        self.press("space")
-        visible = self.line_on_screen(lambda x, y: x < cw and y < ch)
-        self.assertTrue(0 < len(visible) < 301, len(visible))
-        self.expect_change(before, visible, "press in the shrunk window")
+        self.expect_press_in_shrunk_window(before, cw, ch)
 
 
 class Close(LinedrawSession):

@@ -73,3 +73,12 @@ class ScreenSession:
         after = self.settled_screen()
         self.assertEqual(screen.diff(before, after), expected, f"{what}: the screen changed again")
         return after
+
+    def expect_press_in_shrunk_window(self, before, client_width, client_height):
+        """Space (the button is out of sight but keeps the focus) in a window
+        whose client area is cut down: only the part of the line inside it
+        shows, though all of it is drawn."""
+        self.press("space")
+        visible = self.line_on_screen(lambda x, y: x < client_width and y < client_height)
+        self.assertTrue(0 < len(visible) < 301, len(visible))
+        self.expect_change(before, visible, "press in the shrunk window")

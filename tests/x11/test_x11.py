@@ -591,11 +591,7 @@ class Repaint(Session):
         self.poll("resized", lambda: self.x.size(self.win) == (cw, ch))
         self.origin = self.x.origin(self.win)
         before = self.settled_screen()
-        # Keyboard press: the button is out of sight but has the focus.
-        self.press("space")
-        visible = self.line_on_screen(lambda x, y: x < cw and y < ch)
-        self.assertTrue(0 < len(visible) < 301, len(visible))
-        self.expect_change(before, visible, "press in the shrunk window")
+        self.expect_press_in_shrunk_window(before, cw, ch)
 
 
 class Close(Session):
