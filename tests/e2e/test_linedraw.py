@@ -30,6 +30,7 @@ import pe as pelib  # noqa: E402
 import screen  # noqa: E402
 from form import (BUTTON, CLICK_ERROR_TEXT, FORM_CLIENT, FORM_OUTER_TOPLEFT,  # noqa: E402
                   MISSING_FORM_TEXT, FormTool)
+import session  # noqa: E402
 from session import ScreenSession  # noqa: E402
 from screen import describe  # noqa: E402
 from PIL import Image, ImageChops  # noqa: E402
@@ -55,13 +56,16 @@ OK, CANCEL = 1, 2  # the message box's button ids
 
 
 def run(cmd, timeout=TIMEOUT, **kw):
-    # Nothing a test runs may hang it: every call has a deadline.
-    return subprocess.run(cmd, check=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                          text=True, timeout=timeout, **kw)
+    return session.run(cmd, timeout, **kw)
+
+
+# The probe's own Wine errors, should it fail: the sandbox turns off all
+# of Wine's messages for the program under test.
+PROBE_ENV = {**os.environ, "WINEDEBUG": "-all,err+all"}
 
 
 def probe(*args, timeout=TIMEOUT):
-    out = run([ARGS.wine, ARGS.probe, *args], timeout=timeout).stdout
+    out = run([ARGS.wine, ARGS.probe, *args], timeout=timeout, env=PROBE_ENV).stdout
     return json.loads(out)
 
 
@@ -125,7 +129,15 @@ class LinedrawSession(ScreenSession, unittest.TestCase):
                                      stderr=subprocess.DEVNULL)
 
     def windows(self):
-        return probe("windows")
+        # Only a look, asked many times a test: a probe whose Wine process
+        # fails to start is asked once more before the test fails, and the
+        # first failure is told on standard error either way.
+        try:
+            return probe("windows")
+        except AssertionError as first:
+            print(f"probe windows, asked again: {first}", file=sys.stderr)
+            time.sleep(self.POLL_INTERVAL)
+            return probe("windows")
 
     def form(self):
         """The one window titled Form1, once it is shown."""

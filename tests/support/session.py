@@ -7,6 +7,7 @@ A mixin for unittest.TestCase. The suite's session sets `proc` (the
 program's process or None), `origin` (the client area's top left corner on
 the screen, once the window is up), TIMEOUT and POLL_INTERVAL."""
 import os
+import shlex
 import subprocess
 import sys
 import time
@@ -14,6 +15,18 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import screen  # noqa: E402
 from form import AREA, BUTTON, LINE  # noqa: E402
+
+
+def run(cmd, timeout, **kw):
+    """Runs a helper command with a deadline, so that nothing a test runs can
+    hang it; a failure names the command and shows what it printed."""
+    done = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                          timeout=timeout, **kw)
+    if done.returncode:
+        raise AssertionError(f"{shlex.join(map(str, cmd))} ended with status {done.returncode}\n"
+                             f"its output: {done.stdout.strip()!r}\n"
+                             f"its errors: {done.stderr.strip()!r}")
+    return done
 
 
 class ScreenSession:

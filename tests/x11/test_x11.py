@@ -31,6 +31,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import screen  # noqa: E402
 from form import (BUTTON, CLICK_ERROR_TEXT, FORM_CLIENT, FORM_OUTER_TOPLEFT,  # noqa: E402
                   MISSING_FORM_TEXT, FormTool)
+import session  # noqa: E402
 from session import ScreenSession  # noqa: E402
 
 from PIL import Image  # noqa: E402
@@ -52,9 +53,7 @@ QUIET = 1.5
 
 
 def run(cmd, timeout=TIMEOUT, **kw):
-    # Nothing a test runs may hang it: every call has a deadline.
-    return subprocess.run(cmd, check=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                          text=True, timeout=timeout, **kw)
+    return session.run(cmd, timeout, **kw)
 
 
 def xdotool(*args):
