@@ -58,10 +58,7 @@ BENCHMARK(DrawLineHeadless)->Name("DrawLine/headless");
 
 class CountingCanvas : public forms::BackendCanvas {
  public:
-  bool setPixel(std::int32_t, std::int32_t, forms::Rgb) override {
-    ++count;
-    return true;
-  }
+  void setPixel(std::int32_t, std::int32_t, forms::Rgb) override { ++count; }
   forms::Rgb systemColour(int) override { return 0; }
   std::int64_t count = 0;
 };

@@ -24,10 +24,9 @@ void PrintTo(const Write& w, std::ostream* os) { *os << "(" << w.x << ", " << w.
 class Target : public forms::BackendCanvas {
  public:
   Target(std::vector<Write>& writes, bool refuse = false) : writes_(writes), refuse_(refuse) {}
-  bool setPixel(std::int32_t x, std::int32_t y, forms::Rgb colour) override {
-    if (refuse_) return false;
+  void setPixel(std::int32_t x, std::int32_t y, forms::Rgb colour) override {
+    if (refuse_) forms::pixelNotDrawn();
     writes_.push_back({x, y, colour});
-    return true;
   }
   forms::Rgb systemColour(int index) override { return 0xAB0000 + forms::Rgb(index); }
 

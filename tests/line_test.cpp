@@ -18,10 +18,9 @@ namespace {
 class Recorder : public forms::BackendCanvas {
  public:
   explicit Recorder(std::vector<Pt>& pts) : pts_(pts) {}
-  bool setPixel(std::int32_t x, std::int32_t y, forms::Rgb colour) override {
+  void setPixel(std::int32_t x, std::int32_t y, forms::Rgb colour) override {
     EXPECT_EQ(colour, 0u);
     pts_.push_back({x, y});
-    return true;
   }
   forms::Rgb systemColour(int) override { return 0; }
 
@@ -123,11 +122,10 @@ TEST(DrawLine, AgreesWithTheReferenceOnRandomLines) {
 class ReferenceChecker : public forms::BackendCanvas {
  public:
   ReferenceChecker(std::array<std::int32_t, 4> line) : line_(line) {}
-  bool setPixel(std::int32_t x, std::int32_t y, forms::Rgb) override {
+  void setPixel(std::int32_t x, std::int32_t y, forms::Rgb) override {
     bool same = Pt{x, y} == referencePixel(line_[0], line_[1], line_[2], line_[3], count_);
     if (!same && mismatches_++ == 0) firstMismatch_ = count_;
     ++count_;
-    return true;
   }
   forms::Rgb systemColour(int) override { return 0; }
   std::array<std::int32_t, 4> line_;

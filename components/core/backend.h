@@ -70,13 +70,19 @@ class ButtonEvents {
 class BackendCanvas {
  public:
   virtual ~BackendCanvas() = default;
-  // False when the pixel cannot reach the screen (the window has gone, or it
-  // has no drawing surface); the core turns that into its error. A pixel that
-  // merely lies outside the visible part of the window is not a failure.
-  virtual bool setPixel(std::int32_t x, std::int32_t y, Rgb colour) = 0;
+  // A pixel that cannot reach the screen (the window has gone, or it has no
+  // drawing surface) is reported with pixelNotDrawn(). One that merely lies
+  // outside the visible part of the window is no failure.
+  virtual void setPixel(std::int32_t x, std::int32_t y, Rgb colour) = 0;
   // The screen colour of a system colour index (the Windows COLOR_* numbering).
   virtual Rgb systemColour(int index) = 0;
 };
+
+// Raises the core's error for a pixel that could not be drawn; it does not
+// return. A canvas calls it rather than answering with a status, so that
+// the core's write can end in the canvas's own: every pixel of a line passes
+// there.
+[[noreturn]] void pixelNotDrawn();
 
 // A top-level window. Destroying it destroys the window and its buttons and
 // reports nothing back; its canvases are destroyed before it.

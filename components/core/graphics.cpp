@@ -26,8 +26,15 @@ void TCanvas::noTarget() {
   throw EInvalidOperation("Control has no window to draw on: the canvas does not allow drawing");
 }
 
-void TCanvas::cannotDraw() {
+void forms::pixelNotDrawn() {
   throw EInvalidOperation("Cannot draw on the drawing area: its window has gone or has no drawing surface");
+}
+
+// Only the system colour's index (the low byte) names it; the screen's
+// answer is a plain colour.
+void TCanvas::setSystemColourPixel(std::int32_t x, std::int32_t y, TGraphicsColor colour) {
+  forms::Rgb rgb = target_->systemColour(int(std::uint32_t(colour) & 0xFFu)) & 0x00FFFFFFu;
+  target_->setPixel(x + clip_.dx, y + clip_.dy, rgb);
 }
 
 void TCanvas::bind(std::unique_ptr<forms::BackendCanvas> target, forms::Rect area) {

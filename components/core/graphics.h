@@ -16,17 +16,6 @@ constexpr TGraphicsColor clWhite = 0xFFFFFF;
 constexpr TGraphicsColor clSystemColor = TGraphicsColor(0x80000000u);
 constexpr TGraphicsColor clBtnFace = clSystemColor | 15;
 
-namespace forms {
-// The screen colour of a TGraphicsColor: system colours resolved by the
-// screen the canvas draws on, then the low 24 bits kept. Inline: it is on
-// every pixel's path.
-inline Rgb colourToRgb(TGraphicsColor colour, BackendCanvas& screen) {
-  std::uint32_t value = std::uint32_t(colour);
-  if (value & 0x80000000u) value = screen.systemColour(int(value & 0xFF));
-  return value & 0x00FFFFFFu;
-}
-}  // namespace forms
-
 class TCanvas : public TObject {
  public:
   // `Pixels(x, y) = colour` writes one pixel at once, whatever the pen,
@@ -49,12 +38,15 @@ class TCanvas : public TObject {
   PixelRef Pixels(std::int32_t x, std::int32_t y) { return PixelRef(*this, x, y); }
 
   // The whole path of a pixel, inline: the one clip, the move to client
-  // coordinates (which the clip keeps from overflowing) and the one colour
-  // conversion. The screen gets only writes it can place.
+  // coordinates (which the clip keeps from overflowing) and the colour's low
+  // 24 bits. The screen gets only writes it can place. A system colour (top
+  // bit set) is looked up by the screen out of line, so that a plain
+  // colour's path keeps nothing in registers and ends in the screen's write.
   void SetPixel(std::int32_t x, std::int32_t y, TGraphicsColor colour) {
     if (!target_) noTarget();
     if (x < clip_.minX || x > clip_.maxX || y < clip_.minY || y > clip_.maxY) return;
-    if (!target_->setPixel(x + clip_.dx, y + clip_.dy, forms::colourToRgb(colour, *target_))) cannotDraw();
+    if (colour < 0) return setSystemColourPixel(x, y, colour);
+    target_->setPixel(x + clip_.dx, y + clip_.dy, forms::Rgb(colour) & 0x00FFFFFFu);
   }
 
   // Bound by the owning control once its window exists: `area` is the
@@ -67,8 +59,8 @@ class TCanvas : public TObject {
   bool HandleAllocated() const { return target_ != nullptr; }
 
  private:
+  void setSystemColourPixel(std::int32_t x, std::int32_t y, TGraphicsColor colour);
   [[noreturn]] static void noTarget();
-  [[noreturn]] static void cannotDraw();
 
   // The writes that reach the target: x in [minX, maxX], y in [minY, maxY]
   // (empty when min > max), moved by (dx, dy). Worked out once when bound,

@@ -138,7 +138,9 @@ class HeadlessForm final : public BackendForm {
 class HeadlessCanvas final : public BackendCanvas {
  public:
   explicit HeadlessCanvas(HeadlessBackend& screen) : screen_(screen) {}
-  bool setPixel(std::int32_t x, std::int32_t y, Rgb colour) override { return screen_.write(x, y, colour); }
+  void setPixel(std::int32_t x, std::int32_t y, Rgb colour) override {
+    if (!screen_.write(x, y, colour)) pixelNotDrawn();
+  }
   // COLOR_BTNFACE; every other system colour of the model screen is black.
   Rgb systemColour(int index) override { return index == 15 ? HeadlessBackend::kButtonFace : 0x000000; }
 

@@ -169,15 +169,14 @@ std::unique_ptr<BackendCanvas> Win32Form::createCanvas(Rect) { return std::make_
 
 // ---- Win32Canvas ----------------------------------------------------------
 
-bool Win32Canvas::setPixel(std::int32_t x, std::int32_t y, Rgb colour) {
+void Win32Canvas::setPixel(std::int32_t x, std::int32_t y, Rgb colour) {
   HWND hwnd = form_.hwnd();
-  if (!hwnd) return false;  // the window has gone (and GetDC(nullptr) would be the whole screen)
+  if (!hwnd) pixelNotDrawn();  // the window has gone (and GetDC(nullptr) would be the whole screen)
   ClientDC dc(hwnd);
-  if (!dc.get()) return false;
+  if (!dc.get()) pixelNotDrawn();
   // Its result is not checked: a pixel outside the visible part of the
   // window is clipped by the system, which is no failure.
   SetPixelV(dc.get(), x, y, colour);
-  return true;
 }
 
 // ---- Win32Backend ---------------------------------------------------------

@@ -63,7 +63,7 @@ class Win32Form final : public BackendForm {
 class Win32Canvas final : public BackendCanvas {
  public:
   explicit Win32Canvas(const Win32Form& form) : form_(form) {}
-  bool setPixel(std::int32_t x, std::int32_t y, Rgb colour) override;
+  void setPixel(std::int32_t x, std::int32_t y, Rgb colour) override;
   Rgb systemColour(int index) override { return GetSysColor(index); }
 
  private:

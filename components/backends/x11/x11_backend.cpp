@@ -281,10 +281,10 @@ void X11Form::closeRequested() {
   if (FormEvents* events = std::exchange(events_, nullptr)) events->formClosed();
 }
 
-bool X11Form::drawPoint(std::int32_t x, std::int32_t y, Rgb colour) {
-  if (!window_) return false;
+void X11Form::drawPoint(std::int32_t x, std::int32_t y, Rgb colour) {
+  if (!window_) pixelNotDrawn();
   // The server would clip it too; this saves the request.
-  if (x >= width_ || y >= height_) return true;
+  if (x >= width_ || y >= height_) return;
   Display* d = backend_.display();
   if (!haveColour_ || colour != colour_) {
     XSetForeground(d, gc_, backend_.pixel(colour));
@@ -294,7 +294,6 @@ bool X11Form::drawPoint(std::int32_t x, std::int32_t y, Rgb colour) {
   XDrawPoint(d, window_, gc_, x, y);
   // Each pixel goes to the server at once, not when the loop next waits.
   XFlush(d);
-  return true;
 }
 
 Rgb X11Canvas::systemColour(int index) { return X11Backend::systemColour(index); }

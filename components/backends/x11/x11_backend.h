@@ -143,9 +143,9 @@ class X11Form final : public X11TopLevel, public BackendForm {
   std::unique_ptr<BackendCanvas> createCanvas(Rect area) override;
 
   // One pixel at client coordinates (never negative), on the screen at
-  // once; outside the window's present client area it is not drawn. False
-  // once the window has gone.
-  bool drawPoint(std::int32_t x, std::int32_t y, Rgb colour);
+  // once; outside the window's present client area it is not drawn. Once
+  // the window has gone, the pixel is reported as not drawn.
+  void drawPoint(std::int32_t x, std::int32_t y, Rgb colour);
 
  private:
   void closeRequested() override;
@@ -165,9 +165,7 @@ class X11Form final : public X11TopLevel, public BackendForm {
 class X11Canvas final : public BackendCanvas {
  public:
   explicit X11Canvas(X11Form& form) : form_(form) {}
-  bool setPixel(std::int32_t x, std::int32_t y, Rgb colour) override {
-    return form_.drawPoint(x, y, colour);
-  }
+  void setPixel(std::int32_t x, std::int32_t y, Rgb colour) override { form_.drawPoint(x, y, colour); }
   Rgb systemColour(int index) override;
 
  private:
