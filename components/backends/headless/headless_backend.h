@@ -98,7 +98,7 @@ class HeadlessBackend : public Backend {
  private:
   friend class HeadlessForm;
   friend class HeadlessCanvas;
-  bool write(std::int32_t x, std::int32_t y, Rgb colour);
+  void write(std::int32_t x, std::int32_t y, Rgb colour);
   void formDestroyed();
   void render();
 
@@ -138,9 +138,7 @@ class HeadlessForm final : public BackendForm {
 class HeadlessCanvas final : public BackendCanvas {
  public:
   explicit HeadlessCanvas(HeadlessBackend& screen) : screen_(screen) {}
-  void setPixel(std::int32_t x, std::int32_t y, Rgb colour) override {
-    if (!screen_.write(x, y, colour)) pixelNotDrawn();
-  }
+  void setPixel(std::int32_t x, std::int32_t y, Rgb colour) override { screen_.write(x, y, colour); }
   // COLOR_BTNFACE; every other system colour of the model screen is black.
   Rgb systemColour(int index) override { return index == 15 ? HeadlessBackend::kButtonFace : 0x000000; }
 
@@ -149,12 +147,11 @@ class HeadlessCanvas final : public BackendCanvas {
 };
 
 // Inline: every pixel of a line comes through here.
-inline bool HeadlessBackend::write(std::int32_t x, std::int32_t y, Rgb colour) {
-  if (!form_ || refuseDrawing_) return false;
+inline void HeadlessBackend::write(std::int32_t x, std::int32_t y, Rgb colour) {
+  if (!form_ || refuseDrawing_) pixelNotDrawn();
   bool shown = visible_ && x >= 0 && y >= 0 && x < clientWidth_ && y < clientHeight_;
   if (shown) image_[std::size_t(y) * std::size_t(clientWidth_) + std::size_t(x)] = colour;
   writes_.push_back(PixelWrite{x, y, colour, shown});
-  return true;
 }
 
 }  // namespace forms
