@@ -18,8 +18,12 @@ run_pkgs=(cmake make g++ g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-
 # private screen for running it without a display.
 native_pkgs=(cmake make g++ pkg-config python3 libx11-dev libxft-dev libfontconfig-dev
              fonts-dejavu-core xvfb openbox xdotool imagemagick x11-utils)
+# The ZIP package is made reproducible by strip-nondeterminism; a difference
+# between two builds is explained by diffoscope, which reads PE images through
+# objdump, ZIPs through zipinfo and zipnote, and shows other bytes with xxd.
 test_pkgs=("${run_pkgs[@]}" "${native_pkgs[@]}" libgtest-dev python3-pefile icoutils clang
-           libclang-rt-14-dev python3-xlib)
+           libclang-rt-14-dev python3-xlib strip-nondeterminism diffoscope-minimal binutils
+           unzip zip xxd)
 # Wine's 32-bit half, for running the 32-bit executable where the kernel can.
 i386_pkgs=(wine32:i386)
 
