@@ -256,6 +256,8 @@ def check_packaging(report, args):
                 plain = os.path.join(scratch, f"{index}-no-git")
                 os.makedirs(plain)
                 command += ["-D", f"CPACK_LINEDRAW_SOURCE_DIR={plain}"]
+                # Even when the scratch folder lies inside a checkout.
+                env["GIT_CEILING_DIRECTORIES"] = scratch
             result = subprocess.run(command, cwd=scratch, env=env, capture_output=True,
                                     text=True, stdin=subprocess.DEVNULL, check=False)
             output = (result.stdout + result.stderr).strip()
