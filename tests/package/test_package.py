@@ -32,6 +32,7 @@ import sys
 import tarfile
 import tempfile
 import unittest
+from xml.etree import ElementTree
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
@@ -192,8 +193,7 @@ class Installed(unittest.TestCase):
         self.assertEqual(entry["StartupWMClass"], ARGS.wm_class)
 
     def test_metainfo_names_the_same_id(self):
-        import xml.etree.ElementTree as ET
-        root = ET.parse(self.metainfo).getroot()
+        root = ElementTree.parse(self.metainfo).getroot()
         self.assertEqual(root.get("type"), "desktop-application")
         self.assertEqual(root.findtext("id"), ARGS.app_id)
         self.assertEqual(root.find("launchable").get("type"), "desktop-id")
@@ -211,8 +211,6 @@ class Installed(unittest.TestCase):
 
 
 class IconScript(unittest.TestCase):
-    SCRIPT = None
-
     def setUp(self):
         self.tmp = tempfile.mkdtemp(prefix="linedraw-icons-")
         self.addCleanup(shutil.rmtree, self.tmp, True)
