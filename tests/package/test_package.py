@@ -14,6 +14,8 @@ Groups:
               Depends names the packages of the libraries the program loads.
   Reproducible  packaging again (another umask and time zone) gives the same bytes,
               and a SOURCE_DATE_EPOCH that is no number stops packaging.
+  Rebuild     a second build of the x11 preset, from a copy of the source in a
+              scratch folder, gives the same package.
   Desktop     (inside tests/x11/x11-sandbox.sh) the package's files unpacked with
               dpkg-deb -x start from there: the window's class is the desktop
               entry's StartupWMClass, and a press draws the line as the X11
@@ -42,6 +44,7 @@ from PIL import Image  # noqa: E402
 
 ARGS = None
 TIMEOUT = 120
+REBUILD_TIMEOUT = 1200  # a configure or a build of the x11 preset, on a busy machine
 EARLIEST = 315532800  # 1980-01-01, the packages' time without git or SOURCE_DATE_EPOCH
 
 
@@ -389,6 +392,79 @@ class Reproducible(unittest.TestCase):
         self.assertIn("SOURCE_DATE_EPOCH is not a whole number of seconds",
                       done.stdout.decode() + done.stderr.decode())
         self.assertEqual(glob.glob(os.path.join(out, "**", "*.deb"), recursive=True), [])
+
+
+class Rebuild(unittest.TestCase):
+    """The x11 preset built again from a copy of the source tree in a scratch
+    folder (another folder, time zone and umask) and packaged: the same
+    .deb as the build's own, byte for byte."""
+
+    def source_files(self):
+        """What a clone would hold, with new files not yet committed, so that
+        the copy builds what the first build built."""
+        done = run(["git", "-C", ARGS.source_dir, "ls-files", "-z", "--cached", "--others",
+                    "--exclude-standard"], check=False)
+        if done.returncode == 0:
+            names = [n for n in done.stdout.decode("utf-8").split("\0") if n]
+            return [n for n in names if os.path.lexists(os.path.join(ARGS.source_dir, n))]
+        names = []
+        for folder, dirs, files in os.walk(ARGS.source_dir):
+            if os.path.samefile(folder, ARGS.source_dir):
+                dirs[:] = [d for d in dirs if d not in ("build", ".git")]
+            names += [os.path.relpath(os.path.join(folder, f), ARGS.source_dir) for f in files]
+        return names
+
+    def test_a_second_build_gives_the_same_deb(self):
+        first = made_deb()
+        scratch = tempfile.mkdtemp(prefix="linedraw-deb-rebuild-")
+        tree = os.path.join(scratch, "linedraw")
+        for name in self.source_files():
+            src, dst = os.path.join(ARGS.source_dir, name), os.path.join(tree, name)
+            os.makedirs(os.path.dirname(dst), exist_ok=True)
+            if os.path.islink(src):
+                os.symlink(os.readlink(src), dst)
+            else:
+                shutil.copy(src, dst)
+        # The copy has no git history: it gets the first build's time.
+        env = dict(os.environ, SOURCE_DATE_EPOCH=str(source_epoch()), TZ="America/St_Johns")
+        for name in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL", "DESTDIR"):
+            env.pop(name, None)
+        build = os.path.join(tree, "build", "x11")
+        steps = [([ARGS.cmake, "--preset", "x11"], tree),
+                 ([ARGS.cmake, "--build", "--preset", "x11", "-j", str(min(os.cpu_count(), 2))], tree),
+                 ([ARGS.cpack, "-G", "DEB", "--config", os.path.join(build, "CPackConfig.cmake")],
+                  scratch)]
+        for cmd, cwd in steps:
+            done = subprocess.run([str(c) for c in cmd], cwd=cwd, env=env, stdout=subprocess.PIPE,
+                                  stderr=subprocess.STDOUT, timeout=REBUILD_TIMEOUT,
+                                  preexec_fn=lambda: os.umask(0o027))
+            self.assertEqual(done.returncode, 0, f"{' '.join(map(str, cmd))} in {cwd}:\n"
+                             + done.stdout.decode(errors="replace")[-4000:])
+        second = the_deb(os.path.join(build, "package"))
+        with open(first, "rb") as f, open(second, "rb") as g:
+            a, b = f.read(), g.read()
+        if a != b:
+            self.fail(f"{first} and {second} differ at {first_difference(a, b)}; "
+                      f"files that differ: {self.differing_files(first, second, scratch)} "
+                      f"(the second build kept in {scratch})")
+        shutil.rmtree(scratch)
+
+    @staticmethod
+    def differing_files(first, second, scratch):
+        trees = []
+        for i, deb in enumerate((first, second)):
+            root = fresh(os.path.join(scratch, f"unpacked-{i}"))
+            run(["dpkg-deb", "-R", deb, root])
+            trees.append(root)
+        names = files_under(trees[0]) | files_under(trees[1])
+
+        def content(root, name):
+            path = os.path.join(root, name)
+            if not os.path.isfile(path):
+                return None
+            with open(path, "rb") as f:
+                return f.read()
+        return sorted(n for n in names if content(trees[0], n) != content(trees[1], n)) or "none"
 
 
 def desktop_group():
