@@ -175,14 +175,12 @@ class Installed(unittest.TestCase):
         self.assertEqual(sorted(ico_images()), [16, 32, 48, 64, 128, 256], "the .ico's sizes")
 
     def test_validators_accept_the_entry_and_the_metainfo(self):
-        for cmd in (["desktop-file-validate", self.desktop],
-                    ["appstreamcli", "validate", "--no-net", self.metainfo]):
-            done = run(cmd, check=False)
-            self.assertEqual(done.returncode, 0,
-                             f"{cmd[0]}: {done.stdout.decode()} {done.stderr.decode()}")
-        # desktop-file-validate says nothing at all about an entry it finds clean.
-        done = run(["desktop-file-validate", self.desktop])
-        self.assertEqual(done.stdout.decode().strip(), "", "no hints either")
+        done = run(["appstreamcli", "validate", "--no-net", self.metainfo], check=False)
+        self.assertEqual(done.returncode, 0, done.stdout.decode() + done.stderr.decode())
+        done = run(["desktop-file-validate", self.desktop], check=False)
+        self.assertEqual(done.returncode, 0, done.stdout.decode() + done.stderr.decode())
+        # It says nothing at all about an entry it finds clean: no hints either.
+        self.assertEqual(done.stdout.decode().strip(), "", "desktop-file-validate's hints")
 
     def test_desktop_entry(self):
         entry = read_desktop_entry(self.desktop)
