@@ -14,16 +14,19 @@ purpose=${1:-test}
 run_pkgs=(cmake make g++ g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-i686
           binutils-mingw-w64-x86-64 wine wine64 xvfb xdotool imagemagick x11-utils fonts-wine
           python3 python3-pil)
-# The native X11 build: Xlib and Xft with fontconfig, a font, no toolkit; a
-# private screen for running it without a display.
-native_pkgs=(cmake make g++ pkg-config python3 libx11-dev libxft-dev libfontconfig-dev
-             fonts-dejavu-core xvfb openbox xdotool imagemagick x11-utils)
-# The ZIP package is made reproducible by strip-nondeterminism; a difference
-# between two builds is explained by diffoscope, which reads PE images through
-# objdump, ZIPs through zipinfo and zipnote, and shows other bytes with xxd.
+# The native X11 build: Xlib and Xft with fontconfig, a font, no toolkit;
+# Pillow for the icon theme's PNGs; a private screen for running it without
+# a display.
+native_pkgs=(cmake make g++ pkg-config python3 python3-pil libx11-dev libxft-dev
+             libfontconfig-dev fonts-dejavu-core xvfb openbox xdotool imagemagick x11-utils)
+# The ZIP package and the native build's Debian package are made reproducible
+# with strip-nondeterminism (dpkg-shlibdeps computes the package's
+# dependencies); a difference between two builds is explained by diffoscope,
+# which reads PE images through objdump, ZIPs through zipinfo and zipnote, and
+# shows other bytes with xxd. The desktop entry and metainfo have validators.
 test_pkgs=("${run_pkgs[@]}" "${native_pkgs[@]}" libgtest-dev python3-pefile icoutils clang
            libclang-rt-14-dev python3-xlib strip-nondeterminism diffoscope-minimal binutils
-           unzip zip xxd)
+           unzip zip xxd dpkg-dev desktop-file-utils appstream)
 # Wine's 32-bit half, for running the 32-bit executable where the kernel can.
 i386_pkgs=(wine32:i386)
 
