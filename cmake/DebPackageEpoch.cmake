@@ -6,6 +6,9 @@
 include("${CMAKE_CURRENT_LIST_DIR}/SourceDateEpoch.cmake")
 if(CPACK_GENERATOR STREQUAL "DEB")
   linedraw_source_date_epoch(_epoch _origin "${CPACK_LINEDRAW_SOURCE_DIR}")
+  if(_epoch STREQUAL "")
+    message(FATAL_ERROR "${_origin}")
+  endif()
   set(ENV{SOURCE_DATE_EPOCH} "${_epoch}")
   # string(TIMESTAMP) reads SOURCE_DATE_EPOCH too.
   string(TIMESTAMP _date "%Y-%m-%d %H:%M:%S UTC" UTC)

@@ -8,9 +8,9 @@
 # written in UTC (the format's two-second steps, rounded down), in name
 # order, mode 0755 (0644 for a file that is not executable), the owner ids
 # zeroed. The time is SOURCE_DATE_EPOCH if it is set, else the time of the
-# source tree's last commit; without either (a tree without git history)
-# strip-nondeterminism uses its earliest time, 1980-01-01 12:01 UTC, which no
-# time zone's reading of the DOS date puts before 1980.
+# source tree's last commit, else 1980-01-01 (cmake/SourceDateEpoch.cmake);
+# strip-nondeterminism raises a time before 1980-01-01 12:01 UTC to that, so
+# that no time zone's reading of the DOS date puts it before 1980.
 # A failure leaves no package behind that looks finished: CPack goes on to
 # copy the package out after a script's error.
 function(linedraw_zip_failed text)
@@ -27,33 +27,10 @@ if(NOT CPACK_LINEDRAW_STRIP_NONDETERMINISM)
     "(scripts/install-deps.sh test does) and configure again.")
 endif()
 
-if(NOT "$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
-  set(_epoch "$ENV{SOURCE_DATE_EPOCH}")
-  string(STRIP "${_epoch}" _epoch)
-  if(NOT _epoch MATCHES "^[0-9]+$")
-    linedraw_zip_failed(
-      "SOURCE_DATE_EPOCH is not a whole number of seconds: '$ENV{SOURCE_DATE_EPOCH}'")
-  endif()
-  set(_origin "SOURCE_DATE_EPOCH")
-else()
-  set(_epoch "")
-  find_program(_git git)
-  if(_git)
-    execute_process(
-      COMMAND "${_git}" -C "${CPACK_LINEDRAW_SOURCE_DIR}" log -1 --format=%ct
-      OUTPUT_VARIABLE _commit RESULT_VARIABLE _rc
-      OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-    if(_rc EQUAL 0 AND _commit MATCHES "^[0-9]+$")
-      set(_epoch "${_commit}")
-      set(_origin "the last commit")
-    endif()
-  endif()
-endif()
+include("${CMAKE_CURRENT_LIST_DIR}/SourceDateEpoch.cmake")
+linedraw_source_date_epoch(_epoch _origin "${CPACK_LINEDRAW_SOURCE_DIR}")
 if(_epoch STREQUAL "")
-  set(_timestamp)
-  set(_origin "no commit found: 1980-01-01 12:01 UTC")
-else()
-  set(_timestamp --timestamp "${_epoch}")
+  linedraw_zip_failed("${_origin}")
 endif()
 
 foreach(_package IN LISTS CPACK_PACKAGE_FILES)
@@ -61,7 +38,7 @@ foreach(_package IN LISTS CPACK_PACKAGE_FILES)
     continue()
   endif()
   execute_process(
-    COMMAND "${CPACK_LINEDRAW_STRIP_NONDETERMINISM}" --type zip ${_timestamp} "${_package}"
+    COMMAND "${CPACK_LINEDRAW_STRIP_NONDETERMINISM}" --type zip --timestamp "${_epoch}" "${_package}"
     RESULT_VARIABLE _rc)
   if(NOT _rc EQUAL 0)
     linedraw_zip_failed("Could not make ${_package} reproducible")

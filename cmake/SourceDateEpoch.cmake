@@ -3,17 +3,20 @@
 # SOURCE_DATE_EPOCH if it is set, else the time of the last commit of
 # SOURCE_DIR when that is a git checkout, else 1980-01-01 00:00 UTC (the
 # earliest time every archive format the packages use can hold). A
-# SOURCE_DATE_EPOCH that is not a whole number of seconds is an error.
+# SOURCE_DATE_EPOCH that is not a whole number of seconds gives an empty
+# EPOCH and the reason in ORIGIN: the caller stops packaging in its own way
+# (a post-build step must first take away the package it was given).
 include_guard(GLOBAL)
 
 function(linedraw_source_date_epoch out_epoch out_origin source_dir)
   if(NOT "$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
     string(STRIP "$ENV{SOURCE_DATE_EPOCH}" epoch)
-    if(NOT epoch MATCHES "^[0-9]+$")
-      message(FATAL_ERROR "SOURCE_DATE_EPOCH is not a whole number of seconds: "
-                          "'$ENV{SOURCE_DATE_EPOCH}'")
+    if(epoch MATCHES "^[0-9]+$")
+      set(origin "SOURCE_DATE_EPOCH")
+    else()
+      set(epoch "")
+      set(origin "SOURCE_DATE_EPOCH is not a whole number of seconds: '$ENV{SOURCE_DATE_EPOCH}'")
     endif()
-    set(origin "SOURCE_DATE_EPOCH")
   else()
     set(epoch 315532800)
     set(origin "no commit found, 1980-01-01")
