@@ -1,0 +1,15 @@
+// How the X11 back end ends the program when the window system fails it.
+#pragma once
+
+#include <string>
+
+namespace forms {
+
+// Says `message` on standard error, after the program's name, and ends the
+// process with status 1 at once: nothing of the connection is used again.
+[[noreturn]] void x11Fatal(const std::string& message);
+
+// Xlib's handlers for protocol errors and for a lost connection.
+void x11InstallErrorHandlers();
+
+}  // namespace forms
