@@ -156,10 +156,15 @@ Answer X11Backend::messageBox(std::string_view title, std::string_view text) {
   Answer answer;
   {
     X11MessageBox box(*this, title, text, owner);
-    X11MessageBox* outer = std::exchange(modal_, &box);
+    // The outer box (if any) takes the input again however the loop ends,
+    // and before this box goes.
+    struct ModalScope {
+      X11MessageBox*& modal;
+      X11MessageBox* outer;
+      ~ModalScope() { modal = outer; }
+    } scope{modal_, std::exchange(modal_, &box)};
     box.show();
     runUntil([&box] { return box.answered(); });
-    modal_ = outer;
     answer = box.answer();
   }
   // The window goes on active, with its control focused as before.

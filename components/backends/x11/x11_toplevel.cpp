@@ -116,6 +116,7 @@ void X11TopLevel::destroyWindow() {
   if (!window_) return;
   destroying_ = true;
   releaseControls();  // their drawables go before the window they draw on
+  focus_ = -1;        // the buttons have gone with them
   backend_.removeTarget(window_);
   XDestroyWindow(backend_.display(), window_);
   window_ = 0;
