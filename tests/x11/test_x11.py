@@ -152,8 +152,17 @@ class XView:
         value = self.prop(win, "_NET_WM_NAME")
         return value.decode("utf-8") if isinstance(value, bytes) else value
 
+    def window_manager(self):
+        """Whether a window manager runs: as ICCCM says, one owns the
+        WM_S<screen> selection."""
+        owner = self.d.get_selection_owner(self.atom(f"WM_S{self.d.get_default_screen()}"))
+        return getattr(owner, "id", owner) != X.NONE
+
     def clients(self):
-        """The top-level windows the window manager manages."""
+        """The top-level windows: those the window manager manages, or
+        without one, the root's children."""
+        if not self.window_manager():
+            return self.children(self.root)
         ids = self.prop(self.root, "_NET_CLIENT_LIST")
         return [self.d.create_resource_object("window", i) for i in (ids or [])]
 
@@ -186,9 +195,12 @@ class XView:
         return value[0] if value else None
 
     def has_keyboard(self, win):
-        """The window is active and has the keyboard focus."""
+        """The window has the keyboard focus, and is the window manager's
+        active window when one runs."""
         focus = self.focus()
-        return self.active() == win.id and getattr(focus, "id", focus) == win.id
+        if getattr(focus, "id", focus) != win.id:
+            return False
+        return self.active() == win.id if self.window_manager() else True
 
     def send(self, win, dest, type_name, data, mask):
         ev = xevent.ClientMessage(window=win, client_type=self.atom(type_name),
@@ -221,6 +233,20 @@ class Session(ScreenSession, unittest.TestCase):
         with open(self.stderr_path, "wb") as err:
             self.proc = subprocess.Popen([exe or ARGS.exe], stdout=subprocess.DEVNULL, stderr=err,
                                          env=env)
+
+    def exe_with(self, variant, patch):
+        """A copy of the program whose image `patch` has changed; same file
+        name, so that a box's caption is the same."""
+        folder = os.path.join(self.tmp, variant)
+        os.mkdir(folder)
+        exe = os.path.join(folder, os.path.basename(ARGS.exe))
+        with open(ARGS.exe, "rb") as f:
+            image = bytearray(f.read())
+        patch(image)
+        with open(exe, "wb") as f:
+            f.write(image)
+        os.chmod(exe, 0o755)
+        return exe
 
     def stderr(self):
         with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
@@ -348,6 +374,9 @@ class Window(Session):
             self.assertIn(f"_NET_WM_ACTION_{action}", allowed)
         protocols = {self.x.d.get_atom_name(a) for a in self.x.prop(win, "WM_PROTOCOLS")}
         self.assertIn("WM_DELETE_WINDOW", protocols)
+        # The name a taskbar or an icon shows is the title too.
+        self.assertEqual(bytes(self.x.prop(win, "WM_ICON_NAME")), b"Form1")
+        self.assertEqual(bytes(self.x.prop(win, "_NET_WM_ICON_NAME")), b"Form1")
 
         # The drawing area has no window: the button is the only child.
         children = self.x.children(win)
@@ -371,6 +400,29 @@ class Window(Session):
                     for r, g, b, a in ico.convert("RGBA").getdata()]
             self.assertEqual(pixels, want, f"icon {w} x {h}")
         self.assertEqual(sorted(sizes), [16, 32, 48, 64])
+
+    def test_control_characters_of_the_title(self):
+        # A caption with C0 controls (U+0001, tab, newline), DEL, a C1
+        # control (U+0085) and a Latin-1 letter. The ISO 8859-1 names hold
+        # only tab and newline of the controls: the others become '?'; the
+        # UTF-8 names keep the caption as it is.
+        caption = "F\x01\t\nm\x851\x7f\xe9"
+        text = FORMS.text()
+        for old, new in (("Caption = 'Form1'", "Caption = 'F'#1#9#10'm'#194#133'1'#127#195#169"),
+                         # Room for the longer caption in the embedded record.
+                         ("  LCLVersion = '1.0.6.0'\n", "")):
+            self.assertEqual(text.count(old), 1, old)
+            text = text.replace(old, new)
+        stream = FORMS.compile(text)
+        self.start(self.exe_with("controls", lambda image: replace_resource(image, "TFORM1", stream)))
+        shown = self.poll("the window", lambda: [w for w in self.windows() if self.x.viewable(w)])
+        self.assertEqual(len(shown), 1, "one window")
+        win = shown[0]
+        latin1 = b"F?\t\nm?1?\xe9"
+        for name in ("WM_NAME", "WM_ICON_NAME"):
+            self.assertEqual(bytes(self.x.prop(win, name)), latin1, name)
+        for name in ("_NET_WM_NAME", "_NET_WM_ICON_NAME"):
+            self.assertEqual(bytes(self.x.prop(win, name)), caption.encode(), name)
 
     def test_client_area_is_button_face_before_a_press(self):
         shot = self.start_form()
@@ -551,26 +603,28 @@ class Repaint(Session):
         self.wipe(clean)
         self.draw(clean, "space")
 
+    def check_hidden_and_shown(self, way, hide, show):
+        clean = self.start_form()
+        self.draw(clean)
+        xdotool(*hide, self.win.id)
+        self.poll("unmapped", lambda: not self.x.viewable(self.win))
+        xdotool(*show, self.win.id)
+        self.poll("mapped", lambda: self.x.viewable(self.win))
+        self.assertTrue(self.poll("active", lambda: self.x.has_keyboard(self.win)),
+                        f"{way}: the window has the keyboard again")
+        # Back where it was (the window manager may animate it there), with
+        # the line wiped and the focus mark back.
+        self.expect_change(clean, set(), f"{way}: the window as it started")
+        # The button has the focus again: Space presses it.
+        self.draw(clean, "space")
+
+    def test_minimise_and_restore_wipe_the_line(self):
+        self.check_hidden_and_shown("minimise and restore", ["windowminimize"], ["windowactivate"])
+
     def test_unmap_and_map_wipe_the_line(self):
-        ways = {
-            "minimise and restore": (["windowminimize"], ["windowactivate"]),
-            "unmap and map": (["windowunmap"], ["windowmap"]),
-        }
-        for way, (hide, show) in ways.items():
-            with self.subTest(way):
-                clean = self.start_form()
-                self.draw(clean)
-                xdotool(*hide, self.win.id)
-                self.poll("unmapped", lambda: not self.x.viewable(self.win))
-                xdotool(*show, self.win.id)
-                self.poll("mapped", lambda: self.x.viewable(self.win))
-                self.poll("active", lambda: self.x.has_keyboard(self.win))
-                # Back where it was (the window manager may animate it there),
-                # with the line wiped.
-                self.expect_change(clean, set(), f"{way}: the window as it started")
-                # The button has the focus again: Space presses it.
-                self.draw(clean, "space")
-                self.stop()
+        # Without a window manager too: then the program itself takes the
+        # keyboard back when its window is mapped again.
+        self.check_hidden_and_shown("unmap and map", ["windowunmap"], ["windowmap"])
 
     def test_resize_wipes_the_line(self):
         clean = self.start_form()
@@ -619,20 +673,6 @@ class MessageBoxSession(Session):
     """The back end's message box: found among the program's windows, read
     from its child windows (the text and the two buttons carry their texts
     as names), answered by real input."""
-
-    def exe_with(self, variant, patch):
-        """A copy of the program whose image `patch` has changed; same file
-        name, so that the box's caption is the same."""
-        folder = os.path.join(self.tmp, variant)
-        os.mkdir(folder)
-        exe = os.path.join(folder, os.path.basename(ARGS.exe))
-        with open(ARGS.exe, "rb") as f:
-            image = bytearray(f.read())
-        patch(image)
-        with open(exe, "wb") as f:
-            f.write(image)
-        os.chmod(exe, 0o755)
-        return exe
 
     def message_box(self):
         def find():
@@ -845,7 +885,10 @@ def main():
             sys.exit(f"test_x11: {tool} is not installed")
     if not os.environ.get("DISPLAY"):
         sys.exit("test_x11: run me inside x11-sandbox.sh")
-    print(f"test_x11: {ARGS.exe} on {os.environ['DISPLAY']}", flush=True)
+    view = XView()
+    wm = "with" if view.window_manager() else "without"
+    view.close()
+    print(f"test_x11: {ARGS.exe} on {os.environ['DISPLAY']}, {wm} a window manager", flush=True)
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
 
 

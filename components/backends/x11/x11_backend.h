@@ -83,9 +83,11 @@ class X11Backend final : public Backend {
 
   // ---- For the windows of the back end ----
   struct Atoms {
-    Atom wmProtocols, wmDeleteWindow, netWmName, netWmIcon, netWmPid, netWmWindowType,
-        netWmWindowTypeNormal, netWmWindowTypeDialog, netWmState, netWmStateModal, utf8String,
-        motifWmHints;
+    Atom wmProtocols, wmDeleteWindow, netWmName, netWmIconName, netWmIcon, netWmPid,
+        netWmWindowType, netWmWindowTypeNormal, netWmWindowTypeDialog, netWmState,
+        netWmStateModal, utf8String, motifWmHints;
+    Atom wmScreen;   // WM_S<screen>: the selection a window manager holds
+    Atom timestamp;  // our own property, appended to for a server time
   };
   Display* display() const { return display_; }
   int screen() const { return screen_; }
@@ -106,8 +108,26 @@ class X11Backend final : public Backend {
 
   // WM_NAME (ISO 8859-1, as far as it goes) and _NET_WM_NAME (UTF-8).
   void setWindowName(Window window, std::string_view utf8);
+  // WM_ICON_NAME and _NET_WM_ICON_NAME, the same way.
+  void setIconName(Window window, std::string_view utf8);
+
+  // Whether a window manager runs on our screen: one holds the WM_S<screen>
+  // selection (ICCCM 2.8).
+  bool windowManagerRunning();
+  // The server's time now, read from the PropertyNotify of a zero-length
+  // append to a property of `window` (which selects PropertyChangeMask),
+  // as ICCCM 2.1 says to get a time stamp without an event.
+  Time serverTime(Window window);
+  // The time of the last event that carried one: the user's action that
+  // the program is answering. The server's time when there was none.
+  Time eventTime(Window window);
+  // Gives `window` the keyboard, as of `time` (never CurrentTime: a request
+  // older than the last focus change then changes nothing, ICCCM 4.1.7).
+  void focusWindow(Window window, Time time);
   void addTarget(Window window, X11EventTarget& target, X11TopLevel& topLevel);
   void removeTarget(Window window);
+  // Whether `window` is one of ours that the program has not destroyed.
+  bool ownsWindow(XID window) const;
   // A window of ours was destroyed by another program: the program cannot
   // go on. Says so on standard error and ends the process with status 1.
   [[noreturn]] void windowLost(std::string_view what);
@@ -148,6 +168,7 @@ class X11Backend final : public Backend {
   X11Form* mainForm_ = nullptr;  // while run() shows it
   X11MessageBox* modal_ = nullptr;  // the open message box: the only window taking input
   std::bitset<256> keysDown_;       // to tell a held key's repeats from new presses
+  Time eventTime_ = CurrentTime;    // of the last event that carried a time
   bool quit_ = false;
 };
 

@@ -55,7 +55,7 @@ bool X11Backend::connect(std::string& error) {
   colormap_ = DefaultColormap(display_, screen_);
   depth_ = DefaultDepth(display_, screen_);
   trueColour_ = visual_->c_class == TrueColor;
-  x11InstallErrorHandlers();
+  x11InstallErrorHandlers(this);
   // A write to a server that has gone away must come back as an error that
   // the handler above reports, not as a signal that ends the process
   // without a word.
@@ -66,22 +66,29 @@ bool X11Backend::connect(std::string& error) {
   XkbSetDetectableAutoRepeat(display_, True, &detectable);
   detectableRepeat_ = detectable;
 
-  const char* names[] = {"WM_PROTOCOLS",
-                         "WM_DELETE_WINDOW",
-                         "_NET_WM_NAME",
-                         "_NET_WM_ICON",
-                         "_NET_WM_PID",
-                         "_NET_WM_WINDOW_TYPE",
-                         "_NET_WM_WINDOW_TYPE_NORMAL",
-                         "_NET_WM_WINDOW_TYPE_DIALOG",
-                         "_NET_WM_STATE",
-                         "_NET_WM_STATE_MODAL",
-                         "UTF8_STRING",
-                         "_MOTIF_WM_HINTS"};
-  Atom values[std::size(names)];
-  XInternAtoms(display_, const_cast<char**>(names), int(std::size(names)), False, values);
-  atoms_ = Atoms{values[0], values[1], values[2], values[3], values[4], values[5],
-                 values[6], values[7], values[8], values[9], values[10], values[11]};
+  std::string wmScreen = "WM_S" + std::to_string(screen_);
+  std::pair<Atom*, const char*> atoms[] = {
+      {&atoms_.wmProtocols, "WM_PROTOCOLS"},
+      {&atoms_.wmDeleteWindow, "WM_DELETE_WINDOW"},
+      {&atoms_.netWmName, "_NET_WM_NAME"},
+      {&atoms_.netWmIconName, "_NET_WM_ICON_NAME"},
+      {&atoms_.netWmIcon, "_NET_WM_ICON"},
+      {&atoms_.netWmPid, "_NET_WM_PID"},
+      {&atoms_.netWmWindowType, "_NET_WM_WINDOW_TYPE"},
+      {&atoms_.netWmWindowTypeNormal, "_NET_WM_WINDOW_TYPE_NORMAL"},
+      {&atoms_.netWmWindowTypeDialog, "_NET_WM_WINDOW_TYPE_DIALOG"},
+      {&atoms_.netWmState, "_NET_WM_STATE"},
+      {&atoms_.netWmStateModal, "_NET_WM_STATE_MODAL"},
+      {&atoms_.utf8String, "UTF8_STRING"},
+      {&atoms_.motifWmHints, "_MOTIF_WM_HINTS"},
+      {&atoms_.wmScreen, wmScreen.c_str()},
+      {&atoms_.timestamp, "_LINEDRAW_TIMESTAMP"},
+  };
+  char* names[std::size(atoms)];
+  Atom values[std::size(atoms)];
+  for (std::size_t i = 0; i < std::size(atoms); ++i) names[i] = const_cast<char*>(atoms[i].second);
+  XInternAtoms(display_, names, int(std::size(atoms)), False, values);
+  for (std::size_t i = 0; i < std::size(atoms); ++i) *atoms[i].first = values[i];
 
   font_ = XftFontOpenName(display_, screen_, kFontPattern);
   if (!font_)
@@ -100,6 +107,7 @@ X11Backend::~X11Backend() {
   XftColorFree(display_, visual_, colormap_, &textColour_);
   if (font_) XftFontClose(display_, font_);
   XCloseDisplay(display_);
+  x11InstallErrorHandlers(nullptr);
 }
 
 std::optional<std::vector<std::uint8_t>> X11Backend::findResource(std::string_view name) {
@@ -165,12 +173,57 @@ const std::vector<long>& X11Backend::icon() {
   return *icon_;
 }
 
-void X11Backend::setWindowName(Window window, std::string_view utf8) {
-  std::string name = latin1(utf8);
-  XChangeProperty(display_, window, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(name.data()), int(name.size()));
-  XChangeProperty(display_, window, atoms_.netWmName, atoms_.utf8String, 8, PropModeReplace,
+namespace {
+
+// A text property twice: as STRING for ICCCM's readers, as UTF-8 for EWMH's.
+void setTextProperty(Display* d, Window window, Atom latin1Name, Atom utf8Name, Atom utf8String,
+                     std::string_view utf8) {
+  std::string text = latin1(utf8);
+  XChangeProperty(d, window, latin1Name, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
+  XChangeProperty(d, window, utf8Name, utf8String, 8, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(utf8.data()), int(utf8.size()));
+}
+
+}  // namespace
+
+void X11Backend::setWindowName(Window window, std::string_view utf8) {
+  setTextProperty(display_, window, XA_WM_NAME, atoms_.netWmName, atoms_.utf8String, utf8);
+}
+
+void X11Backend::setIconName(Window window, std::string_view utf8) {
+  setTextProperty(display_, window, XA_WM_ICON_NAME, atoms_.netWmIconName, atoms_.utf8String, utf8);
+}
+
+bool X11Backend::windowManagerRunning() {
+  return XGetSelectionOwner(display_, atoms_.wmScreen) != None;
+}
+
+Time X11Backend::serverTime(Window window) {
+  XChangeProperty(display_, window, atoms_.timestamp, XA_INTEGER, 8, PropModeAppend, nullptr, 0);
+  struct Wanted {
+    Window window;
+    Atom property;
+  } wanted{window, atoms_.timestamp};
+  // Only that event is taken from the queue; the others stay in order.
+  XEvent event;
+  XIfEvent(
+      display_, &event,
+      [](Display*, XEvent* e, XPointer arg) -> Bool {
+        auto* w = reinterpret_cast<Wanted*>(arg);
+        return e->type == PropertyNotify && e->xproperty.window == w->window &&
+               e->xproperty.atom == w->property;
+      },
+      reinterpret_cast<XPointer>(&wanted));
+  return event.xproperty.time;
+}
+
+Time X11Backend::eventTime(Window window) {
+  return eventTime_ != CurrentTime ? eventTime_ : serverTime(window);
+}
+
+void X11Backend::focusWindow(Window window, Time time) {
+  XSetInputFocus(display_, window, RevertToParent, time);
 }
 
 }  // namespace forms

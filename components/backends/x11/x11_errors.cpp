@@ -27,18 +27,32 @@ std::string computeProgramName() {
   return file;
 }
 
+const X11Backend* backend = nullptr;
+
 // Xlib calls these from inside whatever call met the error, so they may
 // not use the connection; they end the process rather than return into it.
+// (The error texts come from Xlib's own tables, not from the server.)
 int onXError(Display* display, XErrorEvent* error) {
   // A focus request that raced an unmap (the window manager iconified the
   // window meanwhile) changes nothing.
   if (error->request_code == X_SetInputFocus && error->error_code == BadMatch) return 0;
-  if (error->error_code == BadWindow || error->error_code == BadDrawable)
-    x11Fatal("a window of the program was destroyed by another program");
   char text[160];
   XGetErrorText(display, error->error_code, text, sizeof text);
-  x11Fatal(std::string("X protocol error: ") + text + " (request " +
-           std::to_string(error->request_code) + ")");
+  std::string code = std::to_string(error->request_code);
+  char request[80];
+  XGetErrorDatabaseText(display, "XRequest", code.c_str(), "", request, sizeof request);
+  char resource[32];
+  std::snprintf(resource, sizeof resource, "0x%lx", error->resourceid);
+  std::string detail = std::string(text) + " in request " + code +
+                       (*request ? std::string(" (") + request + ")" : "") + " on resource " +
+                       resource;
+  // A window that the program still has is one another program destroyed
+  // (its DestroyNotify is still on the way); any other bad window is the
+  // program's own fault, and said as such.
+  if ((error->error_code == BadWindow || error->error_code == BadDrawable) && backend &&
+      backend->ownsWindow(error->resourceid))
+    x11Fatal("a window of the program was destroyed by another program (" + detail + ")");
+  x11Fatal("X protocol error: " + detail);
 }
 
 int onIOError(Display*) { x11Fatal("lost the connection to the X server"); }
@@ -51,7 +65,8 @@ void x11Fatal(const std::string& message) {
   std::_Exit(1);
 }
 
-void x11InstallErrorHandlers() {
+void x11InstallErrorHandlers(const X11Backend* owner) {
+  backend = owner;
   XSetErrorHandler(onXError);
   XSetIOErrorHandler(onIOError);
 }

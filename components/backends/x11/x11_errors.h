@@ -9,7 +9,10 @@ namespace forms {
 // process with status 1 at once: nothing of the connection is used again.
 [[noreturn]] void x11Fatal(const std::string& message);
 
-// Xlib's handlers for protocol errors and for a lost connection.
-void x11InstallErrorHandlers();
+class X11Backend;
+
+// Xlib's handlers for protocol errors and for a lost connection; `backend`
+// tells the windows of the program (nullptr once it has gone).
+void x11InstallErrorHandlers(const X11Backend* backend);
 
 }  // namespace forms

@@ -17,6 +17,41 @@ void X11Backend::removeTarget(Window window) {
   std::erase_if(targets_, [&](const Target& t) { return t.window == window; });
 }
 
+bool X11Backend::ownsWindow(XID window) const {
+  return std::any_of(targets_.begin(), targets_.end(),
+                     [&](const Target& t) { return t.window == window; });
+}
+
+namespace {
+
+// The time an event carries, or CurrentTime.
+Time timeOf(const XEvent& event, const X11Backend::Atoms& atoms) {
+  switch (event.type) {
+    case KeyPress:
+    case KeyRelease:
+      return event.xkey.time;
+    case ButtonPress:
+    case ButtonRelease:
+      return event.xbutton.time;
+    case MotionNotify:
+      return event.xmotion.time;
+    case EnterNotify:
+    case LeaveNotify:
+      return event.xcrossing.time;
+    case PropertyNotify:
+      return event.xproperty.time;
+    case ClientMessage:
+      // The window manager's WM_DELETE_WINDOW carries the time of the
+      // user's action in its second field.
+      if (event.xclient.message_type == atoms.wmProtocols && event.xclient.format == 32)
+        return Time(event.xclient.data.l[1]);
+      return CurrentTime;
+  }
+  return CurrentTime;
+}
+
+}  // namespace
+
 void X11Backend::run(BackendForm& mainForm) {
   // The core hands back only forms this back end made.
   mainForm_ = &static_cast<X11Form&>(mainForm);
@@ -47,6 +82,7 @@ bool X11Backend::trackKey(XEvent& event) {
 }
 
 void X11Backend::dispatch(XEvent& event) {
+  if (Time time = timeOf(event, atoms_); time != CurrentTime) eventTime_ = time;
   bool repeat = false;
   switch (event.type) {
     case KeymapNotify:

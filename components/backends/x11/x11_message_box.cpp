@@ -171,7 +171,7 @@ Answer X11Backend::messageBox(std::string_view title, std::string_view text) {
   if (owner && owner->window()) {
     XWindowAttributes wa;
     if (XGetWindowAttributes(display_, owner->window(), &wa) && wa.map_state == IsViewable)
-      XSetInputFocus(display_, owner->window(), RevertToParent, CurrentTime);
+      focusWindow(owner->window(), eventTime(owner->window()));
   }
   return answer;
 }

@@ -28,7 +28,7 @@ void X11TopLevel::createWindow(const Rect& outer, int width, int height, const s
   a.backing_store = NotUseful;
   a.colormap = backend_.colormap();
   a.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask |
-                 FocusChangeMask | KeymapStateMask;
+                 FocusChangeMask | KeymapStateMask | PropertyChangeMask;
   window_ = XCreateWindow(d, RootWindow(d, backend_.screen()), outer.left, outer.top,
                           unsigned(width), unsigned(height), 0, backend_.depth(), InputOutput,
                           backend_.visual(),
@@ -61,6 +61,7 @@ void X11TopLevel::createWindow(const Rect& outer, int width, int height, const s
   // Also WM_CLIENT_MACHINE and WM_LOCALE_NAME.
   XSetWMProperties(d, window_, nullptr, nullptr, nullptr, 0, &size, &wm, &classHint);
   backend_.setWindowName(window_, title_);
+  backend_.setIconName(window_, title_);
 
   const X11Backend::Atoms& atom = backend_.atoms();
   Atom protocols[] = {atom.wmDeleteWindow};
@@ -164,17 +165,14 @@ void X11TopLevel::handleEvent(const XEvent& event) {
     case FocusOut:
       onFocus(event.xfocus);
       break;
-    case MapNotify: {
-      // Without a window manager nobody gives a new window the keyboard;
-      // take it when it is nobody's (a window manager always gives it to
-      // some window of its own).
-      Window focus;
-      int revert;
-      XGetInputFocus(backend_.display(), &focus, &revert);
-      if (focus == None || focus == PointerRoot)
-        XSetInputFocus(backend_.display(), window_, RevertToParent, CurrentTime);
+    case MapNotify:
+      // A window manager gives the keyboard to the windows it maps, and
+      // after an unmap and a map; without one nobody does, so the window
+      // takes it itself, as of the map (the event carries no time: it is
+      // read from the server).
+      if (event.xmap.window == window_ && !backend_.windowManagerRunning())
+        backend_.focusWindow(window_, backend_.serverTime(window_));
       break;
-    }
     case ConfigureNotify:
       if (event.xconfigure.window == window_) resized(event.xconfigure.width, event.xconfigure.height);
       break;
