@@ -583,6 +583,31 @@ class Press(Session):
         self.wipe(clean)
         self.expect_quiet(clean, "one release, one press")
 
+    def test_release_points_at_the_edges_of_the_button(self):
+        """A press on the button clicks when the mouse button is released on
+        any of its pixels, up to its last column and row, and not one pixel
+        beyond any edge."""
+        clean = self.start_form()
+        w, h = BUTTON[2], BUTTON[3]
+        releases = [  # where, in the button's coordinates; whether it clicks
+            ((0, h // 2), True), ((-1, h // 2), False),
+            ((w - 1, h // 2), True), ((w, h // 2), False),
+            ((w // 2, 0), True), ((w // 2, -1), False),
+            ((w // 2, h - 1), True), ((w // 2, h), False),
+            ((w - 1, h - 1), True), ((w, h), False),
+        ]
+        for (x, y), clicks in releases:
+            with self.subTest(release=(x, y)):
+                xdotool("mousemove", *self.button_centre())
+                xdotool("mousedown", 1)
+                xdotool("mousemove", *self.screen_of_client(BUTTON[0] + x, BUTTON[1] + y))
+                xdotool("mouseup", 1)
+                if clicks:
+                    self.expect_change(clean, self.line_on_screen(), f"a release at {(x, y)}")
+                    self.wipe(clean)
+                else:
+                    self.expect_quiet(clean, f"a release at {(x, y)} draws nothing")
+
     def test_tab_keeps_the_focus_on_the_button(self):
         clean = self.start_form()
         xdotool("key", "Tab")
