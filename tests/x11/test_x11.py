@@ -17,6 +17,7 @@ Nothing here waits a fixed time for the program: every wait polls, with
 deadlines long enough for a machine whose CPUs other builds are using.
 """
 import argparse
+import io
 import os
 import shutil
 import signal
@@ -34,6 +35,7 @@ from form import (BUTTON, CLICK_ERROR_TEXT, FORM_CLIENT, FORM_OUTER_TOPLEFT,  # 
 import session  # noqa: E402
 from session import ScreenSession  # noqa: E402
 
+from elftools.elf.elffile import ELFFile  # noqa: E402
 from PIL import Image  # noqa: E402
 from Xlib import X, display as xdisplay, error as xerror  # noqa: E402
 from Xlib.protocol import event as xevent  # noqa: E402
@@ -71,22 +73,11 @@ class Resources:
     HEADER = 32
 
     def __init__(self, image):
-        assert image[:4] == b"\x7fELF" and image[4] == 2 and image[5] == 1, "a 64-bit ELF file"
-        shoff = struct.unpack_from("<Q", image, 0x28)[0]
-        entsize, count, names = struct.unpack_from("<HHH", image, 0x3A)
-
-        def section(i):
-            base = shoff + i * entsize
-            name = struct.unpack_from("<I", image, base)[0]
-            offset, size = struct.unpack_from("<QQ", image, base + 24)
-            return name, offset, size
-        strings = section(names)[1]
-        self.image, self.start, self.end = image, None, None
-        for i in range(count):
-            name, offset, size = section(i)
-            if image[strings + name:].split(b"\0", 1)[0] == b"linedraw_rsrc":
-                self.start, self.end = offset, offset + size
-        assert self.start is not None, "no linedraw_rsrc section"
+        section = ELFFile(io.BytesIO(bytes(image))).get_section_by_name("linedraw_rsrc")
+        assert section is not None, "no linedraw_rsrc section"
+        self.image = image
+        self.start = section["sh_offset"]
+        self.end = self.start + section["sh_size"]
 
     def records(self):
         at = self.start
