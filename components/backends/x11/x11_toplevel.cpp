@@ -142,8 +142,15 @@ void X11TopLevel::handleKey(const XKeyEvent& event, bool press, bool repeat) {
 }
 
 void X11TopLevel::onFocus(const XFocusChangeEvent& event) {
-  // The window manager's keyboard grabs (Alt+Tab and the like) move nothing.
-  if (event.mode == NotifyGrab || event.mode == NotifyUngrab) return;
+  // A keyboard grab (the window manager's Alt+Tab and the like) leaves the
+  // window active and its focus mark where it is, but the keys go to the
+  // grabbing client meanwhile: a key held now is released there, so it no
+  // longer presses the button, as when the window loses the focus.
+  if (event.mode == NotifyGrab || event.mode == NotifyUngrab) {
+    if (event.type == FocusOut && event.mode == NotifyGrab)
+      for (auto& button : buttons_) button->cancelKeys();
+    return;
+  }
   // Focus going to a window inside this one stays with it.
   bool in = event.type == FocusIn || event.detail == NotifyInferior;
   if (in == active_) return;
