@@ -608,6 +608,125 @@ class Press(Session):
         self.expect_change(clean, self.line_on_screen(), "Space after Tab")
 
 
+class Keys(Session):
+    """Key sequences on the focused button, each in a program of its own;
+    the button answers each as the Windows build's does (measured under
+    Wine). A row is its steps and, among them, what is seen: "pressed" (the
+    button's sunken look, nothing else changed), "still pressed" (and so it
+    stays for a while), "released" (raised again; only the focus mark may
+    be gone), "drawn" (the line appears, and is then wiped for the next
+    look). After the last step the window is as it started, button raised
+    and focus mark shown, and stays so."""
+
+    ROWS = {
+        "Space down, up": [("down", "space"), "pressed", ("up", "space"), "drawn"],
+        # A Space released while Alt is down is not the button's release
+        # (on Windows it is a system key): the button stays pressed until
+        # the next Space, whose release clicks once.
+        "Space down, Alt down, Space up, Alt up": [
+            "no auto-repeat", ("down", "space"), "pressed", ("down", "alt"), ("up", "space"),
+            ("up", "alt"), "still pressed", ("down", "space"), ("up", "space"), "drawn"],
+        "Space down, another window takes the keyboard, Space up there": [
+            ("down", "space"), "pressed", "away", "released", ("up", "space"), "back"],
+        # The form of that on X where the window keeps the focus: the keys
+        # go to another client's grab (a window manager's Alt+Tab).
+        "Space down, another client grabs the keyboard, Space up there": [
+            ("down", "space"), "pressed", "grab", "released", ("up", "space"), "ungrab"],
+        "Enter held": [("down", "Return"), "drawn", "held", ("up", "Return")],
+    }
+
+    def step(self, step, clean):
+        box = self.button_box()
+
+        def in_button(p):
+            return box[0] <= p[0] < box[2] and box[1] <= p[1] < box[3]
+        if isinstance(step, tuple):
+            action, key = step
+            xdotool(f"key{action}", key)
+        elif step == "no auto-repeat":
+            # Space held past the repeat delay with Alt down would repeat as
+            # Alt+Space, the window menu's key: not this row.
+            was = self.x.d.get_keyboard_control().global_auto_repeat
+            self.x.d.change_keyboard_control(auto_repeat_mode=X.AutoRepeatModeOff)
+            self.addCleanup(self.x.d.change_keyboard_control, auto_repeat_mode=was)
+            self.x.d.sync()
+        elif step == "pressed":
+            raised = clean.crop(box)
+            self.assertTrue(self.poll("the pressed look",
+                                      lambda: not screen.same(screen.grab().crop(box), raised)),
+                            "the button looks pressed")
+            self.pressed = self.settled_screen()
+            outside = {p for p in screen.diff(clean, self.pressed) if not in_button(p)}
+            self.assertEqual(outside, set(), "only the button changes while it is held")
+            self.assertLess(luminance(self.pressed.getpixel((box[0] + BUTTON[2] // 2, box[1]))),
+                            luminance(BUTTON_FACE), "sunken: no light along the top")
+        elif step == "still pressed":
+            self.expect_quiet(self.pressed, "the button stays pressed, nothing drawn")
+        elif step == "released":
+            mark = {(box[0] + x, box[1] + y) for x, y in ring(BUTTON[2], BUTTON[3], 3)}
+            last = set()
+
+            def raised():
+                nonlocal last
+                last = screen.diff(clean, screen.grab())
+                return {p for p in last if in_button(p)} <= mark
+            self.assertTrue(self.poll("the raised look", raised),
+                            f"the button raised, at most its focus mark gone: "
+                            f"{screen.describe(last)}")
+        elif step == "drawn":
+            self.expect_change(clean, self.line_on_screen(), "the press")
+            self.wipe(clean)
+        elif step == "held":
+            # Longer than the server's auto-repeat delay: a repeat that
+            # pressed again would draw the line again.
+            self.expect_quiet(clean, "the held key's repeats press nothing")
+        elif step == "away":
+            s = self.x.d.screen()
+            self.other = self.x.root.create_window(10, 10, 100, 100, 0, s.root_depth,
+                                                   background_pixel=s.white_pixel)
+            self.other.set_wm_normal_hints(flags=1, x=10, y=10)  # USPosition: off the form
+            self.other.set_wm_name("other")
+            self.other.map()
+            self.x.d.sync()
+            self.assertTrue(self.poll("the other window to be active",
+                                      lambda: self.x.has_keyboard(self.other)))
+        elif step == "back":
+            self.other.destroy()
+            self.other = None
+            self.x.d.sync()
+            xdotool("windowactivate", self.win.id)
+            self.assertTrue(self.poll("the window to be active again",
+                                      lambda: self.x.has_keyboard(self.win)))
+        elif step == "grab":
+            status = self.x.root.grab_keyboard(False, X.GrabModeAsync, X.GrabModeAsync,
+                                               X.CurrentTime)
+            self.assertEqual(status, X.GrabSuccess, "the keyboard grabbed")
+        elif step == "ungrab":
+            self.x.d.ungrab_keyboard(X.CurrentTime)
+            self.x.d.sync()
+        else:
+            raise ValueError(step)
+
+    def test_key_sequences(self):
+        for row, steps in self.ROWS.items():
+            with self.subTest(row):
+                self.other = None
+                try:
+                    clean = self.start_form()
+                    for step in steps:
+                        self.step(step, clean)
+                    self.expect_change(clean, set(), f"{row}: the window as it started")
+                    self.expect_quiet(clean, f"{row}: nothing more")
+                finally:
+                    # A row that failed half-way leaves nothing to the next.
+                    self.x.d.ungrab_keyboard(X.CurrentTime)
+                    if self.other:
+                        self.other.destroy()
+                    self.x.d.sync()
+                    xdotool("keyup", *{s[1] for s in steps if isinstance(s, tuple)})
+                    self.stop()
+
+
 class Repaint(Session):
     def draw(self, before, how="mouse"):
         self.press(how)

@@ -126,7 +126,10 @@ void X11TopLevel::destroyWindow() {
 
 void X11TopLevel::handleKey(const XKeyEvent& event, bool press, bool repeat) {
   KeySym key = XLookupKeysym(const_cast<XKeyEvent*>(&event), 0);
-  // Alt with a key is the window manager's (Alt+F4 and the like).
+  // A key with Alt down is a system key, as on Windows: pressed, it is the
+  // window manager's (Alt+F4 and the like); released, it is not the
+  // button's release either, so a Space held across an Alt stays pressed
+  // until the next Space, whose release clicks.
   if (event.state & Mod1Mask) return;
   if (press && (key == XK_Tab || key == XK_ISO_Left_Tab)) {
     moveFocus((event.state & ShiftMask) || key == XK_ISO_Left_Tab ? -1 : 1);
