@@ -167,8 +167,11 @@ Answer X11Backend::messageBox(std::string_view title, std::string_view text) {
     runUntil([&box] { return box.answered(); });
     answer = box.answer();
   }
-  // The window goes on active, with its control focused as before.
-  if (owner && owner->window()) {
+  // The window goes on active, with its control focused as before. A window
+  // manager gives the keyboard back to the window the box belonged to (our
+  // windows take the focus the passive way, ICCCM 4.1.7); without one the
+  // program does, as of the event that answered the box.
+  if (owner && owner->window() && !windowManagerRunning()) {
     XWindowAttributes wa;
     if (XGetWindowAttributes(display_, owner->window(), &wa) && wa.map_state == IsViewable)
       focusWindow(owner->window(), eventTime(owner->window()));
