@@ -25,8 +25,8 @@ native_pkgs=(cmake make g++ pkg-config python3 python3-pil libx11-dev libxft-dev
 # which reads PE images through objdump, ZIPs through zipinfo and zipnote, and
 # shows other bytes with xxd. The desktop entry and metainfo have validators.
 test_pkgs=("${run_pkgs[@]}" "${native_pkgs[@]}" libgtest-dev python3-pefile icoutils clang
-           libclang-rt-14-dev python3-xlib strip-nondeterminism diffoscope-minimal binutils
-           unzip zip xxd dpkg-dev desktop-file-utils appstream)
+           libclang-rt-14-dev python3-xlib python3-pyelftools strip-nondeterminism
+           diffoscope-minimal binutils unzip zip xxd dpkg-dev desktop-file-utils appstream)
 # Wine's 32-bit half, for running the 32-bit executable where the kernel can.
 i386_pkgs=(wine32:i386)
 

@@ -2,9 +2,10 @@
 """End-to-end tests of the native X11 build of linedraw.
 
 Run inside x11-sandbox.sh, which provides a private X screen with a window
-manager (openbox):
+manager (openbox), or without one (--no-wm: the groups that check the
+program's own focus handling are run that way too):
 
-    x11-sandbox.sh -- python3 test_x11.py --exe build/x11/src/linedraw \\
+    x11-sandbox.sh [--no-wm] -- python3 test_x11.py --exe build/x11/src/linedraw \\
         --formtool formtool --form src/unit1.form --icon src/linedraw.ico [GROUP | -k NAME]
 
 The checks are those of the Windows suite (tests/e2e/test_linedraw.py):
@@ -17,6 +18,7 @@ Nothing here waits a fixed time for the program: every wait polls, with
 deadlines long enough for a machine whose CPUs other builds are using.
 """
 import argparse
+import io
 import os
 import shutil
 import signal
@@ -34,6 +36,7 @@ from form import (BUTTON, CLICK_ERROR_TEXT, FORM_CLIENT, FORM_OUTER_TOPLEFT,  # 
 import session  # noqa: E402
 from session import ScreenSession  # noqa: E402
 
+from elftools.elf.elffile import ELFFile  # noqa: E402
 from PIL import Image  # noqa: E402
 from Xlib import X, display as xdisplay, error as xerror  # noqa: E402
 from Xlib.protocol import event as xevent  # noqa: E402
@@ -71,22 +74,11 @@ class Resources:
     HEADER = 32
 
     def __init__(self, image):
-        assert image[:4] == b"\x7fELF" and image[4] == 2 and image[5] == 1, "a 64-bit ELF file"
-        shoff = struct.unpack_from("<Q", image, 0x28)[0]
-        entsize, count, names = struct.unpack_from("<HHH", image, 0x3A)
-
-        def section(i):
-            base = shoff + i * entsize
-            name = struct.unpack_from("<I", image, base)[0]
-            offset, size = struct.unpack_from("<QQ", image, base + 24)
-            return name, offset, size
-        strings = section(names)[1]
-        self.image, self.start, self.end = image, None, None
-        for i in range(count):
-            name, offset, size = section(i)
-            if image[strings + name:].split(b"\0", 1)[0] == b"linedraw_rsrc":
-                self.start, self.end = offset, offset + size
-        assert self.start is not None, "no linedraw_rsrc section"
+        section = ELFFile(io.BytesIO(bytes(image))).get_section_by_name("linedraw_rsrc")
+        assert section is not None, "no linedraw_rsrc section"
+        self.image = image
+        self.start = section["sh_offset"]
+        self.end = self.start + section["sh_size"]
 
     def records(self):
         at = self.start
@@ -152,8 +144,17 @@ class XView:
         value = self.prop(win, "_NET_WM_NAME")
         return value.decode("utf-8") if isinstance(value, bytes) else value
 
+    def window_manager(self):
+        """Whether a window manager runs: as ICCCM says, one owns the
+        WM_S<screen> selection."""
+        owner = self.d.get_selection_owner(self.atom(f"WM_S{self.d.get_default_screen()}"))
+        return getattr(owner, "id", owner) != X.NONE
+
     def clients(self):
-        """The top-level windows the window manager manages."""
+        """The top-level windows: those the window manager manages, or
+        without one, the root's children."""
+        if not self.window_manager():
+            return self.children(self.root)
         ids = self.prop(self.root, "_NET_CLIENT_LIST")
         return [self.d.create_resource_object("window", i) for i in (ids or [])]
 
@@ -186,9 +187,12 @@ class XView:
         return value[0] if value else None
 
     def has_keyboard(self, win):
-        """The window is active and has the keyboard focus."""
+        """The window has the keyboard focus, and is the window manager's
+        active window when one runs."""
         focus = self.focus()
-        return self.active() == win.id and getattr(focus, "id", focus) == win.id
+        if getattr(focus, "id", focus) != win.id:
+            return False
+        return self.active() == win.id if self.window_manager() else True
 
     def send(self, win, dest, type_name, data, mask):
         ev = xevent.ClientMessage(window=win, client_type=self.atom(type_name),
@@ -221,6 +225,20 @@ class Session(ScreenSession, unittest.TestCase):
         with open(self.stderr_path, "wb") as err:
             self.proc = subprocess.Popen([exe or ARGS.exe], stdout=subprocess.DEVNULL, stderr=err,
                                          env=env)
+
+    def exe_with(self, variant, patch):
+        """A copy of the program whose image `patch` has changed; same file
+        name, so that a box's caption is the same."""
+        folder = os.path.join(self.tmp, variant)
+        os.mkdir(folder)
+        exe = os.path.join(folder, os.path.basename(ARGS.exe))
+        with open(ARGS.exe, "rb") as f:
+            image = bytearray(f.read())
+        patch(image)
+        with open(exe, "wb") as f:
+            f.write(image)
+        os.chmod(exe, 0o755)
+        return exe
 
     def stderr(self):
         with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
@@ -348,6 +366,9 @@ class Window(Session):
             self.assertIn(f"_NET_WM_ACTION_{action}", allowed)
         protocols = {self.x.d.get_atom_name(a) for a in self.x.prop(win, "WM_PROTOCOLS")}
         self.assertIn("WM_DELETE_WINDOW", protocols)
+        # The name a taskbar or an icon shows is the title too.
+        self.assertEqual(bytes(self.x.prop(win, "WM_ICON_NAME")), b"Form1")
+        self.assertEqual(bytes(self.x.prop(win, "_NET_WM_ICON_NAME")), b"Form1")
 
         # The drawing area has no window: the button is the only child.
         children = self.x.children(win)
@@ -371,6 +392,29 @@ class Window(Session):
                     for r, g, b, a in ico.convert("RGBA").getdata()]
             self.assertEqual(pixels, want, f"icon {w} x {h}")
         self.assertEqual(sorted(sizes), [16, 32, 48, 64])
+
+    def test_control_characters_of_the_title(self):
+        # A caption with C0 controls (U+0001, tab, newline), DEL, a C1
+        # control (U+0085) and a Latin-1 letter. The ISO 8859-1 names hold
+        # only tab and newline of the controls: the others become '?'; the
+        # UTF-8 names keep the caption as it is.
+        caption = "F\x01\t\nm\x851\x7f\xe9"
+        text = FORMS.text()
+        for old, new in (("Caption = 'Form1'", "Caption = 'F'#1#9#10'm'#194#133'1'#127#195#169"),
+                         # Room for the longer caption in the embedded record.
+                         ("  LCLVersion = '1.0.6.0'\n", "")):
+            self.assertEqual(text.count(old), 1, old)
+            text = text.replace(old, new)
+        stream = FORMS.compile(text)
+        self.start(self.exe_with("controls", lambda image: replace_resource(image, "TFORM1", stream)))
+        shown = self.poll("the window", lambda: [w for w in self.windows() if self.x.viewable(w)])
+        self.assertEqual(len(shown), 1, "one window")
+        win = shown[0]
+        latin1 = b"F?\t\nm?1?\xe9"
+        for name in ("WM_NAME", "WM_ICON_NAME"):
+            self.assertEqual(bytes(self.x.prop(win, name)), latin1, name)
+        for name in ("_NET_WM_NAME", "_NET_WM_ICON_NAME"):
+            self.assertEqual(bytes(self.x.prop(win, name)), caption.encode(), name)
 
     def test_client_area_is_button_face_before_a_press(self):
         shot = self.start_form()
@@ -531,6 +575,31 @@ class Press(Session):
         self.wipe(clean)
         self.expect_quiet(clean, "one release, one press")
 
+    def test_release_points_at_the_edges_of_the_button(self):
+        """A press on the button clicks when the mouse button is released on
+        any of its pixels, up to its last column and row, and not one pixel
+        beyond any edge."""
+        clean = self.start_form()
+        w, h = BUTTON[2], BUTTON[3]
+        releases = [  # where, in the button's coordinates; whether it clicks
+            ((0, h // 2), True), ((-1, h // 2), False),
+            ((w - 1, h // 2), True), ((w, h // 2), False),
+            ((w // 2, 0), True), ((w // 2, -1), False),
+            ((w // 2, h - 1), True), ((w // 2, h), False),
+            ((w - 1, h - 1), True), ((w, h), False),
+        ]
+        for (x, y), clicks in releases:
+            with self.subTest(release=(x, y)):
+                xdotool("mousemove", *self.button_centre())
+                xdotool("mousedown", 1)
+                xdotool("mousemove", *self.screen_of_client(BUTTON[0] + x, BUTTON[1] + y))
+                xdotool("mouseup", 1)
+                if clicks:
+                    self.expect_change(clean, self.line_on_screen(), f"a release at {(x, y)}")
+                    self.wipe(clean)
+                else:
+                    self.expect_quiet(clean, f"a release at {(x, y)} draws nothing")
+
     def test_tab_keeps_the_focus_on_the_button(self):
         clean = self.start_form()
         xdotool("key", "Tab")
@@ -538,6 +607,125 @@ class Press(Session):
         self.expect_quiet(clean, "Tab moves the focus nowhere else")
         self.press("space")
         self.expect_change(clean, self.line_on_screen(), "Space after Tab")
+
+
+class Keys(Session):
+    """Key sequences on the focused button, each in a program of its own;
+    the button answers each as the Windows build's does (measured under
+    Wine). A row is its steps and, among them, what is seen: "pressed" (the
+    button's sunken look, nothing else changed), "still pressed" (and so it
+    stays for a while), "released" (raised again; only the focus mark may
+    be gone), "drawn" (the line appears, and is then wiped for the next
+    look). After the last step the window is as it started, button raised
+    and focus mark shown, and stays so."""
+
+    ROWS = {
+        "Space down, up": [("down", "space"), "pressed", ("up", "space"), "drawn"],
+        # A Space released while Alt is down is not the button's release
+        # (on Windows it is a system key): the button stays pressed until
+        # the next Space, whose release clicks once.
+        "Space down, Alt down, Space up, Alt up": [
+            "no auto-repeat", ("down", "space"), "pressed", ("down", "alt"), ("up", "space"),
+            ("up", "alt"), "still pressed", ("down", "space"), ("up", "space"), "drawn"],
+        "Space down, another window takes the keyboard, Space up there": [
+            ("down", "space"), "pressed", "away", "released", ("up", "space"), "back"],
+        # The form of that on X where the window keeps the focus: the keys
+        # go to another client's grab (a window manager's Alt+Tab).
+        "Space down, another client grabs the keyboard, Space up there": [
+            ("down", "space"), "pressed", "grab", "released", ("up", "space"), "ungrab"],
+        "Enter held": [("down", "Return"), "drawn", "held", ("up", "Return")],
+    }
+
+    def step(self, step, clean):
+        box = self.button_box()
+
+        def in_button(p):
+            return box[0] <= p[0] < box[2] and box[1] <= p[1] < box[3]
+        if isinstance(step, tuple):
+            action, key = step
+            xdotool(f"key{action}", key)
+        elif step == "no auto-repeat":
+            # Space held past the repeat delay with Alt down would repeat as
+            # Alt+Space, the window menu's key: not this row.
+            was = self.x.d.get_keyboard_control().global_auto_repeat
+            self.x.d.change_keyboard_control(auto_repeat_mode=X.AutoRepeatModeOff)
+            self.addCleanup(self.x.d.change_keyboard_control, auto_repeat_mode=was)
+            self.x.d.sync()
+        elif step == "pressed":
+            raised = clean.crop(box)
+            self.assertTrue(self.poll("the pressed look",
+                                      lambda: not screen.same(screen.grab().crop(box), raised)),
+                            "the button looks pressed")
+            self.pressed = self.settled_screen()
+            outside = {p for p in screen.diff(clean, self.pressed) if not in_button(p)}
+            self.assertEqual(outside, set(), "only the button changes while it is held")
+            self.assertLess(luminance(self.pressed.getpixel((box[0] + BUTTON[2] // 2, box[1]))),
+                            luminance(BUTTON_FACE), "sunken: no light along the top")
+        elif step == "still pressed":
+            self.expect_quiet(self.pressed, "the button stays pressed, nothing drawn")
+        elif step == "released":
+            mark = {(box[0] + x, box[1] + y) for x, y in ring(BUTTON[2], BUTTON[3], 3)}
+            last = set()
+
+            def raised():
+                nonlocal last
+                last = screen.diff(clean, screen.grab())
+                return {p for p in last if in_button(p)} <= mark
+            self.assertTrue(self.poll("the raised look", raised),
+                            f"the button raised, at most its focus mark gone: "
+                            f"{screen.describe(last)}")
+        elif step == "drawn":
+            self.expect_change(clean, self.line_on_screen(), "the press")
+            self.wipe(clean)
+        elif step == "held":
+            # Longer than the server's auto-repeat delay: a repeat that
+            # pressed again would draw the line again.
+            self.expect_quiet(clean, "the held key's repeats press nothing")
+        elif step == "away":
+            s = self.x.d.screen()
+            self.other = self.x.root.create_window(10, 10, 100, 100, 0, s.root_depth,
+                                                   background_pixel=s.white_pixel)
+            self.other.set_wm_normal_hints(flags=1, x=10, y=10)  # USPosition: off the form
+            self.other.set_wm_name("other")
+            self.other.map()
+            self.x.d.sync()
+            self.assertTrue(self.poll("the other window to be active",
+                                      lambda: self.x.has_keyboard(self.other)))
+        elif step == "back":
+            self.other.destroy()
+            self.other = None
+            self.x.d.sync()
+            xdotool("windowactivate", self.win.id)
+            self.assertTrue(self.poll("the window to be active again",
+                                      lambda: self.x.has_keyboard(self.win)))
+        elif step == "grab":
+            status = self.x.root.grab_keyboard(False, X.GrabModeAsync, X.GrabModeAsync,
+                                               X.CurrentTime)
+            self.assertEqual(status, X.GrabSuccess, "the keyboard grabbed")
+        elif step == "ungrab":
+            self.x.d.ungrab_keyboard(X.CurrentTime)
+            self.x.d.sync()
+        else:
+            raise ValueError(step)
+
+    def test_key_sequences(self):
+        for row, steps in self.ROWS.items():
+            with self.subTest(row):
+                self.other = None
+                try:
+                    clean = self.start_form()
+                    for step in steps:
+                        self.step(step, clean)
+                    self.expect_change(clean, set(), f"{row}: the window as it started")
+                    self.expect_quiet(clean, f"{row}: nothing more")
+                finally:
+                    # A row that failed half-way leaves nothing to the next.
+                    self.x.d.ungrab_keyboard(X.CurrentTime)
+                    if self.other:
+                        self.other.destroy()
+                    self.x.d.sync()
+                    xdotool("keyup", *{s[1] for s in steps if isinstance(s, tuple)})
+                    self.stop()
 
 
 class Repaint(Session):
@@ -551,26 +739,28 @@ class Repaint(Session):
         self.wipe(clean)
         self.draw(clean, "space")
 
+    def check_hidden_and_shown(self, way, hide, show):
+        clean = self.start_form()
+        self.draw(clean)
+        xdotool(*hide, self.win.id)
+        self.poll("unmapped", lambda: not self.x.viewable(self.win))
+        xdotool(*show, self.win.id)
+        self.poll("mapped", lambda: self.x.viewable(self.win))
+        self.assertTrue(self.poll("active", lambda: self.x.has_keyboard(self.win)),
+                        f"{way}: the window has the keyboard again")
+        # Back where it was (the window manager may animate it there), with
+        # the line wiped and the focus mark back.
+        self.expect_change(clean, set(), f"{way}: the window as it started")
+        # The button has the focus again: Space presses it.
+        self.draw(clean, "space")
+
+    def test_minimise_and_restore_wipe_the_line(self):
+        self.check_hidden_and_shown("minimise and restore", ["windowminimize"], ["windowactivate"])
+
     def test_unmap_and_map_wipe_the_line(self):
-        ways = {
-            "minimise and restore": (["windowminimize"], ["windowactivate"]),
-            "unmap and map": (["windowunmap"], ["windowmap"]),
-        }
-        for way, (hide, show) in ways.items():
-            with self.subTest(way):
-                clean = self.start_form()
-                self.draw(clean)
-                xdotool(*hide, self.win.id)
-                self.poll("unmapped", lambda: not self.x.viewable(self.win))
-                xdotool(*show, self.win.id)
-                self.poll("mapped", lambda: self.x.viewable(self.win))
-                self.poll("active", lambda: self.x.has_keyboard(self.win))
-                # Back where it was (the window manager may animate it there),
-                # with the line wiped.
-                self.expect_change(clean, set(), f"{way}: the window as it started")
-                # The button has the focus again: Space presses it.
-                self.draw(clean, "space")
-                self.stop()
+        # Without a window manager too: then the program itself takes the
+        # keyboard back when its window is mapped again.
+        self.check_hidden_and_shown("unmap and map", ["windowunmap"], ["windowmap"])
 
     def test_resize_wipes_the_line(self):
         clean = self.start_form()
@@ -619,20 +809,6 @@ class MessageBoxSession(Session):
     """The back end's message box: found among the program's windows, read
     from its child windows (the text and the two buttons carry their texts
     as names), answered by real input."""
-
-    def exe_with(self, variant, patch):
-        """A copy of the program whose image `patch` has changed; same file
-        name, so that the box's caption is the same."""
-        folder = os.path.join(self.tmp, variant)
-        os.mkdir(folder)
-        exe = os.path.join(folder, os.path.basename(ARGS.exe))
-        with open(ARGS.exe, "rb") as f:
-            image = bytearray(f.read())
-        patch(image)
-        with open(exe, "wb") as f:
-            f.write(image)
-        os.chmod(exe, 0o755)
-        return exe
 
     def message_box(self):
         def find():
@@ -845,7 +1021,10 @@ def main():
             sys.exit(f"test_x11: {tool} is not installed")
     if not os.environ.get("DISPLAY"):
         sys.exit("test_x11: run me inside x11-sandbox.sh")
-    print(f"test_x11: {ARGS.exe} on {os.environ['DISPLAY']}", flush=True)
+    view = XView()
+    wm = "with" if view.window_manager() else "without"
+    view.close()
+    print(f"test_x11: {ARGS.exe} on {os.environ['DISPLAY']}, {wm} a window manager", flush=True)
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
 
 

@@ -1,40 +1,29 @@
 // The push button: a child window painted like a classic desktop button.
 #include <X11/keysym.h>
 
-#include <algorithm>
 #include <utility>
 
-#include "x11_backend.h"
+#include "x11_button.h"
+#include "x11_toplevel.h"
 #include "x11_text.h"
 
 namespace forms {
-
-namespace {
-
-// System colour indices (the Windows COLOR_* numbering).
-constexpr int kFace = 15, kShadow = 16, kText = 18, kHighlight = 20, kDarkShadow = 21, kLight = 22;
-
-// X coordinates and sizes are 16-bit: a description may say anything.
-int coordinate(std::int32_t v) { return std::clamp<std::int32_t>(v, -32768, 32767); }
-unsigned extent(std::int32_t v) { return unsigned(std::clamp<std::int32_t>(v, 1, 32767)); }
-
-}  // namespace
 
 X11PushButton::X11PushButton(X11Backend& backend, X11TopLevel& owner, const Rect& bounds,
                              std::string caption, std::function<void()> clicked)
     : backend_(backend),
       owner_(owner),
-      width_(int(extent(bounds.width))),
-      height_(int(extent(bounds.height))),
+      width_((x11Extent(bounds.width))),
+      height_((x11Extent(bounds.height))),
       caption_(buttonLabel(validUtf8(caption))),
       clicked_(std::move(clicked)) {
   Display* d = backend_.display();
   XSetWindowAttributes a{};
-  a.background_pixel = backend_.systemPixel(kFace);
+  a.background_pixel = backend_.systemPixel(kX11ButtonFace);
   a.bit_gravity = ForgetGravity;
   a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | EnterWindowMask |
                  LeaveWindowMask | StructureNotifyMask;
-  window_ = XCreateWindow(d, owner.window(), coordinate(bounds.left), coordinate(bounds.top),
+  window_ = XCreateWindow(d, owner.window(), x11Coordinate(bounds.left), x11Coordinate(bounds.top),
                           unsigned(width_), unsigned(height_), 0, backend_.depth(), InputOutput,
                           backend_.visual(), CWBackPixel | CWBitGravity | CWEventMask, &a);
   // Its caption as the window's name, so that a window list tells the
@@ -138,26 +127,26 @@ void X11PushButton::paint() {
   auto colour = [&](int index) { XSetForeground(d, gc_, backend_.systemPixel(index)); };
   auto line = [&](int x0, int y0, int x1, int y1) { XDrawLine(d, window_, gc_, x0, y0, x1, y1); };
 
-  colour(kFace);
+  colour(kX11ButtonFace);
   XFillRectangle(d, window_, gc_, 0, 0, unsigned(w), unsigned(h));
   if (pressed) {
     // Sunken flat: a dark frame with the shadow inside it.
-    colour(kDarkShadow);
+    colour(kX11DarkShadow);
     XDrawRectangle(d, window_, gc_, 0, 0, unsigned(w - 1), unsigned(h - 1));
-    colour(kShadow);
+    colour(kX11ButtonShadow);
     if (w > 2 && h > 2) XDrawRectangle(d, window_, gc_, 1, 1, unsigned(w - 3), unsigned(h - 3));
   } else {
     // Raised: light from the top left, two pixels of bevel.
-    colour(kHighlight);
+    colour(kX11ButtonHighlight);
     line(0, 0, w - 2, 0);
     line(0, 0, 0, h - 2);
-    colour(kDarkShadow);
+    colour(kX11DarkShadow);
     line(0, h - 1, w - 1, h - 1);
     line(w - 1, 0, w - 1, h - 1);
-    colour(kLight);
+    colour(kX11ButtonLight);
     line(1, 1, w - 3, 1);
     line(1, 1, 1, h - 3);
-    colour(kShadow);
+    colour(kX11ButtonShadow);
     line(1, h - 2, w - 2, h - 2);
     line(w - 2, 1, w - 2, h - 2);
   }
@@ -174,7 +163,7 @@ void X11PushButton::paint() {
   // The focus mark: a dotted rectangle inside the bevel.
   if (focused_ && windowActive_ && w > 8 && h > 8) {
     static const char dots[] = {1, 1};
-    colour(kText);
+    colour(kX11ButtonText);
     XSetLineAttributes(d, gc_, 0, LineOnOffDash, CapButt, JoinMiter);
     XSetDashes(d, gc_, 0, dots, 2);
     XDrawRectangle(d, window_, gc_, 3, 3, unsigned(w - 7), unsigned(h - 7));

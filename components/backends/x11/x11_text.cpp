@@ -76,7 +76,11 @@ std::string latin1(std::string_view utf8) {
     std::size_t n = sequenceLength(utf8.substr(at));
     if (n == 0) n = 1;
     std::uint32_t c = decode(utf8.substr(at), n);
-    out += c <= 0xFF ? char(c) : '?';
+    // STRING holds the printable characters of ISO 8859-1, tab and newline:
+    // no other C0 or C1 control, nor DEL, may reach a window manager.
+    bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
+    bool allowed = c <= 0xFF && (!control || c == '\t' || c == '\n');
+    out += allowed ? char(c) : '?';
     at += n;
   }
   return out;

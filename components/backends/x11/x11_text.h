@@ -16,7 +16,8 @@ namespace forms {
 // replaced by '?'.
 std::string validUtf8(std::string_view text);
 // Valid UTF-8 as ISO 8859-1 (the STRING encoding of X properties), with '?'
-// for characters outside it.
+// for characters outside it and for control characters other than tab and
+// newline.
 std::string latin1(std::string_view utf8);
 // A caption as a push button shows it: "&&" is "&", a single "&" (which
 // marks a keyboard mnemonic on Windows) is dropped.

@@ -1,0 +1,69 @@
+// A form of the core as an X top-level window, and the pixels drawn on it.
+#include "x11_form.h"
+
+#include <utility>
+
+#include "exception.h"
+
+namespace forms {
+
+X11Form::X11Form(X11Backend& backend, const FormSpec& params, FormEvents& events)
+    : X11TopLevel(backend),
+      events_(&events),
+      width_(x11Extent(params.bounds.width)),
+      height_(x11Extent(params.bounds.height)) {
+  Rect outer{x11Coordinate(params.bounds.left), x11Coordinate(params.bounds.top), 0, 0};
+  createWindow(outer, width_, height_, params.caption, true);
+  XGCValues v{};
+  v.graphics_exposures = False;
+  gc_ = XCreateGC(backend.display(), window_, GCGraphicsExposures, &v);
+}
+
+X11Form::~X11Form() {
+  events_ = nullptr;
+  backend_.formDestroyed(*this);
+  if (gc_) XFreeGC(backend_.display(), gc_);
+}
+
+void X11Form::addButton(const ButtonSpec& params, ButtonEvents& events) {
+  addPushButton(params.bounds, params.caption, [&events] { events.buttonClicked(); });
+}
+
+std::unique_ptr<BackendCanvas> X11Form::createCanvas(Rect) { return std::make_unique<X11Canvas>(*this); }
+
+// Closing through the window manager destroys the window, then tells the
+// core, as closing a window does on Windows.
+void X11Form::closeRequested() {
+  destroyWindow();
+  if (FormEvents* events = std::exchange(events_, nullptr)) events->formClosed();
+}
+
+void X11Form::drawPoint(std::int32_t x, std::int32_t y, Rgb colour) {
+  if (!window_) pixelNotDrawn();
+  // The server would clip it too; this saves the request.
+  if (x >= width_ || y >= height_) return;
+  Display* d = backend_.display();
+  if (!haveColour_ || colour != colour_) {
+    XSetForeground(d, gc_, backend_.pixel(colour));
+    colour_ = colour;
+    haveColour_ = true;
+  }
+  XDrawPoint(d, window_, gc_, x, y);
+  // Each pixel goes to the server at once, not when the loop next waits.
+  XFlush(d);
+}
+
+Rgb X11Canvas::systemColour(int index) { return X11Backend::systemColour(index); }
+
+std::unique_ptr<BackendForm> X11Backend::createForm(const FormSpec& params, FormEvents& events) {
+  if (!display_)
+    throw EInvalidOperation("Cannot create the window \"" + params.caption +
+                            "\": the X11 back end was not started");
+  return std::make_unique<X11Form>(*this, params, events);
+}
+
+void X11Backend::formDestroyed(const X11Form& form) {
+  if (mainForm_ == &form) mainForm_ = nullptr;
+}
+
+}  // namespace forms
