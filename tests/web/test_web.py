@@ -28,6 +28,7 @@ deadlines long enough for a machine whose CPUs other builds are using.
 import argparse
 import base64
 import io
+import math
 import os
 import shutil
 import struct
@@ -209,15 +210,20 @@ class Session(ScreenSession, unittest.TestCase):
     def find_all(self, css):
         return self.driver.find_elements(By.CSS_SELECTOR, css)
 
-    def rect(self, element):
-        """An element's rectangle in the viewport: (left, top, width, height),
-        whole pixels (the page places the window's parts on whole pixels, so
-        that a screenshot pixel is one of theirs)."""
+    def rect(self, element, whole=True):
+        """An element's rectangle in the viewport: (left, top, width, height).
+        The window's parts are on whole pixels (so that a screenshot pixel is
+        one of theirs); others (the message box, which the browser centres)
+        are given as the whole pixels they cover."""
         r = element.rect
         values = (r["x"], r["y"], r["width"], r["height"])
-        self.assertTrue(all(float(v).is_integer() for v in values),
-                        f"{element.get_attribute('outerHTML')[:80]} on whole pixels: {values}")
-        return tuple(int(v) for v in values)
+        if whole:
+            self.assertTrue(all(float(v).is_integer() for v in values),
+                            f"{element.get_attribute('outerHTML')[:80]} on whole pixels: {values}")
+            return tuple(int(v) for v in values)
+        left, top = math.floor(values[0]), math.floor(values[1])
+        right, bottom = math.ceil(values[0] + values[2]), math.ceil(values[1] + values[3])
+        return (left, top, right - left, bottom - top)
 
     def active_id(self):
         return self.driver.switch_to.active_element.get_attribute("id")
@@ -253,7 +259,7 @@ class Session(ScreenSession, unittest.TestCase):
                 and 0 <= p[1] - self.origin[1] < FORM_CLIENT[1])
 
     def centre(self, element):
-        x, y, w, h = self.rect(element)
+        x, y, w, h = self.rect(element, whole=False)
         return (x + w // 2, y + h // 2)
 
     # -- input ------------------------------------------------------------------
@@ -709,8 +715,8 @@ class MessageBoxSession(Session):
         self.assertEqual(self.find("#MessageCancel").text, "Cancel")
         # On the screen: ink in the text's rectangle, inside the box.
         shot = self.settled_screen()
-        x, y, w, h = self.rect(shown)
-        bx, by, bw, bh = self.rect(box)
+        x, y, w, h = self.rect(shown, whole=False)
+        bx, by, bw, bh = self.rect(box, whole=False)
         self.assertTrue(bx <= x and x + w <= bx + bw and by <= y and y + h <= by + bh,
                         "the text inside the box")
         ink = sum(1 for j in range(h) for i in range(w)
