@@ -67,7 +67,14 @@ PAGES = {"linedraw": "linedraw.html", "floor": "floor.html"}
 # "drawn", and in each animation frame for "frame".
 PROBE = r"""
 (() => {
-  const P = window.__bench = { keyups: [], drawn: null, frame: null, armed: false };
+  const P = window.__bench = { keyups: [], drawn: null, frame: null, armed: false,
+                               running: null };
+  // When the program's loop first waits for input (linedraw's page marks
+  // body[data-state="running"]; the floor has no such mark).
+  new MutationObserver(() => {
+    if (P.running === null && document.body && document.body.dataset.state === "running")
+      P.running = performance.now();
+  }).observe(document, { subtree: true, attributes: true, attributeFilter: ["data-state"] });
   addEventListener("keyup", e => { if (e.key === " ") P.keyups.push(e.timeStamp); }, true);
   const line = %s;
   let context = null;
@@ -226,6 +233,13 @@ class Bench:
         # the one that drew may still arrive: it finds the line drawn).
         self.wait("the page's load", lambda: self.probe(
             "document.readyState === 'complete' ? true : null"))
+        # Where the start-up went: each file's arrival, the document's
+        # parsing, the program's loop first waiting.
+        phases = self.probe(
+            "Object.assign({dom: performance.getEntriesByType('navigation')[0]"
+            ".domContentLoadedEventEnd, running: __bench.running},"
+            " Object.fromEntries(performance.getEntriesByType('resource')"
+            ".map(e => [e.name.split('/').pop(), e.responseEnd])))")
         time.sleep(0.3)
         presses, drawn = [], []
         for _ in range(PRESSES_PER_START):
@@ -248,7 +262,7 @@ class Bench:
                    != (0, 0, 0)]
         if missing:
             sys.exit(f"web_bench: {name}: the screenshot lacks {screen.describe(missing)}")
-        return {"ready": taken, "ready_drawn": drawn_at,
+        return {"ready": taken, "ready_drawn": drawn_at, "phases": phases,
                 "press": statistics.median(presses), "presses": presses,
                 "drawn": statistics.median(drawn), "drawn_all": drawn}
 

@@ -2,6 +2,7 @@
 """The web benchmark's table (markdown) from web_bench.py's JSON."""
 import argparse
 import json
+import statistics
 import subprocess
 import time
 
@@ -49,6 +50,25 @@ def main():
     parts = ", ".join(f"{name} {v[0]} ({v[1]} gzip)" for name, v in ls["files"].items())
     print()
     print(f"linedraw's files: {parts}.")
+    print()
+    print("Where the start-up goes, ms after the navigation's start (medians):")
+    print()
+    print("| | linedraw | floor |")
+    print("|---|---|---|")
+    marks = [("linedraw.js", "the script has arrived"), ("linedraw.wasm", "the .wasm has arrived"),
+             ("dom", "the document parsed (DOMContentLoaded)"),
+             ("running", "the program's loop first waits for input (Form1 shown)"),
+             (None, "the first press taken")]
+    for mark, label in marks:
+        cells = []
+        for name in ("linedraw", "floor"):
+            if mark is None:
+                values = [run["ready"] for run in r["runs"][name]]
+            else:
+                values = [run["phases"].get(mark) for run in r["runs"][name]]
+                values = [v for v in values if v is not None]
+            cells.append(f"{statistics.median(values):.1f}" if values else "—")
+        print(f"| {label} | {cells[0]} | {cells[1]} |")
 
 
 if __name__ == "__main__":
