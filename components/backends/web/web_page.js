@@ -347,11 +347,21 @@ var LinedrawPage = (function () {
       answer(CANCEL);
     });
     // Escape is Cancel; the box stays up until the program closes it.
+    // Enter presses the focused button (the browser's own), or OK when the
+    // focus is on no button.
     d.addEventListener('keydown', function (ev) {
       if (ev.key === 'Escape') {
         ev.preventDefault();
         answer(CANCEL);
+      } else if (ev.key === 'Enter' && ev.target.tagName !== 'BUTTON') {
+        ev.preventDefault();
+        answer(OK);
       }
+    });
+    // A click on the box off its buttons, or on the page behind it, leaves
+    // the focus on the box's button, as a click on a disabled window does.
+    d.addEventListener('mousedown', function (ev) {
+      if (ev.target.tagName !== 'BUTTON') ev.preventDefault();
     });
     d.addEventListener('cancel', function (ev) {
       ev.preventDefault();
@@ -398,7 +408,6 @@ var LinedrawPage = (function () {
     });
     var small = icons.filter(function (i) { return i.size === 16; })[0] || icons[0];
     if (small) {
-      document.documentElement.style.setProperty('--linedraw-icon', 'url(' + small.url + ')');
       Object.keys(forms).forEach(function (id) { forms[id].icon.src = small.url; });
     }
   }
