@@ -406,10 +406,13 @@ var LinedrawPage = (function () {
       link.sizes = icon.size + 'x' + icon.size;
       link.href = icon.url;
     });
+    Object.keys(forms).forEach(showIcon);
+  }
+
+  // The caption bar's icon: the 16 x 16 image, else the first there is.
+  function showIcon(id) {
     var small = icons.filter(function (i) { return i.size === 16; })[0] || icons[0];
-    if (small) {
-      Object.keys(forms).forEach(function (id) { forms[id].icon.src = small.url; });
-    }
+    if (small && forms[id]) forms[id].icon.src = small.url;
   }
 
   // ---- The program's start and end ----
@@ -456,15 +459,10 @@ var LinedrawPage = (function () {
     });
   }
 
-  function iconFor(id) {
-    var small = icons.filter(function (i) { return i.size === 16; })[0] || icons[0];
-    if (small && forms[id]) forms[id].icon.src = small.url;
-  }
-
   return {
     createForm: function () {
       var id = createForm.apply(null, arguments);
-      iconFor(id);
+      showIcon(id);
       return id;
     },
     destroyForm: destroyForm, showForm: showForm, addButton: addButton, addCanvas: addCanvas,
