@@ -24,6 +24,14 @@ var LinedrawPage = (function () {
   var scriptName = typeof document !== 'undefined' && document.currentScript
                        ? document.currentScript.src : '';
   var sectionBytes = new Uint8Array(0);
+  // Keys down now, by their code, and the keydown events that came while
+  // their key was already down: a held key's repeats. WebDriver and some
+  // systems send them without the repeat flag; Windows tells them by the
+  // key's previous state, as this does.
+  var keysDown = {};
+  var heldKeyEvents = new WeakSet();
+
+  function held(ev) { return ev.repeat || heldKeyEvents.has(ev); }
 
   function event(kind, id) {
     queue.push(id * 8 + kind);
@@ -251,8 +259,9 @@ var LinedrawPage = (function () {
     b.addEventListener('click', function () { event(CLICK, id); });
     b.addEventListener('keydown', function (ev) {
       // A held Enter presses once, as on Windows; the browser would press
-      // again for each of its repeats.
-      if (ev.key === 'Enter' && ev.repeat) ev.preventDefault();
+      // again for each of its repeats. One held since before the button had
+      // the focus (it answered the message box, say) presses nothing.
+      if (ev.key === 'Enter' && held(ev)) ev.preventDefault();
       // The button is the window's one tab stop: Tab keeps the focus on it.
       if (ev.key === 'Tab') ev.preventDefault();
     });
@@ -348,9 +357,12 @@ var LinedrawPage = (function () {
     });
     // Escape is Cancel; the box stays up until the program closes it.
     // Enter presses the focused button (the browser's own), or OK when the
-    // focus is on no button.
+    // focus is on no button. A key held since before the box opened (the
+    // Enter that pressed Button1, say) answers nothing.
     d.addEventListener('keydown', function (ev) {
-      if (ev.key === 'Escape') {
+      if (held(ev)) {
+        ev.preventDefault();
+      } else if (ev.key === 'Escape') {
         ev.preventDefault();
         answer(CANCEL);
       } else if (ev.key === 'Enter' && ev.target.tagName !== 'BUTTON') {
@@ -445,6 +457,13 @@ var LinedrawPage = (function () {
   function setUpPage() {
     document.body.dataset.state = 'loading';
     setUpBox();
+    document.addEventListener('keydown', function (ev) {
+      if (keysDown[ev.code]) heldKeyEvents.add(ev);
+      keysDown[ev.code] = true;
+    }, true);
+    document.addEventListener('keyup', function (ev) { delete keysDown[ev.code]; }, true);
+    // Keys released while the page had no keyboard are not seen.
+    window.addEventListener('blur', function () { keysDown = {}; });
     window.addEventListener('resize', function () {
       Object.keys(forms).forEach(function (id) {
         if (!forms[id].element.hidden) place(forms[id]);
