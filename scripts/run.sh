@@ -55,8 +55,13 @@ elif [ "${1:-}" = "--web" ]; then
   server=$!
   trap 'kill "$server" 2>/dev/null' EXIT INT TERM
   sleep 0.5
-  if command -v xdg-open >/dev/null; then xdg-open "$url" >/dev/null 2>&1 || true
-  elif command -v chromium >/dev/null; then chromium "$url" >/dev/null 2>&1 &
+  # A browser is not started as root (Chromium would need its sandbox off).
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "Open that address in a browser (none is started for root)."
+  elif command -v xdg-open >/dev/null; then
+    xdg-open "$url" >/dev/null 2>&1 || true
+  elif command -v chromium >/dev/null; then
+    chromium "$url" >/dev/null 2>&1 &
   fi
   wait "$server"
   exit 0
