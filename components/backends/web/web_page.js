@@ -18,7 +18,7 @@ var LinedrawPage = (function () {
   var wake = null;
   var nextId = 1;
   var forms = {};     // id -> form record
-  var canvases = {};  // id -> {element, context, style}
+  var canvases = {};  // id -> {element, context, style, form}
   var icons = [];     // [{size, url}] of the program's icon
   var boxReturnFocus = null;
   var scriptName = typeof document !== 'undefined' && document.currentScript
@@ -42,10 +42,11 @@ var LinedrawPage = (function () {
     }
   }
 
-  // A repaint already waiting covers the whole window: one is enough.
+  // A repaint last in the queue covers the whole window: a second one right
+  // behind it would change nothing (a resize by the mouse makes many).
   function repaintLater(form) {
     var code = form.id * 8 + REPAINT;
-    if (queue.indexOf(code) < 0) event(REPAINT, form.id);
+    if (queue[queue.length - 1] !== code) event(REPAINT, form.id);
   }
 
   function nextEvent() {
@@ -112,7 +113,7 @@ var LinedrawPage = (function () {
     var id = nextId++;
     var e = element('div', 'window');
     e.hidden = true;
-    e.setAttribute('role', 'dialog');
+    e.setAttribute('role', 'region');
     e.setAttribute('aria-label', caption);
     var bar = element('div', 'caption', e);
     var icon = element('img', 'icon', bar);
