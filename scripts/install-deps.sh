@@ -2,6 +2,7 @@
 # Installs the Debian packages linedraw needs, only those that are missing.
 #   install-deps.sh run     what running the program needs
 #   install-deps.sh native  what building and running the native X11 program needs
+#   install-deps.sh web     what building the web page and running it in Chromium needs
 #   install-deps.sh test    what building everything and running every test needs
 # Then, except for the native build, it makes sure 32-bit programs run here
 # (setup-i386.sh), since the product is the 32-bit executable and Wine's
@@ -18,10 +19,12 @@ run_pkgs=(cmake make g++ g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-
 # private screen for running it without a display.
 native_pkgs=(cmake make g++ pkg-config python3 libx11-dev libxft-dev libfontconfig-dev
              fonts-dejavu-core xvfb openbox xdotool imagemagick x11-utils)
-# The web build's tests: real headless Chromium driven through WebDriver.
-web_test_pkgs=(chromium chromium-driver python3-selenium)
-test_pkgs=("${run_pkgs[@]}" "${native_pkgs[@]}" "${web_test_pkgs[@]}" libgtest-dev python3-pefile
-           icoutils clang libclang-rt-14-dev python3-xlib)
+# The web build: Emscripten (its LLVM brings llvm-objcopy, which adds the
+# resources to the module), Pillow for the icon, and headless Chromium driven
+# by Selenium for running it without a display and for its tests.
+web_pkgs=(cmake make python3 python3-pil emscripten chromium chromium-driver python3-selenium)
+test_pkgs=("${run_pkgs[@]}" "${native_pkgs[@]}" "${web_pkgs[@]}" libgtest-dev python3-pefile icoutils clang
+           libclang-rt-14-dev python3-xlib)
 # Wine's 32-bit half, for running the 32-bit executable where the kernel can.
 i386_pkgs=(wine32:i386)
 
@@ -29,8 +32,9 @@ i386=yes
 case "$purpose" in
   run) wanted=("${run_pkgs[@]}" "${i386_pkgs[@]}") ;;
   native) wanted=("${native_pkgs[@]}"); i386= ;;
+  web) wanted=("${web_pkgs[@]}"); i386= ;;
   test) wanted=("${test_pkgs[@]}" "${i386_pkgs[@]}") ;;
-  *) echo "usage: $0 run|native|test" >&2; exit 2 ;;
+  *) echo "usage: $0 run|native|web|test" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -2,9 +2,9 @@
 # Builds linedraw from nothing and runs every test: the host build (the
 # program on the headless screen, the form stream, the form tool), the native
 # X11 build (end-to-end on a private X screen), the web build (end-to-end in
-# headless Chromium), the 32-bit and 64-bit Windows
-# executables (static checks, and end-to-end under Wine where this machine can
-# run them), and the form reader's fuzz replay.
+# headless Chromium), the 32-bit and 64-bit Windows executables (static
+# checks, and end-to-end under Wine where this machine can run them), and the
+# form reader's fuzz replay.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

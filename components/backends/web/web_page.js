@@ -18,12 +18,20 @@ var LinedrawPage = (function () {
   var wake = null;
   var nextId = 1;
   var forms = {};     // id -> form record
-  var canvases = {};  // id -> {element, context, style}
+  var canvases = {};  // id -> {element, context, style, form}
   var icons = [];     // [{size, url}] of the program's icon
   var boxReturnFocus = null;
   var scriptName = typeof document !== 'undefined' && document.currentScript
                        ? document.currentScript.src : '';
   var sectionBytes = new Uint8Array(0);
+  // Keys down now, by their code, and the keydown events that came while
+  // their key was already down: a held key's repeats. WebDriver and some
+  // systems send them without the repeat flag; Windows tells them by the
+  // key's previous state, as this does.
+  var keysDown = {};
+  var heldKeyEvents = new WeakSet();
+
+  function held(ev) { return ev.repeat || heldKeyEvents.has(ev); }
 
   function event(kind, id) {
     queue.push(id * 8 + kind);
@@ -34,10 +42,11 @@ var LinedrawPage = (function () {
     }
   }
 
-  // A repaint already waiting covers the whole window: one is enough.
+  // A repaint last in the queue covers the whole window: a second one right
+  // behind it would change nothing (a resize by the mouse makes many).
   function repaintLater(form) {
     var code = form.id * 8 + REPAINT;
-    if (queue.indexOf(code) < 0) event(REPAINT, form.id);
+    if (queue[queue.length - 1] !== code) event(REPAINT, form.id);
   }
 
   function nextEvent() {
@@ -104,7 +113,7 @@ var LinedrawPage = (function () {
     var id = nextId++;
     var e = element('div', 'window');
     e.hidden = true;
-    e.setAttribute('role', 'dialog');
+    e.setAttribute('role', 'region');
     e.setAttribute('aria-label', caption);
     var bar = element('div', 'caption', e);
     var icon = element('img', 'icon', bar);
@@ -251,8 +260,9 @@ var LinedrawPage = (function () {
     b.addEventListener('click', function () { event(CLICK, id); });
     b.addEventListener('keydown', function (ev) {
       // A held Enter presses once, as on Windows; the browser would press
-      // again for each of its repeats.
-      if (ev.key === 'Enter' && ev.repeat) ev.preventDefault();
+      // again for each of its repeats. One held since before the button had
+      // the focus (it answered the message box, say) presses nothing.
+      if (ev.key === 'Enter' && held(ev)) ev.preventDefault();
       // The button is the window's one tab stop: Tab keeps the focus on it.
       if (ev.key === 'Tab') ev.preventDefault();
     });
@@ -347,11 +357,24 @@ var LinedrawPage = (function () {
       answer(CANCEL);
     });
     // Escape is Cancel; the box stays up until the program closes it.
+    // Enter presses the focused button (the browser's own), or OK when the
+    // focus is on no button. A key held since before the box opened (the
+    // Enter that pressed Button1, say) answers nothing.
     d.addEventListener('keydown', function (ev) {
-      if (ev.key === 'Escape') {
+      if (held(ev)) {
+        ev.preventDefault();
+      } else if (ev.key === 'Escape') {
         ev.preventDefault();
         answer(CANCEL);
+      } else if (ev.key === 'Enter' && ev.target.tagName !== 'BUTTON') {
+        ev.preventDefault();
+        answer(OK);
       }
+    });
+    // A click on the box off its buttons, or on the page behind it, leaves
+    // the focus on the box's button, as a click on a disabled window does.
+    d.addEventListener('mousedown', function (ev) {
+      if (ev.target.tagName !== 'BUTTON') ev.preventDefault();
     });
     d.addEventListener('cancel', function (ev) {
       ev.preventDefault();
@@ -396,11 +419,13 @@ var LinedrawPage = (function () {
       link.sizes = icon.size + 'x' + icon.size;
       link.href = icon.url;
     });
+    Object.keys(forms).forEach(showIcon);
+  }
+
+  // The caption bar's icon: the 16 x 16 image, else the first there is.
+  function showIcon(id) {
     var small = icons.filter(function (i) { return i.size === 16; })[0] || icons[0];
-    if (small) {
-      document.documentElement.style.setProperty('--linedraw-icon', 'url(' + small.url + ')');
-      Object.keys(forms).forEach(function (id) { forms[id].icon.src = small.url; });
-    }
+    if (small && forms[id]) forms[id].icon.src = small.url;
   }
 
   // ---- The program's start and end ----
@@ -433,6 +458,13 @@ var LinedrawPage = (function () {
   function setUpPage() {
     document.body.dataset.state = 'loading';
     setUpBox();
+    document.addEventListener('keydown', function (ev) {
+      if (keysDown[ev.code]) heldKeyEvents.add(ev);
+      keysDown[ev.code] = true;
+    }, true);
+    document.addEventListener('keyup', function (ev) { delete keysDown[ev.code]; }, true);
+    // Keys released while the page had no keyboard are not seen.
+    window.addEventListener('blur', function () { keysDown = {}; });
     window.addEventListener('resize', function () {
       Object.keys(forms).forEach(function (id) {
         if (!forms[id].element.hidden) place(forms[id]);
@@ -447,15 +479,10 @@ var LinedrawPage = (function () {
     });
   }
 
-  function iconFor(id) {
-    var small = icons.filter(function (i) { return i.size === 16; })[0] || icons[0];
-    if (small && forms[id]) forms[id].icon.src = small.url;
-  }
-
   return {
     createForm: function () {
       var id = createForm.apply(null, arguments);
-      iconFor(id);
+      showIcon(id);
       return id;
     },
     destroyForm: destroyForm, showForm: showForm, addButton: addButton, addCanvas: addCanvas,
