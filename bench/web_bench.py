@@ -80,7 +80,7 @@ PROBE = r"""
   let context = null;
   function complete() {
     if (!context) {
-      const c = document.getElementById("PaintBox1");
+      const c = document.querySelector("canvas.paintbox");
       if (!c) return false;
       context = c.getContext("2d");
       if (!context) throw new Error("PaintBox1 has no 2D context");
@@ -112,7 +112,7 @@ PROBE = r"""
   };
   P.clear = () => {
     P.armed = false;
-    const c = document.getElementById("PaintBox1");
+    const c = document.querySelector("canvas.paintbox");
     c.getContext("2d").clearRect(0, 0, c.width, c.height);
   };
   // From the start: the start-up run watches for the first line.
@@ -256,7 +256,7 @@ class Bench:
             drawn.append(t_drawn - keyups[0])
         shot = self.browser.screenshot()
         client = self.driver.execute_script(
-            "const r = document.getElementById('PaintBox1').getBoundingClientRect();"
+            "const r = document.querySelector('canvas.paintbox').getBoundingClientRect();"
             "return [r.left, r.top];")
         missing = [p for p in LINE if shot.getpixel((int(client[0]) + p[0], int(client[1]) + p[1]))
                    != (0, 0, 0)]

@@ -228,25 +228,30 @@ class Session(ScreenSession, unittest.TestCase):
     def active_id(self):
         return self.driver.switch_to.active_element.get_attribute("id")
 
+    def button_focused(self):
+        """Button1 has the keyboard focus."""
+        buttons = self.find_all(".window .client button.push")
+        return len(buttons) == 1 and self.driver.switch_to.active_element == buttons[0]
+
     def form(self):
         """Form1, once it is shown and its loop waits for input."""
         def shown():
             if self.proc.state()[0] != "running":
                 return None
-            forms = self.find_all("#Form1")
+            forms = self.find_all(".window")
             return forms if forms and forms[0].is_displayed() else None
         forms = self.poll("the window", shown)
         self.assertTrue(forms, f"no window Form1 appeared; state {self.proc.state()}")
-        self.assertEqual(len(self.find_all(".window")), 1, "exactly one window")
-        self.assertTrue(self.poll("the button to have the focus",
-                                  lambda: self.active_id() == "Button1"),
+        self.assertEqual(len(forms), 1, "exactly one window")
+        self.assertEqual(forms[0].find_element(By.CSS_SELECTOR, ".caption .title").text, "Form1")
+        self.assertTrue(self.poll("the button to have the focus", self.button_focused),
                         "Button1 has the focus")
         return forms[0]
 
     def start_form(self, folder=None):
         self.open(folder)
         self.win = self.form()
-        self.origin = self.rect(self.find("#Form1 .client"))[:2]
+        self.origin = self.rect(self.find(".window .client"))[:2]
         # The first paint settles before anything is compared with it.
         return self.settled_screen()
 
@@ -350,29 +355,32 @@ class Window(Session):
         self.start_form()
         frame = self.rect(self.win)
         self.assertEqual(frame[:2], FORM_OUTER_TOPLEFT, "the window's outer corner")
-        client = self.rect(self.find("#Form1 .client"))
+        client = self.rect(self.find(".window .client"))
         self.assertEqual(client[2:], FORM_CLIENT, "client size")
         self.assertTrue(frame[0] <= client[0] and client[0] + client[2] <= frame[0] + frame[2]
                         and frame[1] < client[1]
                         and client[1] + client[3] <= frame[1] + frame[3],
                         f"the client area {client} inside the frame {frame}, below its caption")
-        caption = self.rect(self.find("#Form1 .caption"))
+        caption = self.rect(self.find(".window .caption"))
         self.assertTrue(caption[1] < client[1] and caption[3] > 0, "a caption bar above the client")
-        self.assertEqual(self.find("#Form1 .caption .title").text, "Form1")
+        self.assertEqual(self.find(".window .caption .title").text, "Form1")
         for part in ("minimize", "maximize", "close"):
-            self.assertTrue(self.find(f"#Form1 .caption button.{part}").is_displayed(), part)
-        edges = {e.get_attribute("data-edge") for e in self.find_all("#Form1 .edge")}
+            self.assertTrue(self.find(f".window .caption button.{part}").is_displayed(), part)
+        edges = {e.get_attribute("data-edge") for e in self.find_all(".window .edge")}
         self.assertEqual(edges, {"n", "s", "e", "w", "ne", "nw", "se", "sw"}, "resizable by every edge")
 
         def in_client(element):
             x, y, w, h = self.rect(element)
             return (x - client[0], y - client[1], w, h)
-        self.assertEqual(in_client(self.find("#Form1 .client canvas#PaintBox1")), AREA)
-        button = self.find("#Form1 .client button#Button1")
+        (area,) = self.find_all(".window canvas")
+        self.assertEqual(in_client(area), AREA)
+        self.assertEqual(area.get_attribute("class"), "paintbox")
+        button = self.find(".window .client button.push")
+        self.assertEqual(button.tag_name, "button", "a real button")
         self.assertEqual(in_client(button), BUTTON)
         self.assertEqual(button.text, "Button1")
-        self.assertEqual(self.find_all("#Form1 .client button"), [button], "one button")
-        self.assertEqual(self.active_id(), "Button1", "focused at start")
+        self.assertEqual(self.find_all(".window .client button"), [button], "one button")
+        self.assertTrue(self.button_focused(), "focused at start")
         # Everything the page uses came from its own folder, and nothing failed.
         self.assertEqual(sorted({(p, s) for _, p, s in self.site.requests}),
                          [("/linedraw.html", 200), ("/linedraw.js", 200), ("/linedraw.wasm", 200)])
@@ -408,7 +416,7 @@ class Window(Session):
         images = self.icon_images()
         # The caption's icon, on the screen: the 16-pixel image over the
         # caption bar's colour.
-        icon = self.find("#Form1 .caption img.icon")
+        icon = self.find(".window .caption img.icon")
         x, y, w, h = self.rect(icon)
         self.assertEqual((w, h), (16, 16))
         background = shot.getpixel((x - 1, y + h // 2))
@@ -472,7 +480,7 @@ class Window(Session):
         self.pointer(("move", *self.button_centre()), ("down",),
                      ("move", box[2] + 30, box[1] - 30), ("up",), ("move", *REST))
         self.expect_quiet(clean, "a release outside the button draws nothing")
-        self.assertEqual(self.active_id(), "Button1")
+        self.assertTrue(self.button_focused())
 
     def test_kept_on_a_small_page(self):
         self.driver.set_window_size(*SMALL_WINDOW)
@@ -486,7 +494,7 @@ class Window(Session):
         # narrower than the page, its left part otherwise.
         self.assertTrue(x + w <= width or x == 0, f"window {(x, y, w, h)} on a {width}-wide page")
         self.assertTrue(y + h <= height or y == 0, f"window {(x, y, w, h)} on a {height}-high page")
-        caption = self.rect(self.find("#Form1 .caption"))
+        caption = self.rect(self.find(".window .caption"))
         self.assertLessEqual(caption[1] + caption[3], height, "the caption bar in sight")
 
 
@@ -512,7 +520,7 @@ class Press(Session):
         """Client coordinates of the canvas's pixels that are not transparent,
         each of them black and opaque, read back from the canvas."""
         data = self.driver.execute_script(
-            "const c = document.getElementById('PaintBox1');"
+            "const c = document.querySelector('.window canvas.paintbox');"
             "const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;"
             "const out = [];"
             "for (let i = 0; i < d.length; i += 4) if (d[i + 3])"
@@ -571,17 +579,17 @@ class Press(Session):
     def test_tab_keeps_the_focus_on_the_button(self):
         clean = self.start_form()
         self.key("Tab")
-        self.assertEqual(self.active_id(), "Button1", "after Tab")
+        self.assertTrue(self.button_focused(), "after Tab")
         ActionChains(self.driver).key_down(Keys.SHIFT).key_down(Keys.TAB) \
             .key_up(Keys.TAB).key_up(Keys.SHIFT).perform()
-        self.assertEqual(self.active_id(), "Button1", "after Shift+Tab")
+        self.assertTrue(self.button_focused(), "after Shift+Tab")
         self.expect_quiet(clean, "Tab moves the focus nowhere else")
         self.draw(clean, "space")
 
 
 class Repaint(Session):
     def caption_button(self, name):
-        return self.find(f"#Form1 .caption button.{name}")
+        return self.find(f".window .caption button.{name}")
 
     def test_minimise_and_restore_wipe_the_line(self):
         clean = self.start_form()
@@ -596,7 +604,7 @@ class Repaint(Session):
         self.poll("restored", lambda: "minimized" not in self.win.get_attribute("class").split())
         self.pointer(("move", *REST))
         self.expect_change(clean, set(), "the window as it started")
-        self.assertEqual(self.active_id(), "Button1", "the focus back on the button")
+        self.assertTrue(self.button_focused(), "the focus back on the button")
         self.draw(clean, "space")
 
     def test_maximise_and_restore_wipe_the_line(self):
@@ -604,19 +612,19 @@ class Repaint(Session):
         self.draw(clean)
         self.click_at(*self.centre(self.caption_button("maximize")))
         self.poll("maximised", lambda: "maximized" in self.win.get_attribute("class").split())
-        self.origin = self.rect(self.find("#Form1 .client"))[:2]
+        self.origin = self.rect(self.find(".window .client"))[:2]
         shot = self.settled_screen()
         drawn = {p for p in self.line_on_screen() if shot.getpixel(p) != BUTTON_FACE}
         self.assertEqual(drawn, set(), f"maximising wiped the line: {screen.describe(drawn)}")
         self.click_at(*self.centre(self.caption_button("maximize")))
         self.poll("restored", lambda: "maximized" not in self.win.get_attribute("class").split())
-        self.origin = self.rect(self.find("#Form1 .client"))[:2]
+        self.origin = self.rect(self.find(".window .client"))[:2]
         self.pointer(("move", *REST))
         self.expect_change(clean, set(), "the window as it started")
         self.draw(clean, "space")
 
     def resize_by_corner(self, dx, dy):
-        corner = self.find("#Form1 .edge[data-edge='se']")
+        corner = self.find(".window .edge[data-edge='se']")
         start = self.centre(corner)
         self.drag(start, (start[0] + dx, start[1] + dy))
 
@@ -625,25 +633,25 @@ class Repaint(Session):
         self.draw(clean)
         self.resize_by_corner(40, 30)
         want = (FORM_CLIENT[0] + 40, FORM_CLIENT[1] + 30)
-        self.poll("resized", lambda: self.rect(self.find("#Form1 .client"))[2:] == want)
-        self.assertEqual(self.rect(self.find("#Form1 .client"))[2:], want, "the new client size")
+        self.poll("resized", lambda: self.rect(self.find(".window .client"))[2:] == want)
+        self.assertEqual(self.rect(self.find(".window .client"))[2:], want, "the new client size")
         self.assertEqual(self.rect(self.win)[:2], FORM_OUTER_TOPLEFT, "the corner stays")
         shot = self.settled_screen()
         drawn = {p for p in self.line_on_screen() if shot.getpixel(p) != BUTTON_FACE}
         self.assertEqual(drawn, set(), f"the resize wiped the line: {screen.describe(drawn)}")
         # The drawing area and the button stay where they were.
-        client = self.rect(self.find("#Form1 .client"))
-        x, y, w, h = self.rect(self.find("#Button1"))
+        client = self.rect(self.find(".window .client"))
+        x, y, w, h = self.rect(self.find(".window .client button.push"))
         self.assertEqual((x - client[0], y - client[1], w, h), BUTTON)
-        self.assertEqual(self.active_id(), "Button1")
+        self.assertTrue(self.button_focused())
         self.draw(shot, "space")
 
     def test_shrunk_window_hides_that_part_of_the_line(self):
         self.start_form()
         cw, ch = 200, 150
         self.resize_by_corner(cw - FORM_CLIENT[0], ch - FORM_CLIENT[1])
-        self.poll("resized", lambda: self.rect(self.find("#Form1 .client"))[2:] == (cw, ch))
-        self.assertEqual(self.rect(self.find("#Form1 .client"))[2:], (cw, ch))
+        self.poll("resized", lambda: self.rect(self.find(".window .client"))[2:] == (cw, ch))
+        self.assertEqual(self.rect(self.find(".window .client"))[2:], (cw, ch))
         before = self.settled_screen()
         self.expect_press_in_shrunk_window(before, cw, ch)
 
@@ -657,25 +665,25 @@ class Repaint(Session):
     def test_moving_the_window_keeps_the_line(self):
         clean = self.start_form()
         self.draw(clean)
-        title = self.find("#Form1 .caption .title")
+        title = self.find(".window .caption .title")
         start = self.centre(title)
         self.drag(start, (start[0] - 100, start[1] - 60))
         self.poll("moved", lambda: self.rect(self.win)[:2] == (FORM_OUTER_TOPLEFT[0] - 100,
                                                                FORM_OUTER_TOPLEFT[1] - 60))
-        self.origin = self.rect(self.find("#Form1 .client"))[:2]
+        self.origin = self.rect(self.find(".window .client"))[:2]
         shot = self.settled_screen()
         missing = {p for p in self.line_on_screen() if shot.getpixel(p) != (0, 0, 0)}
         self.assertEqual(missing, set(), f"the line moved with the window: {screen.describe(missing)}")
-        self.assertEqual(self.active_id(), "Button1")
+        self.assertTrue(self.button_focused())
 
 
 class Close(Session):
     def test_close_button_ends_with_status_0(self):
         clean = self.start_form()
         self.draw(clean)
-        self.click_at(*self.centre(self.find("#Form1 .caption button.close")))
+        self.click_at(*self.centre(self.find(".window .caption button.close")))
         self.assertEqual(self.wait_exit(), 0)
-        self.assertEqual(self.find_all("#Form1"), [], "the window is gone")
+        self.assertEqual(self.find_all(".window"), [], "the window is gone")
         self.assertEqual(self.find("#status").text, "linedraw ended with exit status 0.")
         self.assertTrue(self.find("#status").is_displayed())
 
@@ -800,7 +808,7 @@ class ClickError(MessageBoxSession):
                 self.poll("the box to go", lambda: not box.is_displayed())
                 self.assertIsNone(self.proc.poll(), "the program goes on")
                 self.assertTrue(self.poll("the focus back on the button",
-                                          lambda: self.active_id() == "Button1"))
+                                          self.button_focused))
                 self.pointer(("move", *REST))
                 self.expect_change(clean, set(), "the window after OK, as it started")
 
