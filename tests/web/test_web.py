@@ -316,6 +316,20 @@ class Session(ScreenSession, unittest.TestCase):
         self.driver.close()
         self.driver.switch_to.window(mine)
 
+    def caption_button(self, name):
+        return self.find(f".window .caption button.{name}")
+
+    def window_has_class(self, name):
+        return name in self.win.get_attribute("class").split()
+
+    def minimise_and_restore(self):
+        """The caption bar's minimise button, then the same button again,
+        which restores; each change awaited."""
+        self.click_at(*self.centre(self.caption_button("minimize")))
+        self.poll("minimised", lambda: self.window_has_class("minimized"))
+        self.click_at(*self.centre(self.caption_button("minimize")))
+        self.poll("restored", lambda: not self.window_has_class("minimized"))
+
     def expect_quiet(self, before, what):
         """Nothing on the screen changes from `before` for a while."""
         deadline = time.monotonic() + QUIET
@@ -547,10 +561,11 @@ class Press(Session):
         self.key_down("Return")
         self.addCleanup(self.key_up, "Return")
         self.expect_change(clean, self.line_on_screen(), "Enter down")
-        # The line wiped while the key is held (the page hidden and shown),
-        # then the key's repeat: a second key-down with no release between,
-        # which must not press again.
-        self.hide_and_show()
+        # The line wiped while the key is held (the window minimised and
+        # restored from its caption bar, which takes no focus), then the
+        # key's repeat: a second key-down with no release between, which
+        # must not press again.
+        self.minimise_and_restore()
         self.expect_change(clean, set(), "the line wiped")
         self.key_down("Return")
         self.expect_quiet(clean, "the held key's repeat presses nothing")
@@ -572,7 +587,7 @@ class Press(Session):
         self.expect_quiet(held, "the held key's repeat presses nothing")
         self.key_up("space")
         self.expect_change(clean, self.line_on_screen(), "the release of Space")
-        self.hide_and_show()
+        self.minimise_and_restore()
         self.expect_change(clean, set(), "the line wiped")
         self.expect_quiet(clean, "one release, one press")
 
@@ -588,9 +603,6 @@ class Press(Session):
 
 
 class Repaint(Session):
-    def caption_button(self, name):
-        return self.find(f".window .caption button.{name}")
-
     def test_minimise_and_restore_wipe_the_line(self):
         clean = self.start_form()
         self.draw(clean)
