@@ -159,29 +159,52 @@ class DevTools:
 
     async def _startup(self, page_url, period):
         ids = itertools.count(1)
+        answers, arrived = {}, {}
         async with trio_websocket.open_websocket_url(self.url) as ws:
-            async def call(method, **params):
+            async def send(method, **params):
                 i = next(ids)
+                arrived[i] = trio.Event()
                 await ws.send_message(json.dumps({"id": i, "method": method, "params": params}))
+                return i
+
+            async def call(method, **params):
+                i = await send(method, **params)
+                await arrived[i].wait()
+                message = answers.pop(i)
+                if "error" in message:
+                    raise RuntimeError(f"{method}: {message['error']}")
+                return message["result"]
+
+            async def read():
                 while True:
                     message = json.loads(await ws.get_message())
-                    if message.get("id") == i:
-                        if "error" in message:
-                            raise RuntimeError(f"{method}: {message['error']}")
-                        return message["result"]
-            with trio.fail_after(TIMEOUT):
-                await call("Page.navigate", url=page_url)
+                    if message.get("id") in arrived:
+                        answers[message["id"]] = message
+                        arrived[message["id"]].set()
+
+            async def press():
+                # Sent without waiting for each answer: while the page is
+                # busy the browser queues them, as it queues a user's keys.
                 while True:
                     t = trio.current_time()
-                    await call("Input.dispatchKeyEvent", type="keyDown", text=" ", **self.SPACE)
-                    await call("Input.dispatchKeyEvent", type="keyUp", **self.SPACE)
-                    result = await call("Runtime.evaluate", returnByValue=True, expression=(
-                        "location.href === %s && window.__bench ? __bench.drawn : null"
-                        % json.dumps(page_url)))
-                    value = result["result"].get("value")
-                    if value is not None:
-                        return value
+                    await send("Input.dispatchKeyEvent", type="keyDown", text=" ", **self.SPACE)
+                    await send("Input.dispatchKeyEvent", type="keyUp", **self.SPACE)
                     await trio.sleep_until(t + period)
+
+            with trio.fail_after(TIMEOUT):
+                async with trio.open_nursery() as nursery:
+                    nursery.start_soon(read)
+                    await call("Page.navigate", url=page_url)
+                    nursery.start_soon(press)
+                    while True:
+                        result = await call("Runtime.evaluate", returnByValue=True, expression=(
+                            "location.href === %s && window.__bench ? __bench.drawn : null"
+                            % json.dumps(page_url)))
+                        value = result["result"].get("value")
+                        if value is not None:
+                            nursery.cancel_scope.cancel()
+                            return value
+                        await trio.sleep(0.02)
 
 
 class Bench:
@@ -229,10 +252,20 @@ class Bench:
         taken = max((k for k in keyups if k <= drawn_at), default=None)
         if taken is None:
             sys.exit(f"web_bench: {name}: a line with no key release before it")
-        # Settled: the loading over and nothing pending (a press sent after
-        # the one that drew may still arrive: it finds the line drawn).
+        # Settled: the loading over and nothing pending (presses sent after
+        # the one that drew may still arrive: they find the line drawn).
         self.wait("the page's load", lambda: self.probe(
             "document.readyState === 'complete' ? true : null"))
+        count = [-1]
+
+        def quiet():
+            now = self.probe("__bench.keyups.length")
+            if now == count[0]:
+                return True
+            count[0] = now
+            time.sleep(0.3)
+            return None
+        self.wait("the last key of the start-up", quiet)
         # Where the start-up went: each file's arrival, the document's
         # parsing, the program's loop first waiting.
         phases = self.probe(
