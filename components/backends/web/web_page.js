@@ -458,11 +458,13 @@ var LinedrawPage = (function () {
   function setUpPage() {
     document.body.dataset.state = 'loading';
     setUpBox();
+    // The physical key, or what it types where the event does not say.
+    function keyOf(ev) { return ev.code || ev.key; }
     document.addEventListener('keydown', function (ev) {
-      if (keysDown[ev.code]) heldKeyEvents.add(ev);
-      keysDown[ev.code] = true;
+      if (keysDown[keyOf(ev)]) heldKeyEvents.add(ev);
+      keysDown[keyOf(ev)] = true;
     }, true);
-    document.addEventListener('keyup', function (ev) { delete keysDown[ev.code]; }, true);
+    document.addEventListener('keyup', function (ev) { delete keysDown[keyOf(ev)]; }, true);
     // Keys released while the page had no keyboard are not seen.
     window.addEventListener('blur', function () { keysDown = {}; });
     window.addEventListener('resize', function () {
