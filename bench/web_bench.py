@@ -5,7 +5,7 @@ costs to transfer.
 
     web_bench.py --site build/web --floor bench/floor --runs 15 --out result.json
 
-Both pages show a 437 x 291 canvas "PaintBox1" and a focused button
+Both pages show a 437 x 291 canvas (class "paintbox") and a focused button
 "Button1"; a click draws the 301 Bresenham pixels from the canvas's (0, 0) to
 (300, 200) in black, each pixel its own fillRect(x, y, 1, 1). Each is served
 from its own folder on 127.0.0.1, every file fresh (no-store), so each
@@ -83,7 +83,7 @@ PROBE = r"""
       const c = document.querySelector("canvas.paintbox");
       if (!c) return false;
       context = c.getContext("2d");
-      if (!context) throw new Error("PaintBox1 has no 2D context");
+      if (!context) throw new Error("the drawing area has no 2D context");
     }
     // The last pixel first: the line is drawn in order.
     if (context.getImageData(300, 200, 1, 1).data[3] !== 255) return false;
