@@ -739,10 +739,18 @@ class MessageBoxSession(Session):
         bx, by, bw, bh = self.rect(box, whole=False)
         self.assertTrue(bx <= x and x + w <= bx + bw and by <= y and y + h <= by + bh,
                         "the text inside the box")
-        ink = sum(1 for j in range(h) for i in range(w)
-                  if luminance(shot.getpixel((x + i, y + j))) < 128)
+        dark = [[luminance(shot.getpixel((x + i, y + j))) < 128 for i in range(w)]
+                for j in range(h)]
+        ink = sum(map(sum, dark))
         self.assertGreater(ink, 3 * len(text), "the text is drawn")
-        self.assertLessEqual(w, shot.size[0], "the text wraps within the page")
+        # Wrapped to the box: a text wider than the box (the font's
+        # characters are 5 pixels wide at the least) takes several lines.
+        rows = [any(row) for row in dark]
+        lines = sum(1 for j in range(h) if rows[j] and (j == 0 or not rows[j - 1]))
+        if 5 * len(text) > bw:
+            self.assertGreaterEqual(lines, 2, "a text wider than the box is wrapped")
+        else:
+            self.assertGreaterEqual(lines, 1)
 
     def answer(self, how):
         if how in ("OK", "Cancel"):
