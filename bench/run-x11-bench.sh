@@ -30,7 +30,7 @@ done
 echo "== building" >&2
 cmake --preset x11 >/dev/null
 cmake --build --preset x11 --target linedraw -j2 >/dev/null
-python3 components/backends/x11/embed-resources.py icon src/linedraw.ico "$out/x11-icon.bin"
+"$py" cmake/embed_resources.py icon src/linedraw.ico "$out/x11-icon.bin"
 # The x11 preset's flags (MinSizeRel, hardening), for C.
 cc -std=c11 -Os -DNDEBUG -fstack-protector-strong -D_FORTIFY_SOURCE=2 \
   -DICON_PATH="$out/x11-icon.bin" $(pkg-config --cflags x11 xft) \

@@ -2,6 +2,7 @@
 # Installs the Debian packages linedraw needs, only those that are missing.
 #   install-deps.sh run     what running the program needs
 #   install-deps.sh native  what building and running the native X11 program needs
+#   install-deps.sh web     what building the web page and running it in Chromium needs
 #   install-deps.sh test    what building everything and running every test needs
 # Then, except for the native build, it makes sure 32-bit programs run here
 # (setup-i386.sh), since the product is the 32-bit executable and Wine's
@@ -15,17 +16,21 @@ run_pkgs=(cmake make g++ g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-
           binutils-mingw-w64-x86-64 wine wine64 xvfb xdotool imagemagick x11-utils fonts-wine
           python3 python3-pil)
 # The native X11 build: Xlib and Xft with fontconfig, a font, no toolkit;
-# Pillow for the icon theme's PNGs; a private screen for running it without
-# a display.
+# Pillow for its icon and the icon theme's PNGs; a private screen for running
+# it without a display.
 native_pkgs=(cmake make g++ pkg-config python3 python3-pil libx11-dev libxft-dev
              libfontconfig-dev fonts-dejavu-core xvfb openbox xdotool imagemagick x11-utils)
+# The web build: Emscripten (its LLVM brings llvm-objcopy, which adds the
+# resources to the module), Pillow for the icon, and headless Chromium driven
+# by Selenium for running it without a display and for its tests.
+web_pkgs=(cmake make python3 python3-pil emscripten chromium chromium-driver python3-selenium)
 # The ZIP package and the native build's Debian package are made reproducible
 # with strip-nondeterminism (dpkg-shlibdeps computes the package's
 # dependencies); a difference between two builds is explained by diffoscope,
 # which reads PE images through objdump, ZIPs through zipinfo and zipnote, and
 # shows other bytes with xxd. The desktop entry and metainfo have validators.
-test_pkgs=("${run_pkgs[@]}" "${native_pkgs[@]}" libgtest-dev python3-pefile icoutils clang
-           libclang-rt-14-dev python3-xlib python3-pyelftools strip-nondeterminism
+test_pkgs=("${run_pkgs[@]}" "${native_pkgs[@]}" "${web_pkgs[@]}" libgtest-dev python3-pefile
+           icoutils clang libclang-rt-14-dev python3-xlib python3-pyelftools strip-nondeterminism
            diffoscope-minimal binutils unzip zip xxd dpkg-dev desktop-file-utils appstream)
 # Wine's 32-bit half, for running the 32-bit executable where the kernel can.
 i386_pkgs=(wine32:i386)
@@ -34,8 +39,9 @@ i386=yes
 case "$purpose" in
   run) wanted=("${run_pkgs[@]}" "${i386_pkgs[@]}") ;;
   native) wanted=("${native_pkgs[@]}"); i386= ;;
+  web) wanted=("${web_pkgs[@]}"); i386= ;;
   test) wanted=("${test_pkgs[@]}" "${i386_pkgs[@]}") ;;
-  *) echo "usage: $0 run|native|test" >&2; exit 2 ;;
+  *) echo "usage: $0 run|native|web|test" >&2; exit 2 ;;
 esac
 
 missing=()

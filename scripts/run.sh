@@ -6,6 +6,8 @@
 #
 #   run.sh            the product: the Windows program under Wine
 #   run.sh --native   the same program built natively for X11 (preset x11)
+#   run.sh --web      the same program as a web page (preset web), served on
+#                     localhost; without a display, pressed in headless Chromium
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -32,8 +34,39 @@ if [ "${1:-}" = "--native" ]; then
     wait "$pid"' sh "$exe" "$out"
   echo "$out"
   exit 0
+elif [ "${1:-}" = "--web" ]; then
+  scripts/install-deps.sh web
+  if [ ! -f build/web/CMakeCache.txt ]; then
+    cmake --preset web -DBUILD_TESTING=OFF >/dev/null
+  fi
+  cmake --build --preset web -j "$(nproc)" >/dev/null
+  # Selenium and Pillow are the system's (install-deps.sh); a python3
+  # earlier on PATH may lack them.
+  python=python3
+  "$python" -c 'import selenium, PIL' 2>/dev/null || python=/usr/bin/python3
+  if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    # No display: headless Chromium, one press, a screenshot of the window.
+    exec "$python" scripts/web-screenshot.py "$PWD/build/web" "$PWD/build/linedraw-web-screenshot.png"
+  fi
+  port=${LINEDRAW_WEB_PORT:-8000}
+  url="http://127.0.0.1:$port/linedraw.html"
+  echo "$url  (Ctrl+C stops the server)"
+  "$python" -m http.server --bind 127.0.0.1 --directory build/web "$port" >/dev/null 2>&1 &
+  server=$!
+  trap 'kill "$server" 2>/dev/null' EXIT INT TERM
+  sleep 0.5
+  # A browser is not started as root (Chromium would need its sandbox off).
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "Open that address in a browser (none is started for root)."
+  elif command -v xdg-open >/dev/null; then
+    xdg-open "$url" >/dev/null 2>&1 || true
+  elif command -v chromium >/dev/null; then
+    chromium "$url" >/dev/null 2>&1 &
+  fi
+  wait "$server"
+  exit 0
 elif [ $# -gt 0 ]; then
-  echo "usage: $0 [--native]" >&2
+  echo "usage: $0 [--native | --web]" >&2
   exit 2
 fi
 

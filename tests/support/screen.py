@@ -5,6 +5,8 @@ the native X11 suite, the run script's screenshot) takes its pictures and
 compares them through this module, so all of them see pixels the same way:
 
     grab()                   the whole X screen of $DISPLAY, a PIL RGB image
+    decode(png)              a screenshot another program took (a browser's),
+                             as the same kind of image
     diff(a, b)               the set of (x, y) whose colour differs
     describe(points)         a short readable list of points, for messages
     settled(timeout=...)     a screenshot taken once two in a row agree
@@ -54,6 +56,14 @@ def grab_with_import(display=None):
     image = Image.open(io.BytesIO(data))
     image.load()
     return image.convert("RGB")
+
+
+def decode(png):
+    """A PNG screenshot's bytes as an RGB image, like grab()'s (an alpha
+    channel, which a browser's screenshot has, is dropped)."""
+    image = Image.open(io.BytesIO(png))
+    image.load()
+    return image if image.mode == "RGB" else image.convert("RGB")
 
 
 def _changed_mask(a, b):

@@ -1,10 +1,12 @@
-"""What a test of either end-to-end suite (tests/e2e, tests/x11) does with
-the program it started, the same way under Wine and natively: wait for it
+"""What a test of the end-to-end suites (tests/e2e, tests/x11, tests/web) does
+with the program it started, the same way under Wine, natively and in a
+browser: wait for it
 to end, poll for a state, find the window's parts on the screen, and expect
 exactly a given change of the screen.
 
 A mixin for unittest.TestCase. The suite's session sets `proc` (the
-program's process or None), `origin` (the client area's top left corner on
+program's process, or anything with its poll(), wait(timeout) and
+returncode, or None), `origin` (the client area's top left corner on
 the screen, once the window is up), TIMEOUT and POLL_INTERVAL."""
 import os
 import shlex
@@ -55,9 +57,14 @@ class ScreenSession:
                           f"{what}{self.ended_detail()}")
             time.sleep(self.POLL_INTERVAL)
 
+    def grab(self):
+        """A screenshot of what the program is shown on: the X screen, unless
+        the suite's session looks elsewhere (a browser's viewport)."""
+        return screen.grab()
+
     def settled_screen(self):
         """A screenshot taken once two in a row agree."""
-        return screen.settled(timeout=self.TIMEOUT)
+        return screen.settled(self.grab, timeout=self.TIMEOUT)
 
     def screen_of_client(self, x, y):
         return (self.origin[0] + x, self.origin[1] + y)
@@ -76,7 +83,7 @@ class ScreenSession:
 
         def check():
             nonlocal last
-            last = screen.diff(before, screen.grab())
+            last = screen.diff(before, self.grab())
             return last == expected
         if not self.poll(what, check):
             self.fail(f"{what}: expected {screen.describe(expected)}\n"

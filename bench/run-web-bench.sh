@@ -1,0 +1,38 @@
+#!/bin/sh
+# The web build against the floor page, side by side in one headless Chromium:
+#
+#   bench/run-web-bench.sh [RUNS]          (default 15 runs of each page)
+#
+# Builds the web preset (build/web: linedraw.html, linedraw.js,
+# linedraw.wasm), then measures it and bench/floor/floor.html, each served
+# from its own folder on 127.0.0.1, with bench/web_bench.py: start-up to a
+# button that takes a press, press to the 301 pixels on the screen, runs
+# interleaved A B B A ...; and the transfer size (gzip) of each page's files.
+#
+# Everything lands in build/bench/ (web-results.md, the table bench/README.md
+# quotes; the raw JSON beside it). Not part of the test run.
+set -eu
+
+runs=${1:-15}
+root=$(cd "$(dirname "$0")/.." && pwd)
+out="$root/build/bench"
+mkdir -p "$out"
+cd "$root"
+
+# A Python with Selenium and Pillow: a python3 earlier on PATH may lack them
+# where the system's has them (python3-selenium, python3-pil).
+py=
+for candidate in python3 /usr/bin/python3; do
+  if "$candidate" -c "import selenium, PIL" 2>/dev/null; then py=$candidate; break; fi
+done
+[ -n "$py" ] || { echo "run-web-bench: no python3 with Selenium and Pillow (scripts/install-deps.sh test)" >&2; exit 1; }
+
+echo "== building" >&2
+cmake --preset web >/dev/null
+cmake --build --preset web -j2 >/dev/null
+
+echo "== start-up and press; $runs runs each" >&2
+"$py" bench/web_bench.py --site build/web --floor bench/floor --runs "$runs" --out "$out/web.json" >&2
+
+"$py" bench/web_report.py --json "$out/web.json" --runs "$runs" >"$out/web-results.md"
+cat "$out/web-results.md"

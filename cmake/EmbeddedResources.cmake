@@ -1,0 +1,89 @@
+# The resource step of the builds without a Windows resource section (X11 and
+# web): what windres does for the Windows executable, on one script,
+# cmake/embed_resources.py.
+#
+# linedraw_add_resources(TARGET ICON ICO NAME=FILE...)
+#   The files become TARGET's resource records; ICO's 16 to 64 pixel images
+#   (read by Pillow) become the resource MAINICON, the window icon. An ELF
+#   executable keeps the records in its section "linedraw_rsrc"; a WebAssembly
+#   module in its custom section of that name, added after the link.
+include_guard(GLOBAL)
+
+# The step reads the icon with Pillow: a python3 earlier on PATH that lacks
+# it (a version manager's, say) is passed over for the system's (Debian:
+# python3-pil).
+if(NOT LINEDRAW_BUILD_PYTHON)
+  find_program(_linedraw_build_py_on_path NAMES python3 NO_CACHE NO_CMAKE_FIND_ROOT_PATH)
+  find_program(_linedraw_build_py_system NAMES python3 PATHS /usr/bin /usr/local/bin
+               NO_DEFAULT_PATH NO_CACHE NO_CMAKE_FIND_ROOT_PATH)
+  foreach(_candidate IN ITEMS ${_linedraw_build_py_on_path} ${_linedraw_build_py_system})
+    execute_process(COMMAND "${_candidate}" -c "import PIL.IcoImagePlugin"
+                    RESULT_VARIABLE _rc OUTPUT_QUIET ERROR_QUIET)
+    if(_rc EQUAL 0)
+      set(LINEDRAW_BUILD_PYTHON "${_candidate}" CACHE FILEPATH
+          "Python for the resource step (needs Pillow)")
+      break()
+    endif()
+  endforeach()
+  if(NOT LINEDRAW_BUILD_PYTHON)
+    message(FATAL_ERROR "No python3 here imports Pillow, which the resource step needs to read "
+                        "the icon: run scripts/install-deps.sh (Debian package python3-pil)")
+  endif()
+endif()
+
+set(LINEDRAW_EMBED_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/embed_resources.py")
+
+if(EMSCRIPTEN)
+  find_program(LINEDRAW_OBJCOPY NAMES llvm-objcopy llvm-objcopy-14 REQUIRED
+               NO_CMAKE_FIND_ROOT_PATH)
+endif()
+
+function(linedraw_add_resources target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "ICON" "")
+  set(dir "${CMAKE_CURRENT_BINARY_DIR}/${target}_resources")
+  set(pairs ${arg_UNPARSED_ARGUMENTS})
+  set(depends)
+  foreach(pair IN LISTS pairs)
+    string(REGEX REPLACE "^[^=]*=" "" file "${pair}")
+    list(APPEND depends "${file}")
+  endforeach()
+  if(arg_ICON)
+    add_custom_command(
+      OUTPUT "${dir}/icon.bin"
+      COMMAND "${CMAKE_COMMAND}" -E make_directory "${dir}"
+      COMMAND "${LINEDRAW_BUILD_PYTHON}" "${LINEDRAW_EMBED_SCRIPT}" icon "${arg_ICON}" "${dir}/icon.bin"
+      DEPENDS "${arg_ICON}" "${LINEDRAW_EMBED_SCRIPT}"
+      COMMENT "Converting ${arg_ICON} into the window icon"
+      VERBATIM)
+    list(APPEND pairs "MAINICON=${dir}/icon.bin")
+    list(APPEND depends "${dir}/icon.bin")
+  endif()
+  if(EMSCRIPTEN)
+    add_custom_command(
+      OUTPUT "${dir}/resources.bin"
+      COMMAND "${CMAKE_COMMAND}" -E make_directory "${dir}"
+      COMMAND "${LINEDRAW_BUILD_PYTHON}" "${LINEDRAW_EMBED_SCRIPT}" records "${dir}/resources.bin" ${pairs}
+      DEPENDS ${depends} "${LINEDRAW_EMBED_SCRIPT}"
+      COMMENT "Collecting the resources of ${target}"
+      VERBATIM)
+    add_custom_target(${target}_resources DEPENDS "${dir}/resources.bin")
+    add_dependencies(${target} ${target}_resources)
+    # New resources relink the module, and each link gets the section anew.
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${dir}/resources.bin")
+    add_custom_command(
+      TARGET ${target} POST_BUILD
+      COMMAND "${LINEDRAW_OBJCOPY}" --add-section "linedraw_rsrc=${dir}/resources.bin"
+              "$<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.wasm"
+      COMMENT "Adding the resources to ${target}'s module"
+      VERBATIM)
+  else()
+    add_custom_command(
+      OUTPUT "${dir}/resources.cpp"
+      COMMAND "${CMAKE_COMMAND}" -E make_directory "${dir}"
+      COMMAND "${LINEDRAW_BUILD_PYTHON}" "${LINEDRAW_EMBED_SCRIPT}" source "${dir}/resources.cpp" ${pairs}
+      DEPENDS ${depends} "${LINEDRAW_EMBED_SCRIPT}"
+      COMMENT "Embedding the resources of ${target}"
+      VERBATIM)
+    target_sources(${target} PRIVATE "${dir}/resources.cpp")
+  endif()
+endfunction()

@@ -1,0 +1,8 @@
+// Links the web back end into the program.
+#include "web_backend.h"
+
+namespace forms {
+
+std::unique_ptr<Backend> createBackend() { return std::make_unique<WebBackend>(); }
+
+}  // namespace forms

@@ -1,0 +1,192 @@
+#include "web_backend.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <iterator>
+
+#include "resource_records.h"
+
+// The page's side: each of these calls into LinedrawPage (web_page.js).
+// Strings go as UTF-8 pointer and length.
+
+EM_JS(int, web_resources_size, (), { return LinedrawPage.resources().length; });
+EM_JS(void, web_resources_copy, (std::uint8_t* to), {
+  HEAPU8.set(LinedrawPage.resources(), to);
+});
+EM_JS(void, web_set_icon, (const std::uint8_t* data, int size), {
+  LinedrawPage.setIcon(HEAPU8.slice(data, data + size));
+});
+EM_JS(int, web_program_name, (char* to, int capacity), {
+  return stringToUTF8(LinedrawPage.programName(), to, capacity);
+});
+EM_JS(int, web_create_form, (int left, int top, int width, int height, const char* caption,
+                             int captionSize),
+      {
+        return LinedrawPage.createForm(left, top, width, height,
+                                       UTF8ToString(caption, captionSize));
+      });
+EM_JS(void, web_destroy_form, (int form), { LinedrawPage.destroyForm(form); });
+EM_JS(int, web_add_button, (int form, int left, int top, int width, int height,
+                            const char* caption, int captionSize),
+      {
+        return LinedrawPage.addButton(form, left, top, width, height,
+                                      UTF8ToString(caption, captionSize));
+      });
+EM_JS(int, web_add_canvas, (int form, int left, int top, int width, int height), {
+  return LinedrawPage.addCanvas(form, left, top, width, height);
+});
+EM_JS(void, web_remove_canvas, (int canvas), { LinedrawPage.removeCanvas(canvas); });
+EM_JS(int, web_fill_pixel, (int canvas, int x, int y, int rgb), {
+  return LinedrawPage.fillPixel(canvas, x, y, rgb);
+});
+EM_JS(void, web_repaint, (int form), { LinedrawPage.repaint(form); });
+EM_JS(void, web_show_form, (int form), { LinedrawPage.showForm(form); });
+EM_JS(void, web_open_box, (const char* title, int titleSize, const char* text, int textSize), {
+  LinedrawPage.openBox(UTF8ToString(title, titleSize), UTF8ToString(text, textSize));
+});
+EM_JS(void, web_close_box, (), { LinedrawPage.closeBox(); });
+// The next event of the page's queue, waiting (suspended) while it is empty.
+EM_ASYNC_JS(int, web_next_event, (), { return await LinedrawPage.nextEvent(); });
+
+namespace forms {
+
+namespace {
+
+// What web_next_event returns: the kind in the low bits, the window's or
+// button's id above (as LinedrawPage.event makes it).
+constexpr int kKindBits = 3;
+enum Kind { kClick = 1, kClose = 2, kRepaint = 3, kOk = 4, kCancel = 5 };
+
+// The Windows default scheme, in the COLOR_* numbering, as 0xRRGGBB.
+constexpr std::uint32_t kSystemColours[] = {
+    0xC8C8C8, 0x000000, 0x99B4D1, 0xBFCDDB, 0xF0F0F0, 0xFFFFFF, 0x646464, 0x000000,
+    0x000000, 0x000000, 0xB4B4B4, 0xF4F7FC, 0xABABAB, 0x0078D7, 0xFFFFFF, 0xF0F0F0,
+    0xA0A0A0, 0x6D6D6D, 0x000000, 0x000000, 0xFFFFFF, 0x696969, 0xE3E3E3, 0x000000,
+    0xFFFFE1, 0x000000, 0x0066CC, 0xB9D1EA, 0xD7E4F2, 0x3399FF, 0xF0F0F0,
+};
+
+int size(std::string_view s) { return int(std::min<std::size_t>(s.size(), 1 << 30)); }
+
+}  // namespace
+
+// ---- WebForm ------------------------------------------------------------------
+
+WebForm::WebForm(WebBackend& backend, const FormSpec& params, FormEvents& events)
+    : backend_(backend), events_(&events) {
+  const Rect& b = params.bounds;
+  id_ = web_create_form(b.left, b.top, b.width, b.height, params.caption.data(),
+                        size(params.caption));
+  backend_.addForm(*this);
+}
+
+WebForm::~WebForm() {
+  for (int button : buttons_) backend_.removeButton(button);
+  backend_.removeForm(*this);
+  web_destroy_form(id_);
+}
+
+void WebForm::addButton(const ButtonSpec& params, ButtonEvents& events) {
+  const Rect& b = params.bounds;
+  int id = web_add_button(id_, b.left, b.top, b.width, b.height, params.caption.data(),
+                          size(params.caption));
+  buttons_.push_back(id);
+  backend_.addButton(id, events);
+}
+
+std::unique_ptr<BackendCanvas> WebForm::createCanvas(Rect area) {
+  return std::make_unique<WebCanvas>(id_, area);
+}
+
+// ---- WebCanvas ----------------------------------------------------------------
+
+WebCanvas::WebCanvas(int formId, Rect area)
+    : id_(web_add_canvas(formId, area.left, area.top, area.width, area.height)), area_(area) {}
+
+WebCanvas::~WebCanvas() { web_remove_canvas(id_); }
+
+void WebCanvas::setPixel(std::int32_t x, std::int32_t y, Rgb colour) {
+  // The canvas covers the drawing area; the core gives client coordinates.
+  if (!web_fill_pixel(id_, x - area_.left, y - area_.top, int(colour & 0xFFFFFF))) pixelNotDrawn();
+}
+
+Rgb WebCanvas::systemColour(int index) { return WebBackend::systemColour(index); }
+
+// ---- WebBackend -----------------------------------------------------------------
+
+const std::vector<std::uint8_t>& WebBackend::resources() {
+  if (!resources_) {
+    resources_.emplace(std::size_t(web_resources_size()));
+    if (!resources_->empty()) web_resources_copy(resources_->data());
+  }
+  return *resources_;
+}
+
+void WebBackend::start() {
+  if (auto icon = findResourceRecord(resources(), "MAINICON"))
+    web_set_icon(icon->data(), int(icon->size()));
+}
+
+std::optional<std::vector<std::uint8_t>> WebBackend::findResource(std::string_view name) {
+  auto data = findResourceRecord(resources(), name);
+  if (!data) return std::nullopt;
+  return std::vector<std::uint8_t>(data->begin(), data->end());
+}
+
+std::string WebBackend::applicationTitle() {
+  char name[256];
+  int n = web_program_name(name, int(sizeof name));
+  return std::string(name, std::size_t(std::max(n, 0)));
+}
+
+Rgb WebBackend::systemColour(int index) {
+  if (index < 0 || std::size_t(index) >= std::size(kSystemColours)) return 0;
+  std::uint32_t rgb = kSystemColours[index];
+  return (rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16;
+}
+
+std::unique_ptr<BackendForm> WebBackend::createForm(const FormSpec& params, FormEvents& events) {
+  return std::make_unique<WebForm>(*this, params, events);
+}
+
+void WebBackend::dispatch(int kind, int id) {
+  switch (kind) {
+    case kClick:
+      if (auto it = buttons_.find(id); it != buttons_.end()) it->second->buttonClicked();
+      break;
+    case kClose:
+      if (auto it = forms_.find(id); it != forms_.end()) it->second->events().formClosed();
+      break;
+    case kRepaint:
+      if (forms_.count(id)) web_repaint(id);
+      break;
+    default:
+      break;
+  }
+}
+
+void WebBackend::run(BackendForm& mainForm) {
+  web_show_form(static_cast<WebForm&>(mainForm).id());
+  while (!quit_) {
+    int event = web_next_event();
+    dispatch(event & ((1 << kKindBits) - 1), event >> kKindBits);
+  }
+}
+
+Answer WebBackend::messageBox(std::string_view title, std::string_view text) {
+  web_open_box(title.data(), size(title), text.data(), size(text));
+  for (;;) {
+    int event = web_next_event();
+    int kind = event & ((1 << kKindBits) - 1);
+    if (kind == kOk || kind == kCancel) {
+      web_close_box();
+      return kind == kOk ? Answer::Ok : Answer::Cancel;
+    }
+    // The box is modal: the page lets no input through to the forms, and a
+    // press or close that was queued before it opened is dropped, as input
+    // to a disabled window is. The forms are still repainted.
+    if (kind == kRepaint) dispatch(kind, event >> kKindBits);
+  }
+}
+
+}  // namespace forms

@@ -1,0 +1,106 @@
+// The web back end: the program's windows as elements of a web page, built
+// with Emscripten to WebAssembly. Only this folder sees Emscripten and the
+// page (web_page.js is the page's side of it).
+//
+// A form is a window drawn by the page (frame, caption bar, client area in
+// the button face), a button is a real <button>, a drawing area a <canvas>
+// that each pixel is written to with a 1 x 1 fillRect. The page's listeners
+// put what happens into a queue; run() and the message box take the events
+// from it one at a time, and while the queue is empty the program waits,
+// suspended by Asyncify, so that the browser paints and takes input.
+#pragma once
+
+#include "backend.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace forms {
+
+class WebBackend;
+
+// The window of a form, owned by the core; `id` names it to the page.
+class WebForm final : public BackendForm {
+ public:
+  WebForm(WebBackend& backend, const FormSpec& params, FormEvents& events);
+  // Removes the window and its controls from the page without reporting a
+  // close.
+  ~WebForm() override;
+  WebForm(const WebForm&) = delete;
+  WebForm& operator=(const WebForm&) = delete;
+
+  void addButton(const ButtonSpec& params, ButtonEvents& events) override;
+  std::unique_ptr<BackendCanvas> createCanvas(Rect area) override;
+
+  int id() const { return id_; }
+  FormEvents& events() const { return *events_; }
+
+ private:
+  WebBackend& backend_;
+  int id_;
+  FormEvents* events_;
+  std::vector<int> buttons_;
+};
+
+// Pixels on a form's client area, through the page's <canvas> for the
+// drawing area; the core destroys it before the form.
+class WebCanvas final : public BackendCanvas {
+ public:
+  WebCanvas(int formId, Rect area);
+  ~WebCanvas() override;
+  void setPixel(std::int32_t x, std::int32_t y, Rgb colour) override;
+  Rgb systemColour(int index) override;
+
+ private:
+  int id_;
+  Rect area_;
+};
+
+class WebBackend final : public Backend {
+ public:
+  WebBackend() = default;
+  ~WebBackend() override = default;
+  WebBackend(const WebBackend&) = delete;
+  WebBackend& operator=(const WebBackend&) = delete;
+
+  // Shows the program's icon (MAINICON) on the page and in its tab.
+  void start() override;
+  std::optional<std::vector<std::uint8_t>> findResource(std::string_view name) override;
+  std::string applicationTitle() override;
+
+  std::unique_ptr<BackendForm> createForm(const FormSpec& params, FormEvents& events) override;
+
+  void run(BackendForm& mainForm) override;
+  void quit() override { quit_ = true; }
+
+  // The page's <dialog>, shown modal; it waits in a loop of its own.
+  Answer messageBox(std::string_view title, std::string_view text) override;
+
+  // The screen colour of a system colour index (the Windows COLOR_* numbering).
+  static Rgb systemColour(int index);
+
+  // ---- For the forms ----
+  void addForm(WebForm& form) { forms_[form.id()] = &form; }
+  void removeForm(const WebForm& form) { forms_.erase(form.id()); }
+  void addButton(int id, ButtonEvents& events) { buttons_[id] = &events; }
+  void removeButton(int id) { buttons_.erase(id); }
+
+ private:
+  // One event from the page's queue, handed to whom it is for. An event for
+  // a window or button that has gone is dropped.
+  void dispatch(int kind, int id);
+
+  const std::vector<std::uint8_t>& resources();
+
+  std::optional<std::vector<std::uint8_t>> resources_;
+  std::map<int, WebForm*> forms_;
+  std::map<int, ButtonEvents*> buttons_;
+  bool quit_ = false;
+};
+
+}  // namespace forms

@@ -1,0 +1,853 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the web build of linedraw, in real headless Chromium.
+
+    test_web.py --site build/web --formtool formtool --form src/unit1.form \\
+        --icon src/linedraw.ico [GROUP | -k NAME]
+
+The page (build/web/linedraw.html, its script and its .wasm) is served from
+a folder on 127.0.0.1 (tests/support/browser.py) and driven through
+WebDriver (Selenium with Debian's chromedriver). The checks are those of
+the X11 suite (tests/x11/test_x11.py), where a page has them:
+
+- input is WebDriver actions only: real pointer and key events, which the
+  browser delivers as it delivers a user's; nothing here calls into the
+  page's code;
+- pixels come from the browser's own screenshots of its viewport, analysed
+  through tests/support/screen.py like the other suites' screenshots;
+- what the page says about itself is read from the DOM: element rectangles
+  (where the window's parts are), texts, which element has the focus, the
+  program's state and exit status (body[data-state], body[data-exit-status]).
+
+A damaged or missing description is a copy of the build's folder whose
+.wasm has its TFORM1 record rewritten, as the X11 suite rewrites the
+executable's: the page under test is always the build's own.
+
+Nothing here waits a fixed time for the program: every wait polls, with
+deadlines long enough for a machine whose CPUs other builds are using.
+"""
+import argparse
+import base64
+import io
+import math
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import screen  # noqa: E402
+from browser import Browser, Site  # noqa: E402
+from form import (AREA, BUTTON, CLICK_ERROR_TEXT, FORM_CLIENT, FORM_OUTER_TOPLEFT, LINE,  # noqa: E402
+                  MISSING_FORM_TEXT, FormTool)
+from session import ScreenSession  # noqa: E402
+
+from PIL import Image  # noqa: E402
+from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
+from selenium.webdriver.common.actions.action_builder import ActionBuilder  # noqa: E402
+from selenium.webdriver.common.by import By  # noqa: E402
+from selenium.webdriver.common.keys import Keys  # noqa: E402
+
+ARGS = None
+FORMS = None
+
+PAGE = "linedraw.html"
+# The layer's button face, the client area's background.
+BUTTON_FACE = (240, 240, 240)
+# The browser's viewport: room for the window where its description puts it.
+VIEWPORT = (1280, 960)
+# A page smaller than that, on which the window must stay in sight.
+SMALL_WINDOW = (700, 520)
+
+TIMEOUT = 30.0
+# Where the pointer rests between actions: the page's corner, off the window.
+REST = (5, 5)
+# How long "nothing happens" is watched for.
+QUIET = 1.5
+
+# WebDriver's key codes: Return is the main Enter key (code "Enter"), Enter
+# the keypad's (code "NumpadEnter").
+KEYS = {"space": Keys.SPACE, "Return": Keys.RETURN, "KP_Enter": Keys.ENTER,
+        "Escape": Keys.ESCAPE, "Tab": Keys.TAB}
+
+
+# -- the resources inside the .wasm ----------------------------------------------
+
+class Resources:
+    """The records the web build keeps its resources in, verbatim inside the
+    .wasm's data: each record is "RSRC", the data's size, its capacity, a
+    20-byte name, then the data (the X11 executable's layout)."""
+
+    HEADER = 32
+
+    def __init__(self, image):
+        assert image[:4] == b"\0asm", "a WebAssembly module"
+        self.image = image
+
+    def find(self, name):
+        key = name.encode().ljust(8, b"\0")[:len(name) + 1]
+        found, at = [], self.image.find(b"RSRC")
+        while at >= 0:
+            if self.image[at + 12:at + 12 + len(key)] == key:
+                found.append(at)
+            at = self.image.find(b"RSRC", at + 1)
+        assert len(found) == 1, f"resource {name} found {len(found)} times"
+        at = found[0]
+        size, capacity = struct.unpack_from("<II", self.image, at + 4)
+        assert size <= capacity, (size, capacity)
+        return at, size, capacity
+
+    def data(self, name):
+        at, size, _ = self.find(name)
+        return bytes(self.image[at + self.HEADER:at + self.HEADER + size])
+
+
+def rename_resource(image, old, new):
+    assert len(old) == len(new)
+    at, _, _ = Resources(image).find(old)
+    image[at + 12:at + 12 + len(new)] = new.encode()
+
+
+def replace_resource(image, name, data):
+    at, _, capacity = Resources(image).find(name)
+    assert len(data) <= capacity, f"the new {name} is {len(data)} bytes, the old holds {capacity}"
+    start = at + Resources.HEADER
+    image[start:start + capacity] = data + bytes(capacity - len(data))
+    struct.pack_into("<I", image, at + 4, len(data))
+
+
+def wasm_path(folder):
+    return os.path.join(folder, "linedraw.wasm")
+
+
+# -- the program in the page -----------------------------------------------------
+
+class PageProgram:
+    """The program running in the page, seen as a process is: poll() is None
+    while it runs, then its exit status, which the page shows in
+    body[data-exit-status] once it has ended."""
+
+    def __init__(self, driver):
+        self.driver = driver
+        self.returncode = None
+
+    def state(self):
+        return self.driver.execute_script(
+            "return [document.body ? document.body.dataset.state || null : null,"
+            " document.body ? document.body.dataset.exitStatus || null : null]")
+
+    def poll(self):
+        if self.returncode is None:
+            state, status = self.state()
+            if state == "ended" and status is not None:
+                self.returncode = int(status)
+        return self.returncode
+
+    def wait(self, timeout):
+        deadline = time.monotonic() + timeout
+        while self.poll() is None:
+            if time.monotonic() > deadline:
+                raise subprocess.TimeoutExpired("the page's program", timeout)
+            time.sleep(0.05)
+        return self.returncode
+
+
+class Session(ScreenSession, unittest.TestCase):
+    """One Chromium per group; each test loads the page afresh, from the
+    build's folder or a changed copy of it, served by a server of its own."""
+
+    TIMEOUT = TIMEOUT
+    POLL_INTERVAL = 0.05
+
+    @classmethod
+    def setUpClass(cls):
+        cls.browser = Browser(*VIEWPORT)
+        cls.driver = cls.browser.driver
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.quit()
+
+    def setUp(self):
+        self.proc = None
+        self.site = None
+        self.origin = None
+        self.tmp = tempfile.mkdtemp(prefix="linedraw-web-")
+        self.addCleanup(shutil.rmtree, self.tmp, True)
+        self.addCleanup(self.leave)
+        self.browser.console()  # what earlier tests left
+
+    def leave(self):
+        """The page goes (its program with it), then its server."""
+        try:
+            self.driver.get("about:blank")
+        finally:
+            if self.site:
+                self.site.close()
+            self.site = None
+            self.proc = None
+
+    def ended_detail(self):
+        return f"; the page's console: {self.browser.console()}"
+
+    def grab(self):
+        return self.browser.screenshot()
+
+    # -- the page ---------------------------------------------------------------
+
+    def open(self, folder=None):
+        """Serves `folder` (default the build's) and loads the page."""
+        self.site = Site(folder or ARGS.site)
+        self.driver.get(self.site.url(PAGE))
+        self.proc = PageProgram(self.driver)
+
+    def find(self, css):
+        return self.driver.find_element(By.CSS_SELECTOR, css)
+
+    def find_all(self, css):
+        return self.driver.find_elements(By.CSS_SELECTOR, css)
+
+    def rect(self, element, whole=True):
+        """An element's rectangle in the viewport: (left, top, width, height).
+        The window's parts are on whole pixels (so that a screenshot pixel is
+        one of theirs); others (the message box, which the browser centres)
+        are given as the whole pixels they cover."""
+        r = element.rect
+        values = (r["x"], r["y"], r["width"], r["height"])
+        if whole:
+            self.assertTrue(all(float(v).is_integer() for v in values),
+                            f"{element.get_attribute('outerHTML')[:80]} on whole pixels: {values}")
+            return tuple(int(v) for v in values)
+        left, top = math.floor(values[0]), math.floor(values[1])
+        right, bottom = math.ceil(values[0] + values[2]), math.ceil(values[1] + values[3])
+        return (left, top, right - left, bottom - top)
+
+    def active_id(self):
+        return self.driver.switch_to.active_element.get_attribute("id")
+
+    def button_focused(self):
+        """Button1 has the keyboard focus."""
+        buttons = self.find_all(".window .client button.push")
+        return len(buttons) == 1 and self.driver.switch_to.active_element == buttons[0]
+
+    def form(self):
+        """Form1, once it is shown and its loop waits for input."""
+        def shown():
+            if self.proc.state()[0] != "running":
+                return None
+            forms = self.find_all(".window")
+            return forms if forms and forms[0].is_displayed() else None
+        forms = self.poll("the window", shown)
+        self.assertTrue(forms, f"no window Form1 appeared; state {self.proc.state()}")
+        self.assertEqual(len(forms), 1, "exactly one window")
+        self.assertEqual(forms[0].find_element(By.CSS_SELECTOR, ".caption .title").text, "Form1")
+        self.assertTrue(self.poll("the button to have the focus", self.button_focused),
+                        "Button1 has the focus")
+        return forms[0]
+
+    def start_form(self, folder=None):
+        self.open(folder)
+        self.win = self.form()
+        self.origin = self.rect(self.find(".window .client"))[:2]
+        # The first paint settles before anything is compared with it.
+        return self.settled_screen()
+
+    def button_box(self):
+        left, top = self.screen_of_client(BUTTON[0], BUTTON[1])
+        return (left, top, left + BUTTON[2], top + BUTTON[3])
+
+    def in_client(self, p):
+        return (0 <= p[0] - self.origin[0] < FORM_CLIENT[0]
+                and 0 <= p[1] - self.origin[1] < FORM_CLIENT[1])
+
+    def centre(self, element):
+        x, y, w, h = self.rect(element, whole=False)
+        return (x + w // 2, y + h // 2)
+
+    # -- input ------------------------------------------------------------------
+
+    def pointer(self, *steps):
+        """Pointer actions in one sequence: ("move", x, y), ("down",), ("up",)."""
+        builder = ActionBuilder(self.driver)
+        for step in steps:
+            if step[0] == "move":
+                builder.pointer_action.move_to_location(int(step[1]), int(step[2]))
+            elif step[0] == "down":
+                builder.pointer_action.pointer_down()
+            elif step[0] == "up":
+                builder.pointer_action.pointer_up()
+        builder.perform()
+
+    def click_at(self, x, y):
+        """A click, then the pointer away to the page's corner, off the
+        window, where nothing has a hover look."""
+        self.pointer(("move", x, y), ("down",), ("up",), ("move", *REST))
+
+    def drag(self, start, end):
+        """Press at `start`, move to `end` in a few steps, release there."""
+        (x0, y0), (x1, y1) = start, end
+        steps = [("move", x0, y0), ("down",)]
+        for i in range(1, 5):
+            steps.append(("move", x0 + (x1 - x0) * i // 4, y0 + (y1 - y0) * i // 4))
+        self.pointer(*steps, ("up",), ("move", *REST))
+
+    def key_down(self, name):
+        ActionChains(self.driver).key_down(KEYS[name]).perform()
+
+    def key_up(self, name):
+        ActionChains(self.driver).key_up(KEYS[name]).perform()
+
+    def key(self, name):
+        ActionChains(self.driver).key_down(KEYS[name]).key_up(KEYS[name]).perform()
+
+    def press(self, how):
+        if how == "mouse":
+            self.click_at(*self.button_centre())
+        else:
+            self.key(how)
+
+    def hide_and_show(self):
+        """The page hidden and shown again: another tab in front, then this one."""
+        mine = self.driver.current_window_handle
+        self.driver.switch_to.new_window("tab")
+        self.driver.close()
+        self.driver.switch_to.window(mine)
+
+    def caption_button(self, name):
+        return self.find(f".window .caption button.{name}")
+
+    def window_has_class(self, name):
+        return name in self.win.get_attribute("class").split()
+
+    def minimise_and_restore(self):
+        """The caption bar's minimise button, then the same button again,
+        which restores; each change awaited."""
+        self.click_at(*self.centre(self.caption_button("minimize")))
+        self.poll("minimised", lambda: self.window_has_class("minimized"))
+        self.click_at(*self.centre(self.caption_button("minimize")))
+        self.poll("restored", lambda: not self.window_has_class("minimized"))
+
+    def expect_quiet(self, before, what):
+        """Nothing on the screen changes from `before` for a while."""
+        deadline = time.monotonic() + QUIET
+        while time.monotonic() < deadline:
+            changed = screen.diff(before, self.grab())
+            self.assertEqual(changed, set(), f"{what}: {screen.describe(changed)}")
+
+    def draw(self, before, how="mouse"):
+        self.press(how)
+        return self.expect_change(before, self.line_on_screen(), f"a press by {how}")
+
+
+def luminance(rgb):
+    return sum(rgb) / 3
+
+
+def composite(icon, background):
+    """An RGBA image drawn over a plain background colour, as RGB."""
+    base = Image.new("RGBA", icon.size, background + (255,))
+    return Image.alpha_composite(base, icon.convert("RGBA")).convert("RGB")
+
+
+def premultiplied(image):
+    """An image's pixels as (r, g, b, a) with the colour scaled by its alpha:
+    what is seen of it. A browser keeps canvas pixels so, and a colour under
+    an alpha of a few units survives that only to within its steps."""
+    return [(r * a // 255, g * a // 255, b * a // 255, a)
+            for r, g, b, a in image.convert("RGBA").getdata()]
+
+
+def close_enough(a, b, tolerance=2):
+    return all(abs(x - y) <= tolerance for x, y in zip(a, b))
+
+
+class Window(Session):
+    def test_geometry_caption_and_parts(self):
+        self.start_form()
+        frame = self.rect(self.win)
+        self.assertEqual(frame[:2], FORM_OUTER_TOPLEFT, "the window's outer corner")
+        client = self.rect(self.find(".window .client"))
+        self.assertEqual(client[2:], FORM_CLIENT, "client size")
+        self.assertTrue(frame[0] <= client[0] and client[0] + client[2] <= frame[0] + frame[2]
+                        and frame[1] < client[1]
+                        and client[1] + client[3] <= frame[1] + frame[3],
+                        f"the client area {client} inside the frame {frame}, below its caption")
+        caption = self.rect(self.find(".window .caption"))
+        self.assertTrue(caption[1] < client[1] and caption[3] > 0, "a caption bar above the client")
+        self.assertEqual(self.find(".window .caption .title").text, "Form1")
+        for part in ("minimize", "maximize", "close"):
+            self.assertTrue(self.find(f".window .caption button.{part}").is_displayed(), part)
+        edges = {e.get_attribute("data-edge") for e in self.find_all(".window .edge")}
+        self.assertEqual(edges, {"n", "s", "e", "w", "ne", "nw", "se", "sw"}, "resizable by every edge")
+
+        def in_client(element):
+            x, y, w, h = self.rect(element)
+            return (x - client[0], y - client[1], w, h)
+        (area,) = self.find_all(".window canvas")
+        self.assertEqual(in_client(area), AREA)
+        self.assertEqual(area.get_attribute("class"), "paintbox")
+        button = self.find(".window .client button.push")
+        self.assertEqual(button.tag_name, "button", "a real button")
+        self.assertEqual(in_client(button), BUTTON)
+        self.assertEqual(button.text, "Button1")
+        self.assertEqual(self.find_all(".window .client button"), [button], "one button")
+        self.assertTrue(self.button_focused(), "focused at start")
+        # Everything the page uses came from its own folder, and nothing failed.
+        self.assertEqual(sorted({(p, s) for _, p, s in self.site.requests}),
+                         [("/linedraw.html", 200), ("/linedraw.js", 200), ("/linedraw.wasm", 200)])
+        others = self.driver.execute_script(
+            "return performance.getEntriesByType('resource').map(e => e.name)"
+            ".filter(n => !n.startsWith(location.origin + '/') && !n.startsWith('data:')"
+            " && !n.startsWith('blob:'))")
+        self.assertEqual(others, [], "nothing fetched from elsewhere")
+
+    def icon_images(self):
+        """The icon file's images by size, RGBA, as Pillow reads them."""
+        out = {}
+        with Image.open(ARGS.icon) as ico:
+            for size in ico.info["sizes"]:
+                ico.size = size  # picks that image of the file
+                out[size[0]] = ico.convert("RGBA")
+        return out
+
+    def fetch(self, url):
+        """The bytes at a URL of the page (a data: or blob: URL the page made),
+        read the way the page itself would read them."""
+        data = self.driver.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            "fetch(arguments[0]).then(r => r.arrayBuffer()).then(b => {"
+            "  let s = ''; const u = new Uint8Array(b);"
+            "  for (let i = 0; i < u.length; i++) s += String.fromCharCode(u[i]);"
+            "  done(btoa(s)); }).catch(e => done('error: ' + e));", url)
+        self.assertFalse(data.startswith("error:"), f"{url[:60]}: {data}")
+        return base64.b64decode(data)
+
+    def test_icon(self):
+        shot = self.start_form()
+        images = self.icon_images()
+        # The caption's icon, on the screen: the 16-pixel image over the
+        # caption bar's colour.
+        icon = self.find(".window .caption img.icon")
+        x, y, w, h = self.rect(icon)
+        self.assertEqual((w, h), (16, 16))
+        background = shot.getpixel((x - 1, y + h // 2))
+        want = composite(images[16], background)
+        got = shot.crop((x, y, x + 16, y + 16))
+        wrong = [(i, j) for j in range(16) for i in range(16)
+                 if not close_enough(got.getpixel((i, j)), want.getpixel((i, j)))]
+        self.assertEqual(wrong, [], "the caption's icon is the program's, pixel for pixel")
+        # The page's icon: the program's too, each image of it, pixel for
+        # pixel, the file's image of that size.
+        sizes = []
+        for link in self.find_all("link[rel~='icon']"):
+            with Image.open(io.BytesIO(self.fetch(link.get_attribute("href")))) as image:
+                w, h = image.size
+                self.assertEqual(link.get_attribute("sizes"), f"{w}x{h}")
+                self.assertIn(w, images, f"an icon image of {w} x {h}")
+                got, want = premultiplied(image), premultiplied(images[w])
+                wrong = [i for i, (a, b) in enumerate(zip(got, want)) if not close_enough(a, b, 1)]
+                self.assertEqual(wrong, [], f"the page's icon at {w} x {h}: pixels that differ")
+                sizes.append(w)
+        self.assertTrue({16, 32} <= set(sizes), f"the page's icon sizes: {sorted(sizes)}")
+
+    def test_client_area_is_button_face_before_a_press(self):
+        shot = self.start_form()
+        bx, by, bw, bh = BUTTON
+        wrong = {(x, y) for y in range(FORM_CLIENT[1]) for x in range(FORM_CLIENT[0])
+                 if not (bx <= x < bx + bw and by <= y < by + bh)
+                 and shot.getpixel(self.screen_of_client(x, y)) != BUTTON_FACE}
+        self.assertFalse(wrong, f"client pixels other than button face: {screen.describe(wrong)}")
+
+    def test_button_caption_and_pressed_look(self):
+        clean = self.start_form()
+        box = self.button_box()
+        raised = clean.crop(box)
+        w, h = raised.size
+        inner = {(x, y) for x in range(5, w - 5) for y in range(5, h - 5)}
+        ink = {p for p in inner if luminance(raised.getpixel(p)) < 128}
+        self.assertGreater(len(ink), 40, "the caption is drawn")
+        xs, ys = [p[0] for p in ink], [p[1] for p in ink]
+        self.assertLessEqual(abs((min(xs) + max(xs)) / 2 - (w - 1) / 2), 3, "centred across")
+        self.assertLessEqual(abs((min(ys) + max(ys)) / 2 - (h - 1) / 2), 3, "centred down")
+        # Held down by the mouse: the button looks pressed, nothing else changes.
+        self.pointer(("move", *self.button_centre()), ("down",))
+        held = [True]
+        self.addCleanup(lambda: held[0] and self.pointer(("up",)))
+        pressed = self.poll("the pressed look",
+                            lambda: (lambda img: None if screen.same(img, raised) else img)(
+                                self.grab().crop(box)))
+        self.assertTrue(pressed, "the button looks pressed while the mouse button is held")
+        outside = {p for p in screen.diff(clean, self.grab())
+                   if not (box[0] <= p[0] < box[2] and box[1] <= p[1] < box[3])}
+        self.assertEqual(outside, set(), "only the button changes while held, nothing drawn")
+        # The release inside clicks.
+        self.pointer(("up",), ("move", *REST))
+        held[0] = False
+        self.expect_change(clean, self.line_on_screen(), "the release inside the button")
+
+    def test_release_outside_the_button_does_not_click(self):
+        clean = self.start_form()
+        box = self.button_box()
+        self.pointer(("move", *self.button_centre()), ("down",),
+                     ("move", box[2] + 30, box[1] - 30), ("up",), ("move", *REST))
+        self.expect_quiet(clean, "a release outside the button draws nothing")
+        self.assertTrue(self.button_focused())
+
+    def test_kept_on_a_small_page(self):
+        self.driver.set_window_size(*SMALL_WINDOW)
+        self.addCleanup(self.driver.set_window_size, *VIEWPORT)
+        self.start_form()
+        width, height = self.driver.execute_script("return [innerWidth, innerHeight]")
+        x, y, w, h = self.rect(self.win)
+        self.assertTrue(x >= 0 and y >= 0, f"the window's corner on the page: {(x, y)}")
+        self.assertLess((x, y), FORM_OUTER_TOPLEFT, "moved towards the page's corner")
+        # What fits is in sight: the whole caption bar where the window is
+        # narrower than the page, its left part otherwise.
+        self.assertTrue(x + w <= width or x == 0, f"window {(x, y, w, h)} on a {width}-wide page")
+        self.assertTrue(y + h <= height or y == 0, f"window {(x, y, w, h)} on a {height}-high page")
+        caption = self.rect(self.find(".window .caption"))
+        self.assertLessEqual(caption[1] + caption[3], height, "the caption bar in sight")
+
+
+class Press(Session):
+    def check_press(self, how):
+        before = self.start_form()
+        line = self.line_on_screen()
+        self.assertEqual(len(line), 301)
+        for p in line:
+            self.assertEqual(before.getpixel(p), BUTTON_FACE, f"pixel {p} is button face before")
+        self.press(how)
+        after = self.expect_change(before, line, f"first press by {how}")
+        for p in line:
+            self.assertEqual(after.getpixel(p), (0, 0, 0), f"pixel {p} is black")
+        # The canvas itself holds the same pixels (a second look, by script).
+        drawn = self.canvas_pixels()
+        self.assertEqual(drawn, {(AREA[0] + x, AREA[1] + y) for x, y in LINE},
+                         "the canvas's opaque pixels are the line's")
+        self.press(how)
+        self.expect_quiet(after, f"a second press by {how} changes nothing")
+
+    def canvas_pixels(self):
+        """Client coordinates of the canvas's pixels that are not transparent,
+        each of them black and opaque, read back from the canvas."""
+        data = self.driver.execute_script(
+            "const c = document.querySelector('.window canvas.paintbox');"
+            "const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;"
+            "const out = [];"
+            "for (let i = 0; i < d.length; i += 4) if (d[i + 3])"
+            "  out.push([(i / 4) % c.width, Math.floor(i / 4 / c.width), d[i], d[i+1], d[i+2], d[i+3]]);"
+            "return out;")
+        for x, y, r, g, b, a in data:
+            self.assertEqual((r, g, b, a), (0, 0, 0, 255), f"canvas pixel {(x, y)}")
+        return {(AREA[0] + x, AREA[1] + y) for x, y, *_ in data}
+
+    def test_mouse(self):
+        self.check_press("mouse")
+
+    def test_space(self):
+        self.check_press("space")
+
+    def test_enter(self):
+        self.check_press("Return")
+
+    def test_keypad_enter(self):
+        self.check_press("KP_Enter")
+
+    def test_held_enter_presses_once(self):
+        clean = self.start_form()
+        self.key_down("Return")
+        self.addCleanup(self.key_up, "Return")
+        self.expect_change(clean, self.line_on_screen(), "Enter down")
+        # The line wiped while the key is held (the window minimised and
+        # restored from its caption bar, which takes no focus), then the
+        # key's repeat: a second key-down with no release between, which
+        # must not press again.
+        self.minimise_and_restore()
+        self.expect_change(clean, set(), "the line wiped")
+        self.key_down("Return")
+        self.expect_quiet(clean, "the held key's repeat presses nothing")
+        self.key_up("Return")
+        self.expect_quiet(clean, "the release of Enter presses nothing")
+
+    def test_space_presses_on_release_once(self):
+        clean = self.start_form()
+        box = self.button_box()
+        raised = clean.crop(box)
+        self.key_down("space")
+        self.addCleanup(self.key_up, "space")
+        self.poll("the pressed look", lambda: not screen.same(self.grab().crop(box), raised))
+        held = self.settled_screen()
+        outside = {p for p in screen.diff(clean, held)
+                   if not (box[0] <= p[0] < box[2] and box[1] <= p[1] < box[3])}
+        self.assertEqual(outside, set(), "Space down draws nothing yet")
+        self.key_down("space")
+        self.expect_quiet(held, "the held key's repeat presses nothing")
+        self.key_up("space")
+        self.expect_change(clean, self.line_on_screen(), "the release of Space")
+        self.minimise_and_restore()
+        self.expect_change(clean, set(), "the line wiped")
+        self.expect_quiet(clean, "one release, one press")
+
+    def test_tab_keeps_the_focus_on_the_button(self):
+        clean = self.start_form()
+        self.key("Tab")
+        self.assertTrue(self.button_focused(), "after Tab")
+        ActionChains(self.driver).key_down(Keys.SHIFT).key_down(Keys.TAB) \
+            .key_up(Keys.TAB).key_up(Keys.SHIFT).perform()
+        self.assertTrue(self.button_focused(), "after Shift+Tab")
+        self.expect_quiet(clean, "Tab moves the focus nowhere else")
+        self.draw(clean, "space")
+
+
+class Repaint(Session):
+    def test_minimise_and_restore_wipe_the_line(self):
+        clean = self.start_form()
+        self.draw(clean)
+        self.click_at(*self.centre(self.caption_button("minimize")))
+        self.poll("minimised", lambda: "minimized" in self.win.get_attribute("class").split())
+        minimised = self.settled_screen()
+        client = {p for p in screen.diff(clean, minimised) if self.in_client(p)}
+        self.assertGreater(len(client), FORM_CLIENT[0] * FORM_CLIENT[1] // 2,
+                           "the client area is out of sight while minimised")
+        self.click_at(*self.centre(self.caption_button("minimize")))
+        self.poll("restored", lambda: "minimized" not in self.win.get_attribute("class").split())
+        self.pointer(("move", *REST))
+        self.expect_change(clean, set(), "the window as it started")
+        self.assertTrue(self.button_focused(), "the focus back on the button")
+        self.draw(clean, "space")
+
+    def test_maximise_and_restore_wipe_the_line(self):
+        clean = self.start_form()
+        self.draw(clean)
+        self.click_at(*self.centre(self.caption_button("maximize")))
+        self.poll("maximised", lambda: "maximized" in self.win.get_attribute("class").split())
+        self.origin = self.rect(self.find(".window .client"))[:2]
+        shot = self.settled_screen()
+        drawn = {p for p in self.line_on_screen() if shot.getpixel(p) != BUTTON_FACE}
+        self.assertEqual(drawn, set(), f"maximising wiped the line: {screen.describe(drawn)}")
+        self.click_at(*self.centre(self.caption_button("maximize")))
+        self.poll("restored", lambda: "maximized" not in self.win.get_attribute("class").split())
+        self.origin = self.rect(self.find(".window .client"))[:2]
+        self.pointer(("move", *REST))
+        self.expect_change(clean, set(), "the window as it started")
+        self.draw(clean, "space")
+
+    def resize_by_corner(self, dx, dy):
+        corner = self.find(".window .edge[data-edge='se']")
+        start = self.centre(corner)
+        self.drag(start, (start[0] + dx, start[1] + dy))
+
+    def test_resize_by_the_edge_wipes_the_line(self):
+        clean = self.start_form()
+        self.draw(clean)
+        self.resize_by_corner(40, 30)
+        want = (FORM_CLIENT[0] + 40, FORM_CLIENT[1] + 30)
+        self.poll("resized", lambda: self.rect(self.find(".window .client"))[2:] == want)
+        self.assertEqual(self.rect(self.find(".window .client"))[2:], want, "the new client size")
+        self.assertEqual(self.rect(self.win)[:2], FORM_OUTER_TOPLEFT, "the corner stays")
+        shot = self.settled_screen()
+        drawn = {p for p in self.line_on_screen() if shot.getpixel(p) != BUTTON_FACE}
+        self.assertEqual(drawn, set(), f"the resize wiped the line: {screen.describe(drawn)}")
+        # The drawing area and the button stay where they were.
+        client = self.rect(self.find(".window .client"))
+        x, y, w, h = self.rect(self.find(".window .client button.push"))
+        self.assertEqual((x - client[0], y - client[1], w, h), BUTTON)
+        self.assertTrue(self.button_focused())
+        self.draw(shot, "space")
+
+    def test_shrunk_window_hides_that_part_of_the_line(self):
+        self.start_form()
+        cw, ch = 200, 150
+        self.resize_by_corner(cw - FORM_CLIENT[0], ch - FORM_CLIENT[1])
+        self.poll("resized", lambda: self.rect(self.find(".window .client"))[2:] == (cw, ch))
+        self.assertEqual(self.rect(self.find(".window .client"))[2:], (cw, ch))
+        before = self.settled_screen()
+        self.expect_press_in_shrunk_window(before, cw, ch)
+
+    def test_hidden_page_wipes_the_line(self):
+        clean = self.start_form()
+        self.draw(clean)
+        self.hide_and_show()
+        self.expect_change(clean, set(), "the page shown again")
+        self.draw(clean, "space")
+
+    def test_moving_the_window_keeps_the_line(self):
+        clean = self.start_form()
+        self.draw(clean)
+        title = self.find(".window .caption .title")
+        start = self.centre(title)
+        self.drag(start, (start[0] - 100, start[1] - 60))
+        self.poll("moved", lambda: self.rect(self.win)[:2] == (FORM_OUTER_TOPLEFT[0] - 100,
+                                                               FORM_OUTER_TOPLEFT[1] - 60))
+        self.origin = self.rect(self.find(".window .client"))[:2]
+        shot = self.settled_screen()
+        missing = {p for p in self.line_on_screen() if shot.getpixel(p) != (0, 0, 0)}
+        self.assertEqual(missing, set(), f"the line moved with the window: {screen.describe(missing)}")
+        self.assertTrue(self.button_focused())
+
+
+class Close(Session):
+    def test_close_button_ends_with_status_0(self):
+        clean = self.start_form()
+        self.draw(clean)
+        self.click_at(*self.centre(self.find(".window .caption button.close")))
+        self.assertEqual(self.wait_exit(), 0)
+        self.assertEqual(self.find_all(".window"), [], "the window is gone")
+        self.assertEqual(self.find("#status").text, "linedraw ended with exit status 0.")
+        self.assertTrue(self.find("#status").is_displayed())
+
+
+class MessageBoxSession(Session):
+    """The page's message box: a modal <dialog>, read from the DOM and the
+    screen, answered by real input."""
+
+    def site_with(self, variant, patch):
+        """A copy of the build's folder whose .wasm `patch` has changed."""
+        folder = os.path.join(self.tmp, variant)
+        shutil.copytree(ARGS.site, folder)
+        with open(wasm_path(folder), "rb") as f:
+            image = bytearray(f.read())
+        patch(image)
+        with open(wasm_path(folder), "wb") as f:
+            f.write(image)
+        return folder
+
+    def message_box(self):
+        def shown():
+            boxes = [b for b in self.find_all("dialog#MessageBox") if b.is_displayed()]
+            return boxes[0] if boxes else None
+        box = self.poll("the message box", shown)
+        self.assertTrue(box, f"no message box appeared; state {self.proc.state()}")
+        self.assertTrue(self.driver.execute_script("return arguments[0].matches(':modal')", box),
+                        "the box is modal")
+        self.assertTrue(self.poll("OK to have the focus", lambda: self.active_id() == "MessageOK"),
+                        "OK has the focus")
+        return box
+
+    def check_box(self, box, text):
+        self.assertEqual(box.find_element(By.CSS_SELECTOR, ".caption .title").text, "linedraw")
+        shown = self.find("#MessageText")
+        self.assertEqual(shown.get_attribute("textContent"), text)
+        self.assertEqual(self.find("#MessageOK").text, "OK")
+        self.assertEqual(self.find("#MessageCancel").text, "Cancel")
+        # On the screen: ink in the text's rectangle, inside the box.
+        shot = self.settled_screen()
+        x, y, w, h = self.rect(shown, whole=False)
+        bx, by, bw, bh = self.rect(box, whole=False)
+        self.assertTrue(bx <= x and x + w <= bx + bw and by <= y and y + h <= by + bh,
+                        "the text inside the box")
+        dark = [[luminance(shot.getpixel((x + i, y + j))) < 128 for i in range(w)]
+                for j in range(h)]
+        ink = sum(map(sum, dark))
+        self.assertGreater(ink, 3 * len(text), "the text is drawn")
+        # Wrapped to the box: a text wider than the box (the font's
+        # characters are 5 pixels wide at the least) takes several lines.
+        rows = [any(row) for row in dark]
+        lines = sum(1 for j in range(h) if rows[j] and (j == 0 or not rows[j - 1]))
+        if 5 * len(text) > bw:
+            self.assertGreaterEqual(lines, 2, "a text wider than the box is wrapped")
+        else:
+            self.assertGreaterEqual(lines, 1)
+
+    def answer(self, how):
+        if how in ("OK", "Cancel"):
+            self.click_at(*self.centre(self.find(f"#Message{how}")))
+        else:
+            self.key(how)
+
+
+class StartupError(MessageBoxSession):
+    """A program that cannot load its window: the box with the reason, no
+    window, status 217 whichever way the box is answered."""
+
+    def check_error_box(self, folder, text, how):
+        self.open(folder)
+        box = self.message_box()
+        windows = [w for w in self.find_all(".window") if w.is_displayed()]
+        self.assertEqual(windows, [], "no window besides the box")
+        self.check_box(box, text)
+        self.answer(how)
+        self.assertEqual(self.wait_exit(), 217)
+        self.assertEqual(self.find("#status").text, "linedraw ended with exit status 217.")
+        self.assertFalse(box.is_displayed(), "the box is gone")
+        self.leave()
+
+    def test_missing_description(self):
+        folder = self.site_with("missing", lambda image: rename_resource(image, "TFORM1", "XFORM1"))
+        for how in ("OK", "Cancel", "Return", "Escape"):
+            with self.subTest(how):
+                self.check_error_box(folder, MISSING_FORM_TEXT, how)
+
+    def test_bad_descriptions(self):
+        with open(wasm_path(ARGS.site), "rb") as f:
+            stream = Resources(bytearray(f.read())).data("TFORM1")
+        self.assertEqual(stream[:4], b"TPF0")
+        self.assertEqual(FORMS.compile(FORMS.text()), stream,
+                         "the form tool makes the embedded stream from the readable text")
+        answered = {"truncated": ("OK", "Escape"), "wrong signature": ("Cancel",),
+                    "unknown property": ("Return",), "unknown class": ("Cancel",)}
+        for name, make, text in FORMS.bad_descriptions(stream):
+            bad = make(stream)
+            self.assertNotEqual(bad, stream, name)
+            folder = self.site_with(name.replace(" ", "-"),
+                                    lambda image: replace_resource(image, "TFORM1", bad))
+            for how in answered[name]:
+                with self.subTest(name, answer=how):
+                    self.check_error_box(folder, text, how)
+
+
+class ClickError(MessageBoxSession):
+    """An error in the click handler (a description without the drawing
+    area): the box over the window; OK goes on, Cancel ends with 217."""
+
+    def test_ok_goes_on_and_cancel_ends_with_217(self):
+        folder = self.site_with("no-paint-box", lambda image: replace_resource(
+            image, "TFORM1", FORMS.without_object("PaintBox1")))
+        clean = self.start_form(folder)
+        for how, answer in (("mouse", "OK"), ("space", "Return"), ("Return", "Cancel")):
+            with self.subTest(press=how, answer=answer):
+                self.press(how)
+                box = self.message_box()
+                self.check_box(box, CLICK_ERROR_TEXT)
+                with_box = self.settled_screen()
+                # Modal: a click on the window's button reaches nothing.
+                self.click_at(*self.button_centre())
+                self.expect_quiet(with_box, "a click on Form1's button while the box is up")
+                self.assertEqual(len([b for b in self.find_all("dialog") if b.is_displayed()]), 1,
+                                 "still one box")
+                self.assertEqual(self.active_id(), "MessageOK", "the focus stays in the box")
+                self.answer(answer)
+                if answer == "Cancel":
+                    self.assertEqual(self.wait_exit(), 217)
+                    self.assertEqual(self.find("#status").text,
+                                     "linedraw ended with exit status 217.")
+                    break
+                self.poll("the box to go", lambda: not box.is_displayed())
+                self.assertIsNone(self.proc.poll(), "the program goes on")
+                self.assertTrue(self.poll("the focus back on the button",
+                                          self.button_focused))
+                self.pointer(("move", *REST))
+                self.expect_change(clean, set(), "the window after OK, as it started")
+
+
+def main():
+    global ARGS, FORMS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--site", required=True, help="the web build's folder (linedraw.html, ...)")
+    parser.add_argument("--formtool", required=True)
+    parser.add_argument("--form", required=True, help="the readable description")
+    parser.add_argument("--icon", required=True, help="the Windows icon file")
+    ARGS, rest = parser.parse_known_args()
+    FORMS = FormTool(ARGS.formtool, ARGS.form, TIMEOUT)
+    for name in (PAGE, "linedraw.js", "linedraw.wasm"):
+        if not os.path.isfile(os.path.join(ARGS.site, name)):
+            sys.exit(f"test_web: {name} is not in {ARGS.site}: build the web preset first")
+    print(f"test_web: {ARGS.site} in headless Chromium", flush=True)
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
