@@ -422,7 +422,12 @@ class Keys(LinedrawSession):
                         f"the button looks {look} at the end")
         form = self.form()
         self.assertEqual(form["active"], form["hwnd"], "the window is active")
-        self.assertEqual(form["focus"], form["children"][0]["hwnd"], "the button has the focus")
+        button = form["children"][0]["hwnd"]
+        self.assertEqual(form["focus"], button, "the button has the focus")
+        self.assertFalse(form["menu_mode"], "no menu is open")
+        # A pressed button keeps the mouse until it is let go.
+        self.assertEqual(form["capture"], button if look == self.PRESSED else "0x0",
+                         "the mouse is captured by the button only while it is pressed")
 
         self.press("space")
         self.assertEqual(self.presses(1, self.STEP), 1, "Space afterwards presses once")
