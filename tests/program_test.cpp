@@ -179,6 +179,9 @@ TEST(Program, ABadDescriptionIsReportedAndLeavesNoWindow) {
       {descriptionWith({{"object Form1: TForm1", "object Form1: TForm2"}}), "of class TForm2, not TForm1"},
       {descriptionWith({{"object Button1: TButton", "object PaintBox1: TButton"}}),
        "field PaintBox1 of TForm1 is of class TPaintBox, not TButton"},
+      // A second button whose name differs from the first one's only in case.
+      {descriptionWith({{"TabOrder = 0\n  end", "TabOrder = 0\n  end\n  object BUTTON1: TButton\n  end"}}),
+       "Error reading BUTTON1: A component named BUTTON1 already exists"},
   };
   for (const auto& [stream, message] : cases) {
     SCOPED_TRACE(message);

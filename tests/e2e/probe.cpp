@@ -3,8 +3,11 @@
 // like through the Windows API, and sends them the requests that the tests
 // cannot make with mouse and keyboard alone. Prints one JSON object.
 //
-//   probe windows                  every visible top-level window, children included
+//   probe windows                  every visible top-level window, children included, with
+//                                  its thread's focus, active window, capture and menu mode
 //   probe hold                     keeps a hidden window until killed
+//   probe front                    shows a window of its own in the screen's top-left corner,
+//                                  makes it the active one and keeps it until killed
 //   probe invalidate TITLE         InvalidateRect(erase) of the whole client area
 //   probe minimize|restore|close TITLE
 //   probe resize TITLE W H         new outer size, top-left kept
@@ -130,6 +133,8 @@ std::string describeTop(HWND h) {
          ",\"iconic\":" + (IsIconic(h) ? "true" : "false") +
          ",\"focus\":" + hex((ULONG_PTR)gti.hwndFocus) +
          ",\"active\":" + hex((ULONG_PTR)gti.hwndActive) +
+         ",\"capture\":" + hex((ULONG_PTR)gti.hwndCapture) +
+         ",\"menu_mode\":" + ((gti.flags & (GUI_INMENUMODE | GUI_POPUPMENUMODE | GUI_SYSTEMMENUMODE)) ? "true" : "false") +
          ",\"children\":[" + kids + "]}";
 }
 
@@ -200,6 +205,19 @@ int main(int argc, char** argv) {
     CreateWindowExW(0, L"STATIC", L"probe hold", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
                     nullptr, nullptr);
     std::printf("{\"holding\":true}\n");
+    std::fflush(stdout);
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+    return 0;
+  }
+  if (cmd == "front") {
+    HWND h = CreateWindowExW(0, L"STATIC", L"probe front", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                             200, 120, nullptr, nullptr, nullptr, nullptr);
+    if (!h || !SetForegroundWindow(h)) {
+      std::printf("{\"error\":\"cannot show an active window: %lu\"}\n", GetLastError());
+      return 1;
+    }
+    std::printf("{\"front\":%s}\n", hex((ULONG_PTR)h).c_str());
     std::fflush(stdout);
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);

@@ -34,6 +34,8 @@ import session  # noqa: E402
 from session import ScreenSession  # noqa: E402
 from screen import describe  # noqa: E402
 from PIL import Image, ImageChops  # noqa: E402
+from Xlib import X  # noqa: E402
+from Xlib.display import Display  # noqa: E402
 
 ARGS = None
 FORMS = None  # the form tool and the readable description, from the command line
@@ -347,6 +349,167 @@ class Press(LinedrawSession):
         changed = screen.diff(self.settled_screen(), before)
         self.assertFalse(changed, f"Escape {what} changed {describe(changed)}")
         self.assertTrue(self.form(), "the window is still there")
+
+
+class Keys(LinedrawSession):
+    """The button's keys, each sequence on a fresh program: which step makes
+    a press (the line appears; it is wiped at once, so each press shows), the
+    button's look at the end, and then the keyboard still working: Space
+    presses once and leaves the button raised.
+
+    Space presses on its release, Enter on its press, each once however long
+    the key is held. A release of Space while Alt is down is no release: the
+    button stays pressed (and keeps the mouse) until the next Space. A button
+    that loses the focus while Space is down lets go of it: raised, and the
+    release presses nothing."""
+
+    RAISED, PRESSED = "raised", "pressed"
+    # How long a step is watched for presses: held keys are watched for
+    # longer than the X server's auto-repeat delay (660 ms), so that they
+    # repeat meanwhile.
+    STEP = 1.0
+    HELD = 2.0
+
+    # (sequence, [(step, the presses it makes)], the look after it, X auto-repeat)
+    SEQUENCES = [
+        ("Space", [("space down", 0), ("space up", 1)], RAISED, True),
+        ("Space held", [("space down", 0), ("hold", 0), ("space up", 1)], RAISED, True),
+        # Without auto-repeat: Space repeated while Alt is down would be
+        # Alt+Space, the window menu's key, which is another sequence.
+        ("Space across Alt", [("space down", 0), ("alt down", 0), ("space up", 0), ("alt up", 0)],
+         PRESSED, False),
+        ("Space across a focus change",
+         [("space down", 0), ("focus away", 0), ("space up", 0), ("focus back", 0)], RAISED, True),
+        ("Enter held", [("Return down", 1), ("hold", 0), ("Return up", 0)], RAISED, True),
+    ]
+
+    def test_key_sequences(self):
+        for name, steps, look, repeat in self.SEQUENCES:
+            with self.subTest(name):
+                self.held, self.front = set(), None
+                try:
+                    self.check_sequence(steps, look, repeat)
+                finally:
+                    # Whatever happened, the next sequence starts with every
+                    # key up, auto-repeat on and no other window.
+                    for key in self.held:
+                        run(["xdotool", "keyup", key])
+                    if not repeat:
+                        self.auto_repeat(True)
+                    if self.front:
+                        self.front.kill()
+                        self.front.wait(timeout=TIMEOUT)
+                    self.kill_wine()
+
+    def check_sequence(self, steps, look, repeat):
+        self.start_form()
+        self.hover_button()
+        self.clean = self.settled_screen()
+        self.line = self.line_on_screen()
+        bx, by = self.screen_of_client(*BUTTON[:2])
+        self.button_box = (bx, by, bx + BUTTON[2], by + BUTTON[3])
+        looks = {self.RAISED: self.clean.crop(self.button_box)}
+        if not repeat:
+            self.auto_repeat(False)
+        for step, presses in steps:
+            self.step(step, looks)
+            seen = self.presses(presses, self.HELD if step == "hold" else self.STEP)
+            self.assertEqual(seen, presses, f"presses made by {step}")
+
+        self.hover_button()
+        shot = self.settled_screen()
+        self.assertTrue(screen.same(shot.crop(self.button_box), looks[look]),
+                        f"the button looks {look} at the end")
+        form = self.form()
+        self.assertEqual(form["active"], form["hwnd"], "the window is active")
+        button = form["children"][0]["hwnd"]
+        self.assertEqual(form["focus"], button, "the button has the focus")
+        self.assertFalse(form["menu_mode"], "no menu is open")
+        # A pressed button keeps the mouse until it is let go.
+        self.assertEqual(form["capture"], button if look == self.PRESSED else "0x0",
+                         "the mouse is captured by the button only while it is pressed")
+
+        self.press("space")
+        self.assertEqual(self.presses(1, self.STEP), 1, "Space afterwards presses once")
+        shot = self.settled_screen()
+        self.assertTrue(screen.same(shot.crop(self.button_box), looks[self.RAISED]),
+                        "the button is raised after Space")
+
+    def step(self, step, looks):
+        if step == "hold":
+            return
+        if step == "focus away":
+            self.front = subprocess.Popen([ARGS.wine, ARGS.probe, "front"], stdout=subprocess.PIPE,
+                                          stderr=subprocess.DEVNULL, text=True, env=PROBE_ENV)
+            line = self.front.stdout.readline()
+            self.assertIn("front", line, "the probe's window came up")
+            def away():
+                form = self.form()
+                return form["active"] != form["hwnd"]
+            self.assertTrue(self.poll("another window active", away), "the window is still active")
+            return
+        if step == "focus back":
+            self.front.kill()
+            self.front.wait(timeout=TIMEOUT)
+            self.front = None
+            # A click on the window, away from the button and the drawing area.
+            self.click_at(*self.screen_of_client(BUTTON[0] // 2, BUTTON[1] + BUTTON[3] // 2))
+            self.hover_button()
+
+            def back():
+                form = self.form()
+                return (form["active"] == form["hwnd"]
+                        and form["focus"] == form["children"][0]["hwnd"])
+            self.assertTrue(self.poll("the window active again", back),
+                            "a click on the window makes it active with the focus on the button")
+            return
+        key, way = step.split()
+        run(["xdotool", f"key{way}", key])
+        if way == "down":
+            self.held.add(key)
+        else:
+            self.held.discard(key)
+        if step == "space down":
+            # The pushed look, to compare the look at the end with.
+            self.assertTrue(self.poll("the pushed look", lambda: not screen.same(
+                screen.grab().crop(self.button_box), looks[self.RAISED])),
+                "Space down pushes the button")
+            looks[self.PRESSED] = self.settled_screen().crop(self.button_box)
+
+    def presses(self, expected, seconds):
+        """The presses seen in `seconds`, or until `expected` of them: each
+        time the whole line shows, it is counted and wiped."""
+        seen = 0
+        deadline = time.monotonic() + seconds
+        wait_for_more = time.monotonic() + TIMEOUT
+        while True:
+            if self.drawn(screen.grab()):
+                seen += 1
+                self.wipe()
+                continue
+            now = time.monotonic()
+            if now > deadline and (seen >= expected or now > wait_for_more):
+                return seen
+            time.sleep(self.POLL_INTERVAL)
+
+    def drawn(self, shot):
+        return all(shot.getpixel(p) == (0, 0, 0) for p in self.line)
+
+    def wipe(self):
+        probe("invalidate", "Form1")
+        wiped = self.poll("the line wiped", lambda: not any(
+            screen.grab().getpixel(p) == (0, 0, 0) for p in self.line), timeout=5.0)
+        self.assertTrue(wiped, "the line is drawn again as soon as it is wiped")
+
+    @staticmethod
+    def auto_repeat(on):
+        display = Display()
+        try:
+            display.change_keyboard_control(
+                auto_repeat_mode=X.AutoRepeatModeOn if on else X.AutoRepeatModeOff)
+            display.sync()
+        finally:
+            display.close()
 
 
 class Repaint(LinedrawSession):

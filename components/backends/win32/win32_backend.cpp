@@ -87,6 +87,13 @@ LRESULT CALLBACK Win32Form::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
   }
   if (!self) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  if (msg == WM_NCDESTROY) {
+    // The window's last message: the object lets go of it, and the system's
+    // own clean-up still runs on this handle.
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    self->hwnd_ = nullptr;
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
   try {
     return self->handleMessage(msg, wParam, lParam);
   } catch (...) {
@@ -109,10 +116,6 @@ LRESULT Win32Form::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
       onDestroy();
       return 0;
-    case WM_NCDESTROY:
-      SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
-      hwnd_ = nullptr;
-      break;
   }
   return DefWindowProcW(hwnd_, msg, wParam, lParam);
 }
@@ -133,11 +136,17 @@ void Win32Form::onActivate(UINT state) {
 }
 
 // The form itself never keeps the focus: it passes it on to the control that
-// had it last, or to the first control in tab order.
+// had it last, or to the first button.
 void Win32Form::onSetFocus() {
-  HWND target = lastFocus_ && IsWindow(lastFocus_) ? lastFocus_
-                                                    : GetNextDlgTabItem(hwnd_, nullptr, FALSE);
-  if (target) SetFocus(target);
+  if (lastFocus_ && IsWindow(lastFocus_))
+    SetFocus(lastFocus_);
+  else
+    focusFirstButton();
+}
+
+// The first button added is the first in tab order.
+void Win32Form::focusFirstButton() {
+  if (!buttons_.empty()) SetFocus(buttons_.front().hwnd);
 }
 
 void Win32Form::onDestroy() {
@@ -162,7 +171,7 @@ void Win32Form::addButton(const ButtonSpec& params, ButtonEvents& events) {
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
   if (!hwnd) throw EInvalidOperation("Cannot create the button \"" + params.caption + "\"");
   SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-  buttons_.push_back({id, &events});
+  buttons_.push_back({id, hwnd, &events});
 }
 
 std::unique_ptr<BackendCanvas> Win32Form::createCanvas(Rect) { return std::make_unique<Win32Canvas>(*this); }
@@ -272,7 +281,7 @@ void Win32Backend::run(BackendForm& form) {
   HWND main = mainForm_->hwnd();
   ShowWindow(main, SW_SHOWDEFAULT);
   UpdateWindow(main);
-  if (HWND first = GetNextDlgTabItem(main, nullptr, FALSE)) SetFocus(first);
+  mainForm_->focusFirstButton();
 
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {

@@ -32,6 +32,7 @@ class Win32Form final : public BackendForm {
   std::unique_ptr<BackendCanvas> createCanvas(Rect area) override;
 
   HWND hwnd() const { return hwnd_; }
+  void focusFirstButton();
 
   static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
@@ -44,6 +45,7 @@ class Win32Form final : public BackendForm {
 
   struct Button {
     int id;
+    HWND hwnd;
     ButtonEvents* events;
   };
 
