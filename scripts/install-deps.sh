@@ -18,8 +18,11 @@ run_pkgs=(cmake make g++ g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-
 # private screen for running it without a display.
 native_pkgs=(cmake make g++ pkg-config python3 libx11-dev libxft-dev libfontconfig-dev
              fonts-dejavu-core xvfb openbox xdotool imagemagick x11-utils)
+# clang with its sanitizer runtimes builds the fuzzer and the sanitized
+# build; llvm puts llvm-symbolizer on PATH, which names the functions in
+# their reports.
 test_pkgs=("${run_pkgs[@]}" "${native_pkgs[@]}" libgtest-dev python3-pefile icoutils clang
-           libclang-rt-14-dev python3-xlib)
+           libclang-rt-14-dev llvm python3-xlib)
 # Wine's 32-bit half, for running the 32-bit executable where the kernel can.
 i386_pkgs=(wine32:i386)
 
