@@ -24,14 +24,18 @@ native_pkgs=(cmake make g++ pkg-config python3 python3-pil libx11-dev libxft-dev
 # resources to the module), Pillow for the icon, and headless Chromium driven
 # by Selenium for running it without a display and for its tests.
 web_pkgs=(cmake make python3 python3-pil emscripten chromium chromium-driver python3-selenium)
-# The ZIP package and the native build's Debian package are made reproducible
-# with strip-nondeterminism (dpkg-shlibdeps computes the package's
-# dependencies); a difference between two builds is explained by diffoscope,
-# which reads PE images through objdump, ZIPs through zipinfo and zipnote, and
-# shows other bytes with xxd. The desktop entry and metainfo have validators.
+# clang with its sanitizer runtimes builds the fuzzer and the sanitized
+# build; llvm puts llvm-symbolizer on PATH, which names the functions in
+# their reports. The ZIP package and the native build's Debian package are
+# made reproducible with strip-nondeterminism (dpkg-shlibdeps computes the
+# package's dependencies); a difference between two builds is explained by
+# diffoscope, which reads PE images through objdump, ZIPs through zipinfo and
+# zipnote, and shows other bytes with xxd. The desktop entry and metainfo
+# have validators.
 test_pkgs=("${run_pkgs[@]}" "${native_pkgs[@]}" "${web_pkgs[@]}" libgtest-dev python3-pefile
-           icoutils clang libclang-rt-14-dev python3-xlib python3-pyelftools strip-nondeterminism
-           diffoscope-minimal binutils unzip zip xxd dpkg-dev desktop-file-utils appstream)
+           icoutils clang libclang-rt-14-dev llvm python3-xlib python3-pyelftools
+           strip-nondeterminism diffoscope-minimal binutils unzip zip xxd dpkg-dev
+           desktop-file-utils appstream)
 # Wine's 32-bit half, for running the 32-bit executable where the kernel can.
 i386_pkgs=(wine32:i386)
 

@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Builds linedraw from nothing and runs every test: the host build (the
 # program on the headless screen, the form stream, the form tool), the native
-# X11 build (end-to-end on a private X screen), the web build (end-to-end in
-# headless Chromium), the 32-bit and 64-bit Windows executables (static
-# checks, and end-to-end under Wine where this machine can run them), and the
-# form reader's fuzz replay.
+# X11 build (end-to-end on a private X screen), both again under
+# AddressSanitizer and UndefinedBehaviorSanitizer (the asan build), the web
+# build (end-to-end in headless Chromium), the 32-bit and 64-bit Windows
+# executables (static checks, and end-to-end under Wine where this machine
+# can run them), and the form reader's fuzz replay.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh test
 
 jobs=$(nproc)
-presets=(host x11 web win32 win64 fuzz)
+presets=(host x11 asan web win32 win64 fuzz)
 for preset in "${presets[@]}"; do
   if ! grep -q "\"name\": \"$preset\"" CMakePresets.json; then continue; fi
   rm -rf "build/$preset"

@@ -83,7 +83,9 @@ TEST(Program, EachWayOfPressingDrawsExactlyTheLine) {
   for (const auto& [how, press] : presses) {
     SCOPED_TRACE(how);
     Screen screen;
-    runLinedraw(screen, [&](Screen& s) {
+    // Named in the capture: clang before 16 cannot capture a structured
+    // binding itself.
+    runLinedraw(screen, [&press = press](Screen& s) {
       std::vector<forms::Rgb> before = s.image();
       press(s);
       ASSERT_EQ(s.writes().size(), 301u);

@@ -530,8 +530,33 @@ class Press(Session):
         after = self.expect_change(before, line, f"first press by {how}")
         for p in line:
             self.assertEqual(after.getpixel(p), (0, 0, 0), f"pixel {p} is black")
-        self.press(how)
+        if how in ("mouse", "space"):
+            self.press_in_steps(how, after)
+        else:
+            self.press(how)  # Enter clicks on its press and shows nothing meanwhile
         self.expect_quiet(after, f"a second press by {how} changes nothing")
+
+    def press_in_steps(self, how, clean):
+        """A press by the mouse or Space whose steps are awaited on the
+        screen: the button's pressed look once the mouse button or the key
+        is down, the raised look of `clean` once it is up. When it returns,
+        the program has handled the whole press, however late it runs on a
+        busy machine, so a quiet watch after it sees no pressed look."""
+        box = self.button_box()
+        raised = clean.crop(box)
+        if how == "mouse":
+            xdotool("mousemove", *self.button_centre())
+            down, up = ("mousedown", 1), ("mouseup", 1)
+        else:
+            down, up = ("keydown", how), ("keyup", how)
+        xdotool(*down)
+        self.assertTrue(self.poll("the pressed look",
+                                  lambda: not screen.same(screen.grab().crop(box), raised)),
+                        "the button looks pressed while held")
+        xdotool(*up)
+        self.assertTrue(self.poll("the raised look",
+                                  lambda: screen.same(screen.grab().crop(box), raised)),
+                        "the button raised again on the release")
 
     def test_mouse(self):
         self.check_press("mouse")
