@@ -59,13 +59,13 @@ def run(cmd, timeout=TIMEOUT, **kw):
     return session.run(cmd, timeout, **kw)
 
 
-# The probe's own Wine errors, should it fail: the sandbox turns off all
-# of Wine's messages for the program under test.
-PROBE_ENV = {**os.environ, "WINEDEBUG": "-all,err+all"}
+# Wine's own errors, for the program and the probe, so that a Wine process
+# that fails says why: the sandbox turns off all of Wine's messages.
+WINE_ERRORS_ENV = {**os.environ, "WINEDEBUG": "-all,err+all"}
 
 
 def probe(*args, timeout=TIMEOUT):
-    out = run([ARGS.wine, ARGS.probe, *args], timeout=timeout, env=PROBE_ENV).stdout
+    out = run([ARGS.wine, ARGS.probe, *args], timeout=timeout, env=WINE_ERRORS_ENV).stdout
     return json.loads(out)
 
 
@@ -125,8 +125,14 @@ class LinedrawSession(ScreenSession, unittest.TestCase):
         self.poll("the program's windows to go", lambda: not self.windows()["windows"])
 
     def start(self, exe=None):
-        self.proc = subprocess.Popen([ARGS.wine, exe or ARGS.exe], stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
+        self.stderr_path = os.path.join(self.tmp, f"stderr-{time.monotonic_ns()}")
+        with open(self.stderr_path, "wb") as err:
+            self.proc = subprocess.Popen([ARGS.wine, exe or ARGS.exe], stdout=subprocess.DEVNULL,
+                                         stderr=err, env=WINE_ERRORS_ENV)
+
+    def ended_detail(self):
+        with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
+            return f"; its standard error (Wine's errors included): {f.read()!r}"
 
     def windows(self):
         # Only a look, asked many times a test: a probe whose Wine process
@@ -444,7 +450,7 @@ class StartupError(LinedrawSession):
                          [("linedraw", msgbox["pid"])], "the message box is the only window")
         self.check_box(msgbox, text)
         self.answer(msgbox, answer_id)
-        self.assertEqual(self.wait_exit(), 217)
+        self.assertEqual(self.wait_exit(), 217, f"exit status{self.ended_detail()}")
 
 
 class MissingForm(StartupError):
