@@ -302,6 +302,37 @@ class Window(LinedrawSession):
             f"no 16 x 16 block at the caption's left end is the program's icon over the caption "
             f"colour {caption}: the closest, at ({x}, {y}), is {worst} off in some channel")
 
+    def test_close_button_shows_its_cross(self):
+        """The caption's close button shows Wine's cross, drawn from its
+        Marlett font, not the letter "r" that stands for it where the font
+        is missing. The cross is the rightmost black glyph in the caption, at least
+        5 pixels each way, square, and the same when mirrored left to right
+        and top to bottom; a letter is not all of these."""
+        form = self.start_form()
+        shot = self.settled_screen()
+        left, top, width, _ = form["outer"]
+        band = (left + width - 40, top, left + width, self.origin[1])
+        ink = {(x, y) for y in range(band[1], band[3]) for x in range(band[0], band[2])
+               if shot.getpixel((x, y)) == (0, 0, 0)}
+        self.assertTrue(ink, "black ink at the caption's right end")
+        # The rightmost glyph: the columns of ink from the right edge back to
+        # the first column without any.
+        columns = sorted({x for x, _ in ink}, reverse=True)
+        glyph_left = columns[0]
+        while glyph_left - 1 in columns:
+            glyph_left -= 1
+        glyph = {(x, y) for x, y in ink if x >= glyph_left}
+        x0, x1 = min(x for x, _ in glyph), max(x for x, _ in glyph)
+        y0, y1 = min(y for _, y in glyph), max(y for _, y in glyph)
+        picture = "\n".join("".join("#" if (x, y) in glyph else "." for x in range(x0, x1 + 1))
+                             for y in range(y0, y1 + 1))
+        self.assertGreaterEqual(min(x1 - x0, y1 - y0) + 1, 5, f"a glyph, not a dot:\n{picture}")
+        self.assertLessEqual(abs((x1 - x0) - (y1 - y0)), 1, f"a square glyph:\n{picture}")
+        self.assertEqual({(x0 + x1 - x, y) for x, y in glyph}, glyph,
+                         f"the same mirrored left to right:\n{picture}")
+        self.assertEqual({(x, y0 + y1 - y) for x, y in glyph}, glyph,
+                         f"the same mirrored top to bottom:\n{picture}")
+
 
 class Press(LinedrawSession):
     def check_press(self, how):
