@@ -62,6 +62,13 @@ if [ -n "${DISPLAY:-}" ]; then
   # Wine makes the prefix's own folder, not the folders above it (a fresh
   # home has no ~/.local/share).
   mkdir -p "$(dirname "$WINEPREFIX")"
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    # A new prefix is made on its own, and everything its set-up started is
+    # let end: a program started at once after it could meet the set-up's
+    # desktop while that closes, and fail to make its window.
+    "$loader" wineboot -i
+    "$(dirname "$loader")/wineserver" -w
+  fi
   exec "$loader" "$exe"
 fi
 
