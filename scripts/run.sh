@@ -92,6 +92,16 @@ exe="build/$preset/src/linedraw.exe"
 if [ -n "${DISPLAY:-}" ]; then
   export WINEPREFIX=${WINEPREFIX:-$HOME/.local/share/linedraw/wine-$arch} WINEARCH=$arch
   export WINEDEBUG=${WINEDEBUG:--all}
+  # Wine makes the prefix's own folder, not the folders above it (a fresh
+  # home has no ~/.local/share).
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    # A new prefix is made on its own, and everything its set-up started is
+    # let end: a program started at once after it could meet the set-up's
+    # desktop while that closes, and fail to make its window.
+    "$loader" wineboot -i
+    "$(dirname "$loader")/wineserver" -w
+  fi
   exec "$loader" "$exe"
 fi
 
@@ -100,4 +110,5 @@ out="$PWD/build/linedraw-screenshot.png"
 # a python3 earlier on PATH may not.
 python=python3
 "$python" -c 'import PIL' 2>/dev/null || python=/usr/bin/python3
-tests/e2e/wine-sandbox.sh --wine "$loader" -- "$python" scripts/screenshot.py "$loader" "$exe" "$out"
+tests/e2e/wine-sandbox.sh --wine "$loader" -- \
+  "$python" scripts/screenshot.py "$loader" "build/$preset/e2e_probe.exe" "$exe" "$out"

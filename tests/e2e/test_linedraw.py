@@ -61,13 +61,13 @@ def run(cmd, timeout=TIMEOUT, **kw):
     return session.run(cmd, timeout, **kw)
 
 
-# The probe's own Wine errors, should it fail: the sandbox turns off all
-# of Wine's messages for the program under test.
-PROBE_ENV = {**os.environ, "WINEDEBUG": "-all,err+all"}
+# Wine's own errors, for the program and the probe, so that a Wine process
+# that fails says why: the sandbox turns off all of Wine's messages.
+WINE_ERRORS_ENV = {**os.environ, "WINEDEBUG": "-all,err+all"}
 
 
 def probe(*args, timeout=TIMEOUT):
-    out = run([ARGS.wine, ARGS.probe, *args], timeout=timeout, env=PROBE_ENV).stdout
+    out = run([ARGS.wine, ARGS.probe, *args], timeout=timeout, env=WINE_ERRORS_ENV).stdout
     return json.loads(out)
 
 
@@ -127,8 +127,14 @@ class LinedrawSession(ScreenSession, unittest.TestCase):
         self.poll("the program's windows to go", lambda: not self.windows()["windows"])
 
     def start(self, exe=None):
-        self.proc = subprocess.Popen([ARGS.wine, exe or ARGS.exe], stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
+        self.stderr_path = os.path.join(self.tmp, f"stderr-{time.monotonic_ns()}")
+        with open(self.stderr_path, "wb") as err:
+            self.proc = subprocess.Popen([ARGS.wine, exe or ARGS.exe], stdout=subprocess.DEVNULL,
+                                         stderr=err, env=WINE_ERRORS_ENV)
+
+    def ended_detail(self):
+        with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
+            return f"; its standard error (Wine's errors included): {f.read()!r}"
 
     def windows(self):
         # Only a look, asked many times a test: a probe whose Wine process
@@ -297,6 +303,37 @@ class Window(LinedrawSession):
             worst, ICON_TOLERANCE,
             f"no 16 x 16 block at the caption's left end is the program's icon over the caption "
             f"colour {caption}: the closest, at ({x}, {y}), is {worst} off in some channel")
+
+    def test_close_button_shows_its_cross(self):
+        """The caption's close button shows Wine's cross, drawn from its
+        Marlett font, not the letter "r" that stands for it where the font
+        is missing. The cross is the rightmost black glyph in the caption, at least
+        5 pixels each way, square, and the same when mirrored left to right
+        and top to bottom; a letter is not all of these."""
+        form = self.start_form()
+        shot = self.settled_screen()
+        left, top, width, _ = form["outer"]
+        band = (left + width - 40, top, left + width, self.origin[1])
+        ink = {(x, y) for y in range(band[1], band[3]) for x in range(band[0], band[2])
+               if shot.getpixel((x, y)) == (0, 0, 0)}
+        self.assertTrue(ink, "black ink at the caption's right end")
+        # The rightmost glyph: the columns of ink from the right edge back to
+        # the first column without any.
+        columns = sorted({x for x, _ in ink}, reverse=True)
+        glyph_left = columns[0]
+        while glyph_left - 1 in columns:
+            glyph_left -= 1
+        glyph = {(x, y) for x, y in ink if x >= glyph_left}
+        x0, x1 = min(x for x, _ in glyph), max(x for x, _ in glyph)
+        y0, y1 = min(y for _, y in glyph), max(y for _, y in glyph)
+        picture = "\n".join("".join("#" if (x, y) in glyph else "." for x in range(x0, x1 + 1))
+                             for y in range(y0, y1 + 1))
+        self.assertGreaterEqual(min(x1 - x0, y1 - y0) + 1, 5, f"a glyph, not a dot:\n{picture}")
+        self.assertLessEqual(abs((x1 - x0) - (y1 - y0)), 1, f"a square glyph:\n{picture}")
+        self.assertEqual({(x0 + x1 - x, y) for x, y in glyph}, glyph,
+                         f"the same mirrored left to right:\n{picture}")
+        self.assertEqual({(x, y0 + y1 - y) for x, y in glyph}, glyph,
+                         f"the same mirrored top to bottom:\n{picture}")
 
 
 class Press(LinedrawSession):
@@ -607,7 +644,7 @@ class StartupError(LinedrawSession):
                          [("linedraw", msgbox["pid"])], "the message box is the only window")
         self.check_box(msgbox, text)
         self.answer(msgbox, answer_id)
-        self.assertEqual(self.wait_exit(), 217)
+        self.assertEqual(self.wait_exit(), 217, f"exit status{self.ended_detail()}")
 
 
 class MissingForm(StartupError):

@@ -48,6 +48,10 @@ if [ "$(head -c 5 "$(command -v "$loader")" | od -An -tx1 | tr -d ' \n')" = 7f45
   exit 77
 fi
 
+wine_fonts=/usr/share/wine/fonts
+[ -f "$wine_fonts/marlett.ttf" ] || {
+  echo "wine-sandbox: $wine_fonts/marlett.ttf is missing (Debian package fonts-wine)" >&2; exit 1; }
+
 case "$(basename "$loader")" in
   wine64*) arch=win64 ;;
   *) arch=win32 ;;
@@ -75,6 +79,15 @@ xvfb_start wine-sandbox "$dir" "$screen"
 if ! "$loader" wineboot -i >"$dir/wineboot.log" 2>&1; then
   echo "wine-sandbox: wineboot failed:" >&2; cat "$dir/wineboot.log" >&2; exit 1
 fi
+# Wine's own fonts (Debian's fonts-wine: Marlett, which draws the caption
+# buttons, Tahoma, the bitmap system fonts) are in its data folder, but
+# Debian's Wine 8 looks for them at "<data folder>\../fonts", a name with a
+# '/' in it that its file layer refuses as invalid, and so it finds none of
+# them: the caption buttons come out as the letters "0 1 r". A prefix's own
+# Fonts folder is always searched, so the fonts are linked there.
+for font in "$wine_fonts"/*; do
+  ln -sf "$font" "$WINEPREFIX/drive_c/windows/Fonts/"
+done
 cat >"$dir/settings.reg" <<REG
 REGEDIT4
 

@@ -1,0 +1,46 @@
+#!/bin/sh
+# Runs a command the way a new user meets the program: a home folder of its
+# own, empty, and a private X screen (Xvfb) as the display, with no window
+# manager. Removes both afterwards, with whatever Wine left running under
+# that home.
+#
+#   fresh-desktop.sh [--screen WxH] -- COMMAND [ARGS...]
+#
+# The command sees HOME and DISPLAY.
+set -u
+
+screen=1024x768
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --screen) screen=$2; shift 2 ;;
+    --) shift; break ;;
+    *) echo "fresh-desktop: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+[ $# -gt 0 ] || { echo "fresh-desktop: no command given" >&2; exit 2; }
+
+# shellcheck source=SCRIPTDIR/../support/xvfb.sh
+. "$(dirname "$0")/../support/xvfb.sh"
+
+command -v Xvfb >/dev/null 2>&1 || {
+  echo "fresh-desktop: CANNOT RUN: Xvfb is not installed" >&2; exit 77; }
+
+dir=$(mktemp -d "${TMPDIR:-/tmp}/fresh-desktop.XXXXXX")
+export HOME="$dir/home"
+mkdir "$HOME"
+
+cleanup() {
+  # Every prefix the command made under the home: its server and programs.
+  for prefix in "$HOME"/.local/share/linedraw/wine-*; do
+    [ -d "$prefix" ] || continue
+    WINEPREFIX=$prefix /usr/lib/wine/wineserver -k >/dev/null 2>&1
+    WINEPREFIX=$prefix /usr/lib/wine/wineserver -w >/dev/null 2>&1
+  done
+  xvfb_stop
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM HUP
+
+xvfb_start fresh-desktop "$dir" "$screen"
+"$@"
