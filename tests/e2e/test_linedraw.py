@@ -137,9 +137,11 @@ class LinedrawSession(ScreenSession, unittest.TestCase):
             return f"; its standard error (Wine's errors included): {f.read()!r}"
 
     def windows(self):
-        # Only a look, asked many times a test: a probe whose Wine process
-        # fails to start is asked once more before the test fails, and the
-        # first failure is told on standard error either way.
+        # Only a look, asked many times a test. Wine has now and then failed
+        # to run the probe under load (it ended with status 1, which the
+        # probe's own listing never returns), so a failed look is asked once
+        # more before the test fails; the first failure is told on standard
+        # error, with Wine's errors.
         try:
             return probe("windows")
         except AssertionError as first:
