@@ -9,27 +9,10 @@
 #   module in its custom section of that name, added after the link.
 include_guard(GLOBAL)
 
-# The step reads the icon with Pillow: a python3 earlier on PATH that lacks
-# it (a version manager's, say) is passed over for the system's (Debian:
-# python3-pil).
-if(NOT LINEDRAW_BUILD_PYTHON)
-  find_program(_linedraw_build_py_on_path NAMES python3 NO_CACHE NO_CMAKE_FIND_ROOT_PATH)
-  find_program(_linedraw_build_py_system NAMES python3 PATHS /usr/bin /usr/local/bin
-               NO_DEFAULT_PATH NO_CACHE NO_CMAKE_FIND_ROOT_PATH)
-  foreach(_candidate IN ITEMS ${_linedraw_build_py_on_path} ${_linedraw_build_py_system})
-    execute_process(COMMAND "${_candidate}" -c "import PIL.IcoImagePlugin"
-                    RESULT_VARIABLE _rc OUTPUT_QUIET ERROR_QUIET)
-    if(_rc EQUAL 0)
-      set(LINEDRAW_BUILD_PYTHON "${_candidate}" CACHE FILEPATH
-          "Python for the resource step (needs Pillow)")
-      break()
-    endif()
-  endforeach()
-  if(NOT LINEDRAW_BUILD_PYTHON)
-    message(FATAL_ERROR "No python3 here imports Pillow, which the resource step needs to read "
-                        "the icon: run scripts/install-deps.sh (Debian package python3-pil)")
-  endif()
-endif()
+# The step reads the icon with Pillow.
+include("${CMAKE_CURRENT_LIST_DIR}/PythonWith.cmake")
+linedraw_python_with(LINEDRAW_BUILD_PYTHON "import PIL.IcoImagePlugin"
+                     "the resource step (it reads the icon)" python3-pil)
 
 set(LINEDRAW_EMBED_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/embed_resources.py")
 

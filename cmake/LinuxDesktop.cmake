@@ -20,33 +20,15 @@ set(LINEDRAW_APP_ID "io.github.linedraw.linedraw" CACHE INTERNAL "")
 # file name, linedraw, its first letter upper-cased (the ICCCM's way).
 set(LINEDRAW_WM_CLASS "Linedraw" CACHE INTERNAL "")
 
-# The icon step reads the .ico with Pillow. A python3 earlier on PATH
-# without it (a version manager's) is passed over for the system's.
-if(NOT LINEDRAW_PILLOW_PYTHON)
-  find_program(_linedraw_py_on_path NAMES python3 NO_CACHE)
-  find_program(_linedraw_py_system NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH NO_CACHE)
-  foreach(_candidate IN ITEMS ${_linedraw_py_on_path} ${_linedraw_py_system})
-    execute_process(COMMAND "${_candidate}" -c "import PIL"
-                    RESULT_VARIABLE _rc OUTPUT_QUIET ERROR_QUIET)
-    if(_rc EQUAL 0)
-      set(LINEDRAW_PILLOW_PYTHON "${_candidate}" CACHE FILEPATH
-          "Python 3 with Pillow, for the build's icon step")
-      break()
-    endif()
-  endforeach()
-  if(NOT LINEDRAW_PILLOW_PYTHON)
-    message(FATAL_ERROR "No python3 here imports Pillow, which the icon step needs: "
-                        "run scripts/install-deps.sh native (Debian package python3-pil)")
-  endif()
-endif()
-
+# The icon theme's PNGs, written with Pillow by the Python that the resource
+# step found (cmake/EmbeddedResources.cmake).
 set(_desktop_dir "${PROJECT_BINARY_DIR}/desktop")
 set(_icons "${_desktop_dir}/hicolor")
 set(_icon_script "${PROJECT_SOURCE_DIR}/tools/hicolor-icons.py")
 set(_ico "${PROJECT_SOURCE_DIR}/src/linedraw.ico")
 add_custom_command(
   OUTPUT "${_desktop_dir}/hicolor.stamp"
-  COMMAND "${LINEDRAW_PILLOW_PYTHON}" "${_icon_script}" "${_ico}" "${_icons}" "${LINEDRAW_APP_ID}"
+  COMMAND "${LINEDRAW_BUILD_PYTHON}" "${_icon_script}" "${_ico}" "${_icons}" "${LINEDRAW_APP_ID}"
   COMMAND "${CMAKE_COMMAND}" -E touch "${_desktop_dir}/hicolor.stamp"
   DEPENDS "${_ico}" "${_icon_script}"
   COMMENT "Writing the icon theme's PNGs of ${_ico}"
