@@ -516,11 +516,21 @@ Module['instantiateWasm'] = function (imports, receive) {
       return response.arrayBuffer();
     }).then(function (bytes) { return WebAssembly.instantiate(bytes, imports); });
   }
-  var streaming = typeof WebAssembly.instantiateStreaming === 'function'
+  function fromModule(module) {
+    return WebAssembly.instantiate(module, imports).then(function (instance) {
+      return {module: module, instance: instance};
+    });
+  }
+  // The page's head started compiling the module (web_shell.html); should
+  // that have failed (a server that does not say application/wasm, say),
+  // the bytes are fetched again and compiled here.
+  var early = typeof linedrawModule === 'object' && linedrawModule ? linedrawModule : null;
+  var loading = early ? early.then(fromModule, fromBytes)
+      : typeof WebAssembly.instantiateStreaming === 'function'
       ? WebAssembly.instantiateStreaming(fetch(url, {credentials: 'same-origin'}), imports)
-            .catch(fromBytes)  // a server that does not say application/wasm
+            .catch(fromBytes)
       : fromBytes();
-  streaming.then(done, function (reason) { LinedrawPage.failedToLoad(String(reason)); });
+  loading.then(done, function (reason) { LinedrawPage.failedToLoad(String(reason)); });
   return {};
 };
 
