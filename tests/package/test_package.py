@@ -489,7 +489,7 @@ def desktop_group():
             self.assertEqual(instance, "linedraw", "WM_CLASS's instance")
 
         def test_a_press_draws_the_line(self):
-            test_x11.Press.check_press(self, "mouse")
+            self.check_press("mouse")
             self.assertEqual(os.path.realpath(f"/proc/{self.proc.pid}/exe"),
                              os.path.realpath(self.exe), "the unpacked program runs")
 

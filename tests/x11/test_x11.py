@@ -303,6 +303,44 @@ class Session(ScreenSession, unittest.TestCase):
         else:
             xdotool("key", how)
 
+    def check_press(self, how):
+        before = self.start_form()
+        line = self.line_on_screen()
+        self.assertEqual(len(line), 301)
+        for p in line:
+            self.assertEqual(before.getpixel(p), BUTTON_FACE, f"pixel {p} is button face before")
+        self.press(how)
+        after = self.expect_change(before, line, f"first press by {how}")
+        for p in line:
+            self.assertEqual(after.getpixel(p), (0, 0, 0), f"pixel {p} is black")
+        if how in ("mouse", "space"):
+            self.press_in_steps(how, after)
+        else:
+            self.press(how)  # Enter clicks on its press and shows nothing meanwhile
+        self.expect_quiet(after, f"a second press by {how} changes nothing")
+
+    def press_in_steps(self, how, clean):
+        """A press by the mouse or Space whose steps are awaited on the
+        screen: the button's pressed look once the mouse button or the key
+        is down, the raised look of `clean` once it is up. When it returns,
+        the program has handled the whole press, however late it runs on a
+        busy machine, so a quiet watch after it sees no pressed look."""
+        box = self.button_box()
+        raised = clean.crop(box)
+        if how == "mouse":
+            xdotool("mousemove", *self.button_centre())
+            down, up = ("mousedown", 1), ("mouseup", 1)
+        else:
+            down, up = ("keydown", how), ("keyup", how)
+        xdotool(*down)
+        self.assertTrue(self.poll("the pressed look",
+                                  lambda: not screen.same(screen.grab().crop(box), raised)),
+                        "the button looks pressed while held")
+        xdotool(*up)
+        self.assertTrue(self.poll("the raised look",
+                                  lambda: screen.same(screen.grab().crop(box), raised)),
+                        "the button raised again on the release")
+
     def expect_quiet(self, before, what):
         """Nothing on the screen changes from `before` for a while."""
         deadline = time.monotonic() + QUIET
@@ -520,44 +558,6 @@ class Window(Session):
 
 
 class Press(Session):
-    def check_press(self, how):
-        before = self.start_form()
-        line = self.line_on_screen()
-        self.assertEqual(len(line), 301)
-        for p in line:
-            self.assertEqual(before.getpixel(p), BUTTON_FACE, f"pixel {p} is button face before")
-        self.press(how)
-        after = self.expect_change(before, line, f"first press by {how}")
-        for p in line:
-            self.assertEqual(after.getpixel(p), (0, 0, 0), f"pixel {p} is black")
-        if how in ("mouse", "space"):
-            self.press_in_steps(how, after)
-        else:
-            self.press(how)  # Enter clicks on its press and shows nothing meanwhile
-        self.expect_quiet(after, f"a second press by {how} changes nothing")
-
-    def press_in_steps(self, how, clean):
-        """A press by the mouse or Space whose steps are awaited on the
-        screen: the button's pressed look once the mouse button or the key
-        is down, the raised look of `clean` once it is up. When it returns,
-        the program has handled the whole press, however late it runs on a
-        busy machine, so a quiet watch after it sees no pressed look."""
-        box = self.button_box()
-        raised = clean.crop(box)
-        if how == "mouse":
-            xdotool("mousemove", *self.button_centre())
-            down, up = ("mousedown", 1), ("mouseup", 1)
-        else:
-            down, up = ("keydown", how), ("keyup", how)
-        xdotool(*down)
-        self.assertTrue(self.poll("the pressed look",
-                                  lambda: not screen.same(screen.grab().crop(box), raised)),
-                        "the button looks pressed while held")
-        xdotool(*up)
-        self.assertTrue(self.poll("the raised look",
-                                  lambda: screen.same(screen.grab().crop(box), raised)),
-                        "the button raised again on the release")
-
     def test_mouse(self):
         self.check_press("mouse")
 
