@@ -8,7 +8,6 @@ window and checks that the program ended with status 0.
 """
 import functools
 import http.server
-import os
 import shutil
 import sys
 import tempfile

@@ -479,7 +479,7 @@ class Keys(LinedrawSession):
             return
         if step == "focus away":
             self.front = subprocess.Popen([ARGS.wine, ARGS.probe, "front"], stdout=subprocess.PIPE,
-                                          stderr=subprocess.DEVNULL, text=True, env=PROBE_ENV)
+                                          stderr=subprocess.DEVNULL, text=True, env=WINE_ERRORS_ENV)
             line = self.front.stdout.readline()
             self.assertIn("front", line, "the probe's window came up")
             def away():

@@ -19,11 +19,9 @@ import json
 import os
 import subprocess
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-import screen  # noqa: E402
 import session  # noqa: E402
 from form import FORM_CLIENT  # noqa: E402
 from session import ScreenSession  # noqa: E402
