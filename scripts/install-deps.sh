@@ -36,6 +36,8 @@ test_pkgs=("${run_pkgs[@]}" "${native_pkgs[@]}" "${web_pkgs[@]}" libgtest-dev py
            icoutils clang libclang-rt-14-dev llvm python3-xlib python3-pyelftools
            strip-nondeterminism diffoscope-minimal binutils unzip zip xxd dpkg-dev
            desktop-file-utils appstream)
+# npm, for the tests' npm packages (below), where Node.js did not bring it.
+command -v npm >/dev/null || test_pkgs+=(npm)
 # Wine's 32-bit half, for running the 32-bit executable where the kernel can.
 i386_pkgs=(wine32:i386)
 
@@ -54,7 +56,27 @@ for p in "${wanted[@]}"; do
     missing+=("$p")
   fi
 done
+# npm's packages for the tests, each folder's pinned by its lock file and
+# installed beside it (node_modules): axe-core, which the web suite runs in
+# the page. Installed again only when the lock file has changed since.
+npm_folders=("$here/../tests/web/axe")
+npm_packages() {
+  [ "$purpose" = test ] || return 0
+  if ! command -v npm >/dev/null; then
+    echo "npm is missing (Debian package npm)" >&2
+    exit 1
+  fi
+  local folder
+  for folder in "${npm_folders[@]}"; do
+    if ! cmp -s "$folder/package-lock.json" "$folder/node_modules/.linedraw-installed"; then
+      echo "Installing npm packages in ${folder#"$here/../"} (npm ci)"
+      (cd "$folder" && npm ci --no-audit --no-fund --loglevel=error &&
+         cp package-lock.json node_modules/.linedraw-installed)
+    fi
+  done
+}
 finish() {
+  npm_packages
   if [ -n "$i386" ]; then exec "$here/setup-i386.sh"; fi
   exit 0
 }

@@ -42,7 +42,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import screen  # noqa: E402
 from browser import Browser, Site  # noqa: E402
 from form import (AREA, BUTTON, CLICK_ERROR_TEXT, FORM_CLIENT, FORM_OUTER_TOPLEFT, LINE,  # noqa: E402
-                  MISSING_FORM_TEXT, FormTool)
+                  LINE_END, MISSING_FORM_TEXT, FormTool)
 from session import ScreenSession  # noqa: E402
 
 from PIL import Image  # noqa: E402
@@ -82,7 +82,14 @@ TRAP_MODULE = ("new Uint8Array([0,97,115,109,1,0,0,0,1,4,1,96,0,0,3,2,1,0,7,8,1,
                "112,0,0,10,5,1,3,0,0,11])")
 
 KEYS = {"space": Keys.SPACE, "Return": Keys.RETURN, "KP_Enter": Keys.ENTER,
-        "Escape": Keys.ESCAPE, "Tab": Keys.TAB}
+        "Escape": Keys.ESCAPE, "Tab": Keys.TAB, "Up": Keys.ARROW_UP, "Down": Keys.ARROW_DOWN,
+        "Left": Keys.ARROW_LEFT, "Right": Keys.ARROW_RIGHT, "Home": Keys.HOME, "End": Keys.END}
+KEYS.update({c: c for c in "abcdefghijklmnopqrstuvwxyz"})
+
+# axe-core, pinned by tests/web/axe/package-lock.json and installed beside
+# it by scripts/install-deps.sh test.
+AXE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "axe", "node_modules", "axe-core",
+                   "axe.min.js")
 
 
 # -- the resources inside the .wasm ----------------------------------------------
@@ -1076,6 +1083,330 @@ class Loading(Session):
         clean = self.start_form(types={".wasm": "application/octet-stream"})
         self.assertTrue(any(p == "/linedraw.wasm" for _, p, _ in self.site.requests))
         self.draw(clean, "space")
+
+
+class AccessSession(MessageBoxSession):
+    """What assistive tools are told, and the window menu's keys."""
+
+    def axe(self, when):
+        """axe-core's whole rule set on the page as it is now: no violation,
+        whatever its impact."""
+        if not os.path.isfile(AXE):
+            self.fail(f"{AXE} is missing: run scripts/install-deps.sh test")
+        with open(AXE, encoding="utf-8") as f:
+            self.driver.execute_script(f.read())
+        found = self.driver.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            "axe.run(document, {resultTypes: ['violations']})"
+            ".then(r => done(r.violations.map(v => ({id: v.id, impact: v.impact,"
+            " nodes: v.nodes.map(n => n.target.join(' '))}))))"
+            ".catch(e => done([{id: 'axe failed', impact: String(e), nodes: []}]));")
+        self.assertEqual(found, [], f"axe-core's violations {when}")
+
+    def alt_space(self):
+        ActionChains(self.driver).key_down(Keys.ALT).key_down(Keys.SPACE).key_up(Keys.SPACE) \
+            .key_up(Keys.ALT).perform()
+
+    def menu_shown(self):
+        return [m for m in self.find_all("[role='menu']") if m.is_displayed()]
+
+    def ax_nodes(self):
+        """Chromium's accessibility tree (CDP), or None in another browser."""
+        if not hasattr(self.driver, "execute_cdp_cmd"):
+            return None
+        return self.driver.execute_cdp_cmd("Accessibility.getFullAXTree", {})["nodes"]
+
+    def ax_value(self, node, key):
+        return (node.get(key) or {}).get("value")
+
+
+class Access(AccessSession):
+    """axe-core's rules, the drawing area's name and description, the end of
+    the program announced."""
+
+    def test_axe_finds_nothing(self):
+        clean = self.start_form()
+        self.axe("at start")
+        self.draw(clean, "space")
+        self.axe("after a press")
+        self.alt_space()
+        self.poll("the window menu", self.menu_shown)
+        self.axe("with the window menu open")
+        self.key("Escape")
+        self.leave()
+        folder = self.site_with("no-paint-box", lambda image: replace_resource(
+            image, "TFORM1", FORMS.without_object("PaintBox1")))
+        self.start_form(folder)
+        self.press("space")
+        self.message_box()
+        self.axe("with the box open")
+
+    def canvas_description(self):
+        """The drawing area's description: what its aria-describedby names
+        says, and, in Chromium, what its accessibility tree says."""
+        canvas = self.find(".window canvas.paintbox")
+        ids = canvas.get_attribute("aria-describedby").split()
+        said = " ".join(self.find(f"#{i}").get_attribute("textContent") for i in ids)
+        nodes = self.ax_nodes()
+        if nodes is not None:
+            images = [n for n in nodes if self.ax_value(n, "role") == "image"
+                      and self.ax_value(n, "name") == "Drawing area"]
+            self.assertEqual(len(images), 1, "one image named Drawing area in the tree")
+            self.assertEqual(self.ax_value(images[0], "description"), said,
+                             "the tree's description is the page's")
+        return said
+
+    def test_canvas_is_named_and_described(self):
+        clean = self.start_form()
+        canvas = self.find(".window canvas.paintbox")
+        self.assertEqual(canvas.accessible_name, "Drawing area")
+        # The ARIA role; Chromium's WebDriver says it by its own name.
+        self.assertIn(canvas.aria_role, ("img", "image"))
+        self.assertEqual(self.canvas_description(), "Nothing is drawn.")
+        self.draw(clean, "space")
+        want = f"A black line is drawn, from (0, 0) to {LINE_END}."
+        self.assertEqual(self.poll("the description", lambda: self.canvas_description() == want
+                                   and want), want, "set on a press")
+        self.minimise_and_restore()
+        self.expect_change(clean, set(), "the line wiped")
+        self.assertEqual(self.poll("the description",
+                                   lambda: self.canvas_description() == "Nothing is drawn."
+                                   and "cleared"), "cleared", "cleared on a repaint")
+
+    def test_end_is_announced(self):
+        self.start_form()
+        status = self.find("#status")
+        # A live region from the start, so that what comes into it is read.
+        self.assertEqual(status.get_attribute("role"), "status")
+        self.assertEqual(status.get_attribute("aria-live"), "polite")
+        self.assertEqual(status.get_attribute("textContent"), "")
+
+        def live_region():
+            nodes = self.ax_nodes()
+            if nodes is None:
+                return None
+            found = [n for n in nodes if self.ax_value(n, "role") == "status"]
+            self.assertEqual(len(found), 1, "one status in the accessibility tree")
+            props = {p["name"]: p["value"].get("value") for p in found[0].get("properties", [])}
+            return props
+        props = live_region()
+        if props is not None:
+            self.assertEqual(props.get("live"), "polite", f"a polite live region: {props}")
+        self.click_at(*self.centre(self.caption_button("close")))
+        self.assertEqual(self.wait_exit(), 0)
+        self.assertEqual(status.text, "linedraw ended with exit status 0.")
+        self.assertTrue(status.is_displayed())
+        props = live_region()
+        if props is not None:
+            self.assertEqual(props.get("live"), "polite")
+            nodes = self.ax_nodes()
+            texts = [self.ax_value(n, "name") for n in nodes
+                     if self.ax_value(n, "role") in ("StaticText", "staticText")]
+            self.assertIn("linedraw ended with exit status 0.", texts)
+
+
+class WindowMenu(AccessSession):
+    """Windows' window menu, by real keys (WebDriver actions) and clicks:
+    Alt+Space or the caption's icon opens it; each item does what its
+    caption button or frame does."""
+
+    ITEMS = ["Restore", "Move", "Size", "Minimise", "Maximise", "Close"]
+    STEP = 8  # pixels an arrow key moves the window or an edge
+
+    def menu(self):
+        shown = self.poll("the window menu", self.menu_shown)
+        self.assertTrue(shown, "the window menu is open")
+        self.assertEqual(len(shown), 1)
+        return shown[0]
+
+    def items(self, menu):
+        return menu.find_elements(By.CSS_SELECTOR, "[role='menuitem']")
+
+    def focused_item(self):
+        return self.driver.switch_to.active_element.accessible_name
+
+    def enabled(self, menu):
+        return [i.accessible_name for i in self.items(menu)
+                if i.get_attribute("aria-disabled") != "true"]
+
+    def closed(self):
+        return self.poll("the menu to close", lambda: not self.menu_shown())
+
+    def test_alt_space_opens_the_menu(self):
+        clean = self.start_form()
+        self.alt_space()
+        menu = self.menu()
+        self.assertEqual(menu.aria_role, "menu")
+        self.assertEqual([i.accessible_name for i in self.items(menu)], self.ITEMS)
+        self.assertEqual([i.aria_role for i in self.items(menu)], ["menuitem"] * 6)
+        self.assertEqual(self.enabled(menu), self.ITEMS[1:], "Restore greyed in a normal window")
+        self.assertEqual(self.focused_item(), "Move", "the first item that can be chosen")
+        # Under the caption's icon, in sight.
+        icon = self.rect(self.find(".window .caption img.icon"))
+        x, y, w, h = self.rect(menu, whole=False)
+        self.assertTrue(abs(x - icon[0]) <= 1 and icon[1] + icon[3] <= y, (x, y, icon))
+        # Down and Up go round the items that can be chosen; Home and End.
+        for key, want in (("Down", "Size"), ("Down", "Minimise"), ("Up", "Size"),
+                          ("End", "Close"), ("Down", "Move"), ("Up", "Close"), ("Home", "Move")):
+            self.key(key)
+            self.assertEqual(self.focused_item(), want, f"after {key}")
+        self.key("Escape")
+        self.assertTrue(self.closed(), "Escape closes the menu")
+        self.assertTrue(self.button_focused(), "the focus back on Button1")
+        self.pointer(("move", *REST))
+        self.expect_change(clean, set(), "the window as it was")
+        self.draw(clean, "space")
+
+    def test_icon_click_opens_the_menu(self):
+        clean = self.start_form()
+        icon = self.find(".window .caption img.icon")
+        self.click_at(*self.centre(icon))
+        menu = self.menu()
+        self.assertEqual(self.focused_item(), "Move")
+        # A second click on the icon closes it, as does a click elsewhere.
+        self.click_at(*self.centre(icon))
+        self.assertTrue(self.closed(), "a second click closes it")
+        self.assertTrue(self.button_focused())
+        self.click_at(*self.centre(icon))
+        self.menu()
+        self.click_at(*REST)
+        self.assertTrue(self.closed(), "a click off the menu closes it")
+        # Chosen by a click: Maximise.
+        self.click_at(*self.centre(icon))
+        menu = self.menu()
+        item = [i for i in self.items(menu) if i.accessible_name == "Maximise"][0]
+        self.click_at(*self.centre(item))
+        self.poll("maximised", lambda: self.window_has_class("maximized"))
+        self.assertTrue(self.window_has_class("maximized"), "Maximise from the menu")
+        self.assertTrue(self.button_focused())
+        self.click_at(*self.centre(self.caption_button("maximize")))
+        self.poll("restored", lambda: not self.window_has_class("maximized"))
+        self.expect_change(clean, set(), "the window as it started")
+
+    def test_maximise_minimise_and_restore(self):
+        clean = self.start_form()
+        self.draw(clean, "space")
+        self.alt_space()
+        self.menu()
+        self.key("x")
+        self.poll("maximised", lambda: self.window_has_class("maximized"))
+        self.assertTrue(self.window_has_class("maximized"), "Maximise (x)")
+        self.assertTrue(self.button_focused())
+        self.alt_space()
+        menu = self.menu()
+        self.assertEqual(self.enabled(menu), ["Restore", "Minimise", "Close"],
+                         "a maximised window can be restored, minimised or closed")
+        self.assertEqual(self.focused_item(), "Restore")
+        self.key("Return")
+        self.poll("restored", lambda: not self.window_has_class("maximized"))
+        self.assertTrue(self.button_focused())
+        self.pointer(("move", *REST))
+        self.expect_change(clean, set(), "restored, the line wiped as by the caption's buttons")
+        self.alt_space()
+        self.menu()
+        self.key("n")
+        self.poll("minimised", lambda: self.window_has_class("minimized"))
+        self.assertTrue(self.window_has_class("minimized"), "Minimise (n)")
+        # Minimised, Button1 is out of sight; Alt+Space still reaches the window.
+        self.alt_space()
+        menu = self.menu()
+        self.assertEqual(self.enabled(menu), ["Restore", "Move", "Maximise", "Close"])
+        self.assertEqual(self.focused_item(), "Restore")
+        self.key("Return")
+        self.poll("restored", lambda: not self.window_has_class("minimized"))
+        self.assertTrue(self.poll("the focus on Button1", self.button_focused))
+        self.expect_change(clean, set(), "the window as it started")
+        self.draw(clean, "space")
+
+    def test_move_by_the_keys(self):
+        clean = self.start_form()
+        drawn = self.draw(clean, "space")
+        frame = self.rect(self.win)
+        self.alt_space()
+        self.menu()
+        self.key("m")
+        self.assertTrue(self.closed())
+        for key in ("Right", "Right", "Right", "Down", "Down"):
+            self.key(key)
+        want = (frame[0] + 3 * self.STEP, frame[1] + 2 * self.STEP)
+        self.assertEqual(self.rect(self.win)[:2], want, "moved by the arrow keys")
+        self.key("Return")
+        self.assertEqual(self.rect(self.win), (*want, *frame[2:]), "Enter keeps it there")
+        self.assertTrue(self.button_focused())
+        # The line moved with the window, and the Enter that ended the move
+        # pressed nothing.
+        self.origin = self.rect(self.find(".window .client"))[:2]
+        shot = self.settled_screen()
+        missing = {p for p in self.line_on_screen() if shot.getpixel(p) != (0, 0, 0)}
+        self.assertEqual(missing, set(), "the line moved with the window")
+        self.expect_quiet(shot, "the Enter that ended the move pressed nothing")
+        # Escape puts the window back where the move began.
+        self.alt_space()
+        self.menu()
+        self.key("Down")  # from Move to Size
+        self.key("Up")
+        self.key("Return")  # Move
+        for key in ("Left", "Up", "Up"):
+            self.key(key)
+        self.assertEqual(self.rect(self.win)[:2], (want[0] - self.STEP, want[1] - 2 * self.STEP))
+        self.key("Escape")
+        self.assertEqual(self.rect(self.win)[:2], want, "Escape puts it back")
+        self.assertTrue(self.button_focused())
+        del drawn
+
+    def test_size_by_the_keys(self):
+        clean = self.start_form()
+        self.draw(clean, "space")
+        frame = self.rect(self.win)
+        self.alt_space()
+        self.menu()
+        self.key("s")
+        self.assertTrue(self.closed())
+        # The first Right takes the right edge, the next ones move it; the
+        # same down.
+        for key in ("Right", "Right", "Right", "Down", "Down"):
+            self.key(key)
+        self.key("Return")
+        want = (FORM_CLIENT[0] + 2 * self.STEP, FORM_CLIENT[1] + self.STEP)
+        self.assertEqual(self.rect(self.find(".window .client"))[2:], want, "sized by the keys")
+        self.assertEqual(self.rect(self.win)[:2], frame[:2], "the corner stays")
+        shot = self.settled_screen()
+        drawn = {p for p in self.line_on_screen() if shot.getpixel(p) != BUTTON_FACE}
+        self.assertEqual(drawn, set(), f"the size wiped the line: {screen.describe(drawn)}")
+        self.assertTrue(self.button_focused())
+        # The left and top edges: the window's corner moves with them.
+        self.alt_space()
+        self.menu()
+        self.key("s")
+        for key in ("Left", "Left", "Up", "Up", "Up"):
+            self.key(key)
+        self.key("Return")
+        self.assertEqual(self.rect(self.find(".window .client"))[2:],
+                         (want[0] + self.STEP, want[1] + 2 * self.STEP))
+        self.assertEqual(self.rect(self.win)[:2], (frame[0] - self.STEP, frame[1] - 2 * self.STEP))
+        # Escape puts the size back.
+        self.alt_space()
+        self.menu()
+        self.key("s")
+        for key in ("Right", "Right", "Right"):
+            self.key(key)
+        self.key("Escape")
+        self.assertEqual(self.rect(self.find(".window .client"))[2:],
+                         (want[0] + self.STEP, want[1] + 2 * self.STEP), "Escape puts it back")
+        self.assertTrue(self.button_focused())
+        self.expect_quiet(self.settled_screen(), "nothing pressed")
+
+    def test_close_from_the_menu_ends_with_status_0(self):
+        clean = self.start_form()
+        self.draw(clean, "space")
+        self.alt_space()
+        self.menu()
+        self.key("Up")  # round from Move, past the greyed Restore, to Close
+        self.assertEqual(self.focused_item(), "Close")
+        self.key("Return")
+        self.assertEqual(self.wait_exit(), 0)
+        self.assertEqual(self.find("#status").text, "linedraw ended with exit status 0.")
+        self.assertEqual(self.menu_shown(), [], "the menu is gone with the window")
 
 
 def main():

@@ -20,6 +20,7 @@ var LinedrawPage = (function () {
   var wake = null;
   var nextId = 1;
   var forms = {};     // id -> form record
+  var activeForm = null;  // the window that last had the focus or a click
   var canvases = {};  // id -> {element, context, style, form}
   var icons = [];     // [{size, url}] of the program's icon
   var boxReturnFocus = null;
@@ -52,11 +53,15 @@ var LinedrawPage = (function () {
   }
 
   function nextEvent() {
+    if (undescribed.length) describeAll();
     if (queue.length) return Promise.resolve(queue.shift());
     return new Promise(function (resolve) {
       wake = function () { resolve(queue.shift()); };
     });
   }
+
+  // Where the windows are: the page's main landmark.
+  function desktop() { return document.getElementById('desktop') || document.body; }
 
   function element(tag, className, parent) {
     var e = document.createElement(tag);
@@ -118,7 +123,15 @@ var LinedrawPage = (function () {
     e.setAttribute('role', 'region');
     e.setAttribute('aria-label', caption);
     var bar = element('div', 'caption', e);
-    var icon = element('img', 'icon', bar);
+    // The caption's icon opens the window menu, as on Windows.
+    var menuButton = element('button', 'sysmenu', bar);
+    menuButton.type = 'button';
+    menuButton.tabIndex = -1;
+    menuButton.title = 'Window menu';
+    menuButton.setAttribute('aria-label', 'Window menu');
+    menuButton.setAttribute('aria-haspopup', 'menu');
+    menuButton.setAttribute('aria-expanded', 'false');
+    var icon = element('img', 'icon', menuButton);
     icon.alt = '';
     icon.draggable = false;
     var title = element('span', 'title', bar);
@@ -127,7 +140,24 @@ var LinedrawPage = (function () {
     var form = {id: id, element: e, caption: bar, icon: icon, title: title, client: client,
                 left: left,
                 top: top, width: -1, height: -1, minimized: false, maximized: false,
-                focus: null, buttons: [], canvases: [], dragging: null};
+                focus: null, buttons: [], canvases: [], dragging: null, menuButton: menuButton,
+                menu: null, mode: null};
+    menuButton.addEventListener('click', function (ev) {
+      ev.stopPropagation();
+      if (form.menu && !form.menu.hidden) closeMenu(form, true);
+      else openMenu(form, false);
+    });
+    // A double click on the icon closes the window, as on Windows.
+    menuButton.addEventListener('dblclick', function (ev) {
+      ev.stopPropagation();
+      closeMenu(form, false);
+      event(CLOSE, id);
+    });
+    // The caption's own context menu is the window menu.
+    bar.addEventListener('contextmenu', function (ev) {
+      ev.preventDefault();
+      openMenu(form, false, ev.clientX, ev.clientY);
+    });
     form.minimize = captionButton(bar, 'minimize', 'Minimise', function () {
       setMinimized(form, !form.minimized);
     });
@@ -167,6 +197,8 @@ var LinedrawPage = (function () {
     bar.addEventListener('dblclick', function (ev) {
       if (ev.target === bar || ev.target === title) setMaximized(form, !form.maximized);
     });
+    e.addEventListener('pointerdown', function () { activeForm = form; });
+    e.addEventListener('focusin', function () { activeForm = form; });
     // The form's button keeps the keyboard focus: a click elsewhere on the
     // window does not take it away, as on Windows, where the button is the
     // only control that can have it.
@@ -174,7 +206,7 @@ var LinedrawPage = (function () {
       if (!ev.target.classList.contains('push')) ev.preventDefault();
     });
     setClientSize(form, width, height);
-    document.body.appendChild(e);
+    desktop().appendChild(e);
     forms[id] = form;
     return id;
   }
@@ -186,7 +218,7 @@ var LinedrawPage = (function () {
   // or another of the window's, is ignored until that one is lifted.
   function dragWith(handle, form, move) {
     handle.addEventListener('pointerdown', function (ev) {
-      if (ev.button !== 0 || ev.target.tagName === 'BUTTON') return;
+      if (ev.button !== 0 || ev.target.closest('button')) return;
       ev.preventDefault();
       if (form.dragging !== null) return;
       var id = ev.pointerId;
@@ -234,6 +266,7 @@ var LinedrawPage = (function () {
     if (minimized) {
       form.focus = document.activeElement && form.element.contains(document.activeElement)
                        ? document.activeElement : form.focus;
+      activeForm = form;
     } else {
       // Shown again: the window system paints the client area anew, and the
       // control that had the focus gets it back.
@@ -275,6 +308,8 @@ var LinedrawPage = (function () {
   function destroyForm(id) {
     var form = forms[id];
     if (!form) return;
+    form.mode = null;
+    if (form.menu) form.menu.remove();
     form.element.remove();
     delete forms[id];
   }
@@ -307,13 +342,21 @@ var LinedrawPage = (function () {
     var form = forms[formId];
     var id = nextId++;
     var c = element('canvas', 'paintbox', form.client);
+    // Named, and described by what is drawn on it (describe below).
+    c.setAttribute('role', 'img');
+    c.setAttribute('aria-label', 'Drawing area');
+    var description = element('span', 'sr-only', form.client);
+    description.id = 'canvas-' + id + '-description';
+    description.textContent = NOTHING_DRAWN;
+    c.setAttribute('aria-describedby', description.id);
     c.width = Math.max(width, 0);
     c.height = Math.max(height, 0);
     c.style.left = left + 'px';
     c.style.top = top + 'px';
     c.style.width = c.width + 'px';
     c.style.height = c.height + 'px';
-    var record = {element: c, context: c.getContext('2d'), style: -1, form: form};
+    var record = {element: c, context: c.getContext('2d'), style: -1, form: form,
+                  description: description, drawn: null, described: true};
     // A canvas whose pixels the browser dropped shows the window's
     // background again: the line is gone, as after a repaint.
     // Given back, it is blank: the window system paints it again.
@@ -328,6 +371,7 @@ var LinedrawPage = (function () {
     var record = canvases[id];
     if (!record) return;
     record.element.remove();
+    record.description.remove();
     record.form.canvases.splice(record.form.canvases.indexOf(record), 1);
     delete canvases[id];
   }
@@ -345,7 +389,60 @@ var LinedrawPage = (function () {
       record.context.fillStyle = '#' + ('000000' + hex).slice(-6);
     }
     record.context.fillRect(x, y, 1, 1);
+    noteDrawn(record, x, y, rgb);
     return 1;
+  }
+
+  // ---- What a canvas shows, for its description ----
+
+  var NOTHING_DRAWN = 'Nothing is drawn.';
+  var undescribed = [];
+
+  // The pixels written since the canvas was last painted over: which, the
+  // first and the last, and their colour. The description is written when
+  // the program next waits (describeAll), once for all the writes of a press.
+  function noteDrawn(record, x, y, rgb) {
+    var d = record.drawn;
+    if (!d) d = record.drawn = {pixels: new Set(), first: [x, y], last: null, colour: rgb,
+                                mixed: false};
+    d.pixels.add(y * 65536 + x);
+    d.last = [x, y];
+    if (rgb !== d.colour) d.mixed = true;
+    if (record.described) {
+      record.described = false;
+      undescribed.push(record);
+    }
+  }
+
+  function colourName(rgb) {
+    if (rgb === 0) return 'black';
+    if (rgb === 0xFFFFFF) return 'white';
+    var hex = ((rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF)).toString(16);
+    return '#' + ('000000' + hex).slice(-6);
+  }
+
+  function describe(record) {
+    var d = record.drawn, text = NOTHING_DRAWN;
+    if (d) {
+      var x0 = d.first[0], y0 = d.first[1], x1 = d.last[0], y1 = d.last[1];
+      var colour = d.mixed ? '' : colourName(d.colour) + ' ';
+      // As many pixels as a straight line between the first and the last
+      // has, one a step: that line.
+      var line = d.pixels.size === Math.max(Math.abs(x1 - x0), Math.abs(y1 - y0)) + 1;
+      text = line && d.pixels.size > 1
+          ? 'A ' + colour + 'line is drawn, from (' + x0 + ', ' + y0 + ') to (' + x1 + ', ' +
+                y1 + ').'
+          : d.pixels.size + ' ' + colour + (d.pixels.size === 1 ? 'pixel is' : 'pixels are') +
+                ' drawn.';
+    }
+    if (record.description.textContent !== text) record.description.textContent = text;
+    record.described = true;
+  }
+
+  function describeAll() {
+    var records = undescribed;
+    undescribed = [];
+    records.forEach(function (record) { if (record.element.isConnected) describe(record); });
   }
 
   // The window system paints the client area with the window's background:
@@ -355,7 +452,292 @@ var LinedrawPage = (function () {
     if (!form) return;
     form.canvases.forEach(function (record) {
       if (record.context) record.context.clearRect(0, 0, record.element.width, record.element.height);
+      record.drawn = null;
+      describe(record);
     });
+  }
+
+
+  // ---- The window menu ----
+  //
+  // Windows' system menu: the caption's icon, Alt+Space or the caption's
+  // context menu open it; Up, Down, Home, End and the underlined letters
+  // choose, Enter does, Escape, Tab and Alt close it. Move and Size then
+  // take the arrow keys until Enter (or Escape, which puts the window back).
+
+  var MENU = [
+    {command: 'restore', label: 'Restore', key: 'r', glyph: '\u2750'},
+    {command: 'move', label: 'Move', key: 'm', glyph: ''},
+    {command: 'size', label: 'Size', key: 's', glyph: ''},
+    {command: 'minimize', label: 'Minimise', key: 'n', glyph: '\u2013'},
+    {command: 'maximize', label: 'Maximise', key: 'x', glyph: '\u25A1'},
+    null,
+    {command: 'close', label: 'Close', key: 'c', glyph: '\u2715'}
+  ];
+  // How far an arrow key moves the window or an edge of it.
+  var KEY_STEP = 8;
+
+  function buildMenu(form) {
+    var list = element('div', 'sysmenu-list', desktop());
+    list.hidden = true;
+    list.setAttribute('role', 'menu');
+    list.setAttribute('aria-label', form.element.getAttribute('aria-label'));
+    MENU.forEach(function (item) {
+      if (!item) {
+        element('div', null, list).setAttribute('role', 'separator');
+        return;
+      }
+      var entry = element('div', null, list);
+      entry.setAttribute('role', 'menuitem');
+      entry.tabIndex = -1;
+      entry.dataset.command = item.command;
+      entry.dataset.glyph = item.glyph;
+      entry.setAttribute('aria-keyshortcuts', item.key.toUpperCase());
+      // Its name is its label, without the glyph and the underline's break.
+      entry.setAttribute('aria-label', item.label);
+      // The letter that chooses it, underlined.
+      var at = item.label.toLowerCase().indexOf(item.key);
+      entry.appendChild(document.createTextNode(item.label.substring(0, at)));
+      element('u', null, entry).textContent = item.label.charAt(at);
+      entry.appendChild(document.createTextNode(item.label.substring(at + 1)));
+      entry.addEventListener('click', function (ev) {
+        ev.stopPropagation();
+        choose(form, entry);
+      });
+      entry.addEventListener('pointermove', function () {
+        if (document.activeElement !== entry) entry.focus();
+      });
+    });
+    list.addEventListener('keydown', function (ev) { menuKey(form, ev); });
+    list.addEventListener('mousedown', function (ev) { ev.preventDefault(); });
+    // The focus gone elsewhere (a click off it, another window): closed.
+    list.addEventListener('focusout', function (ev) {
+      if (!list.hidden && !(ev.relatedTarget && list.contains(ev.relatedTarget)))
+        closeMenu(form, false);
+    });
+    return list;
+  }
+
+  function enabled(form, command) {
+    switch (command) {
+      case 'restore': return form.minimized || form.maximized;
+      case 'move': return !form.maximized;
+      case 'size': return !form.maximized && !form.minimized;
+      case 'minimize': return !form.minimized;
+      case 'maximize': return !form.maximized;
+      default: return true;
+    }
+  }
+
+  function entries(form) {
+    return Array.prototype.slice.call(form.menu.querySelectorAll('[role="menuitem"]'));
+  }
+
+  // Opens the menu under the icon (or at x, y) with its first item that can
+  // be chosen focused.
+  function openMenu(form, byKeyboard, x, y) {
+    if (box().open || form.mode) return;
+    closeMenus();
+    if (!form.menu) form.menu = buildMenu(form);
+    var list = form.menu;
+    entries(form).forEach(function (entry) {
+      entry.setAttribute('aria-disabled', enabled(form, entry.dataset.command) ? 'false' : 'true');
+    });
+    var focused = document.activeElement;
+    form.menuReturn = focused && focused !== document.body && !list.contains(focused)
+                          ? focused : null;
+    list.hidden = false;
+    var r = form.menuButton.getBoundingClientRect();
+    var left = x === undefined ? r.left : x, top = y === undefined ? r.bottom + 4 : y;
+    list.style.left = Math.max(0, Math.min(left, window.innerWidth - list.offsetWidth)) + 'px';
+    list.style.top = Math.max(0, Math.min(top, window.innerHeight - list.offsetHeight)) + 'px';
+    form.menuButton.setAttribute('aria-expanded', 'true');
+    var first = entries(form).filter(function (entry) {
+      return entry.getAttribute('aria-disabled') !== 'true';
+    })[0];
+    (first || list).focus();
+    activeForm = form;
+  }
+
+  // Closes the menu; the focus goes back where it was if `refocus`.
+  function closeMenu(form, refocus) {
+    if (!form.menu || form.menu.hidden) return;
+    form.menu.hidden = true;
+    form.menuButton.setAttribute('aria-expanded', 'false');
+    if (refocus) giveFocusBack(form);
+  }
+
+  function closeMenus() {
+    Object.keys(forms).forEach(function (id) { closeMenu(forms[id], false); });
+  }
+
+  function giveFocusBack(form) {
+    var to = form.menuReturn && form.menuReturn.isConnected ? form.menuReturn : form.focus;
+    form.menuReturn = null;
+    if (to && to.isConnected && to.getClientRects().length) to.focus();
+    else if (document.activeElement && form.element.contains(document.activeElement) === false &&
+             form.menu && form.menu.contains(document.activeElement))
+      document.activeElement.blur();
+  }
+
+  function menuKey(form, ev) {
+    if (held(ev)) { ev.preventDefault(); return; }
+    var list = entries(form);
+    var usable = list.filter(function (entry) {
+      return entry.getAttribute('aria-disabled') !== 'true';
+    });
+    var at = usable.indexOf(document.activeElement);
+    var key = ev.key;
+    var handled = true;
+    if (key === 'ArrowDown') {
+      (usable[(at + 1) % usable.length] || usable[0]).focus();
+    } else if (key === 'ArrowUp') {
+      (usable[at <= 0 ? usable.length - 1 : at - 1]).focus();
+    } else if (key === 'Home') {
+      usable[0].focus();
+    } else if (key === 'End') {
+      usable[usable.length - 1].focus();
+    } else if (key === 'Enter') {
+      if (at >= 0) choose(form, usable[at]);
+    } else if (key === 'Escape' || key === 'Tab' || key === 'Alt') {
+      closeMenu(form, true);
+    } else if (key.length === 1 && !ev.ctrlKey && !ev.metaKey) {
+      var lower = key.toLowerCase();
+      var item = list.filter(function (entry) {
+        return entry.getAttribute('aria-keyshortcuts').toLowerCase() === lower;
+      })[0];
+      if (item && item.getAttribute('aria-disabled') !== 'true') choose(form, item);
+    } else {
+      handled = false;
+    }
+    if (handled) {
+      ev.preventDefault();
+      ev.stopPropagation();
+    }
+  }
+
+  // The menu's item does what the caption's button or frame does.
+  function choose(form, entry) {
+    if (entry.getAttribute('aria-disabled') === 'true') return;
+    var command = entry.dataset.command;
+    closeMenu(form, command !== 'move' && command !== 'size');
+    switch (command) {
+      case 'restore':
+        if (form.minimized) setMinimized(form, false);
+        else setMaximized(form, false);
+        break;
+      case 'minimize': setMinimized(form, true); break;
+      case 'maximize': setMaximized(form, true); break;
+      case 'close': event(CLOSE, form.id); break;
+      case 'move': case 'size': startMode(form, command); break;
+    }
+  }
+
+  function hint(text) {
+    var h = document.getElementById('hint');
+    if (h) h.textContent = text;
+  }
+
+  // Move or Size by the keyboard: the window takes the keys (keyMode) until
+  // Enter, Escape or a click.
+  function startMode(form, kind) {
+    var e = form.element;
+    form.mode = {kind: kind, x: null, y: null,
+                 start: {left: form.left, top: form.top, width: form.width, height: form.height}};
+    e.classList.add('moving');
+    e.tabIndex = -1;
+    e.focus({preventScroll: true});
+    hint((kind === 'move' ? 'Moving ' : 'Sizing ') + e.getAttribute('aria-label') +
+         ': the arrow keys ' + (kind === 'move' ? 'move it' : 'move its edges') +
+         ', Enter ends, Escape puts it back.');
+  }
+
+  function endMode(form, cancel) {
+    var mode = form.mode;
+    if (!mode) return;
+    form.mode = null;
+    if (cancel) {
+      setClientSize(form, mode.start.width, mode.start.height);
+      putAt(form, mode.start.left, mode.start.top);
+    }
+    form.element.classList.remove('moving');
+    form.element.removeAttribute('tabindex');
+    hint('');
+    giveFocusBack(form);
+  }
+
+  function putAt(form, left, top) {
+    form.left = left;
+    form.top = top;
+    form.element.style.left = left + 'px';
+    form.element.style.top = top + 'px';
+  }
+
+  function keyMode(form, ev) {
+    var mode = form.mode;
+    var dx = {ArrowLeft: -1, ArrowRight: 1}[ev.key] || 0;
+    var dy = {ArrowUp: -1, ArrowDown: 1}[ev.key] || 0;
+    if (ev.key === 'Enter') {
+      endMode(form, false);
+    } else if (ev.key === 'Escape') {
+      endMode(form, true);
+    } else if (mode.kind === 'move' && (dx || dy)) {
+      putAt(form, reachableLeft(form, form.left + dx * KEY_STEP),
+            reachableTop(form.top + dy * KEY_STEP));
+    } else if (dx || dy) {
+      // As Windows sizes by the keys: the first arrow of a direction takes
+      // that edge, the next ones move it.
+      if (dx && !mode.x) {
+        mode.x = dx < 0 ? 'w' : 'e';
+      } else if (dy && !mode.y) {
+        mode.y = dy < 0 ? 'n' : 's';
+      } else if (dx) {
+        var width = form.width + (mode.x === 'e' ? dx : -dx) * KEY_STEP;
+        var right = form.left + form.width;
+        setClientSize(form, width, form.height);
+        if (mode.x === 'w') putAt(form, form.left + (right - form.left - form.width), form.top);
+      } else {
+        var height = form.height + (mode.y === 's' ? dy : -dy) * KEY_STEP;
+        var bottom = form.top + form.height;
+        if (mode.y === 'n') height = Math.min(height, bottom);
+        setClientSize(form, form.width, height);
+        if (mode.y === 'n') putAt(form, form.left, bottom - form.height);
+      }
+    }
+  }
+
+  // Keys for the page as a whole, before any element sees them: Alt+Space
+  // opens the window menu; while a window is moved or sized by the keys it
+  // takes them all.
+  function pageKey(ev) {
+    var moving = null;
+    Object.keys(forms).forEach(function (id) { if (forms[id].mode) moving = forms[id]; });
+    if (moving) {
+      ev.preventDefault();
+      ev.stopPropagation();
+      if (ev.type === 'keydown' && !held(ev)) keyMode(moving, ev);
+      return;
+    }
+    if (ev.type !== 'keydown' || !ev.altKey || ev.ctrlKey || ev.metaKey) return;
+    if (ev.code !== 'Space' && ev.key !== ' ') return;
+    if (box().open) return;
+    var form = windowForKeys();
+    if (!form) return;
+    ev.preventDefault();
+    ev.stopPropagation();
+    openMenu(form, true);
+  }
+
+  // The window the keyboard is for: the one with the focus, else the one
+  // last used, else the last made.
+  function windowForKeys() {
+    var ids = Object.keys(forms), focused = document.activeElement;
+    for (var i = 0; i < ids.length; i++) {
+      var f = forms[ids[i]];
+      if (f.element.contains(focused) || (f.menu && f.menu.contains(focused))) return f;
+    }
+    if (activeForm && forms[activeForm.id] === activeForm) return activeForm;
+    return ids.length ? forms[ids[ids.length - 1]] : null;
   }
 
   // ---- The message box ----
@@ -367,6 +749,7 @@ var LinedrawPage = (function () {
 
   function openBox(title, text) {
     var d = box();
+    closeMenus();
     boxWaiting = true;
     d.querySelector('.title').textContent = title;
     document.getElementById('MessageText').textContent = text;
@@ -490,15 +873,15 @@ var LinedrawPage = (function () {
     if (box().open) box().close();
     document.body.dataset.exitStatus = String(status);
     document.body.dataset.state = 'ended';
-    var s = document.getElementById('status');
-    s.textContent = programName() + ' ended with exit status ' + status + '.';
-    s.hidden = false;
+    closeMenus();
+    // The live region announces it.
+    document.getElementById('status').textContent =
+        programName() + ' ended with exit status ' + status + '.';
   }
 
   function failedToLoad(reason) {
-    var s = document.getElementById('status');
-    s.textContent = programName() + ' could not be loaded: ' + reason;
-    s.hidden = false;
+    document.getElementById('status').textContent =
+        programName() + ' could not be loaded: ' + reason;
     document.body.dataset.state = 'failed';
   }
 
@@ -512,9 +895,18 @@ var LinedrawPage = (function () {
       keysDown[keyOf(ev)] = true;
     }, true);
     document.addEventListener('keyup', function (ev) { delete keysDown[keyOf(ev)]; }, true);
+    // The window menu's keys and the keyboard's move and size (after the
+    // listeners above, which keep track of keys held).
+    document.addEventListener('keydown', pageKey, true);
+    document.addEventListener('keyup', pageKey, true);
+    // A click while a window is moved or sized by the keys ends that.
+    document.addEventListener('pointerdown', function () {
+      Object.keys(forms).forEach(function (id) { endMode(forms[id], false); });
+    }, true);
     // Keys released while the page had no keyboard are not seen.
     window.addEventListener('blur', function () { keysDown = {}; });
     window.addEventListener('resize', function () {
+      closeMenus();
       Object.keys(forms).forEach(function (id) {
         if (!forms[id].element.hidden) place(forms[id]);
       });
