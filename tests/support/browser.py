@@ -104,7 +104,10 @@ def chromium():
 class Browser:
     """Headless Chromium under chromedriver, in a profile of its own."""
 
-    def __init__(self, width=1280, height=960, page_load_strategy="normal"):
+    def __init__(self, width=1280, height=960, page_load_strategy="normal", mobile=None):
+        """`mobile`: Chromium's mobile emulation, as chromedriver's
+        deviceMetrics (width, height, pixelRatio, touch), for a phone's
+        screen, its touch input and its viewport declaration."""
         if not os.access(CHROMEDRIVER, os.X_OK):
             raise FileNotFoundError(f"{CHROMEDRIVER} is missing (Debian package chromium-driver)")
         self.tmp = tempfile.mkdtemp(prefix="linedraw-chromium-")
@@ -125,6 +128,8 @@ class Browser:
             args.append("--no-sandbox")
         for arg in args:
             options.add_argument(arg)
+        if mobile:
+            options.add_experimental_option("mobileEmulation", {"deviceMetrics": dict(mobile)})
         # The page's console, for the message of a failing test.
         options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
         self.log_path = os.path.join(self.tmp, "chromedriver.log")

@@ -1409,6 +1409,112 @@ class WindowMenu(AccessSession):
         self.assertEqual(self.menu_shown(), [], "the menu is gone with the window")
 
 
+class Phone(Session):
+    """A phone's screen and finger: Chromium's mobile emulation (a 360 x 640
+    screen of two device pixels to the CSS pixel, touch input), pressed by
+    WebDriver's touch pointer, checked by screenshots."""
+
+    MOBILE = {"width": 360, "height": 640, "pixelRatio": 2.0, "touch": True}
+
+    @classmethod
+    def setUpClass(cls):
+        cls.browser = Browser(*VIEWPORT, mobile=cls.MOBILE)
+        cls.driver = cls.browser.driver
+
+    def viewport(self):
+        """The visual viewport: its size in CSS pixels and its scale."""
+        return self.driver.execute_script(
+            "return [visualViewport.offsetLeft, visualViewport.offsetTop,"
+            " visualViewport.width, visualViewport.height, visualViewport.scale]")
+
+    def test_whole_window_in_sight(self):
+        self.start_form()
+        meta = self.find_all("meta[name='viewport']")
+        self.assertEqual(len(meta), 1, "a viewport declaration")
+        description = self.find_all("meta[name='description']")
+        self.assertEqual(len(description), 1, "a page description")
+        self.assertGreater(len(description[0].get_attribute("content")), 20)
+        self.assertTrue(self.driver.execute_script("return matchMedia('(pointer: coarse)').matches"),
+                        "the page sees a finger")
+        left, top, width, height, scale = self.poll(
+            "the viewport to fit", lambda: (lambda v: v if v[2] >= 470 else None)(self.viewport()))
+        x, y, w, h = self.rect(self.win)
+        self.assertTrue(left <= x and x + w <= left + width and top <= y and y + h <= top + height,
+                        f"the window {(x, y, w, h)} in the viewport {(left, top, width, height)}")
+        # On the screen: the screenshot is the phone's 360 x 640, the window's
+        # frame inside it, the button face in the middle of its client area.
+        shot = self.grab()
+        self.assertEqual(shot.size, (720, 1280), "the phone's screen, two device pixels a CSS pixel")
+        k = shot.size[0] / width
+        self.assertAlmostEqual(k, 2 * scale, places=2)
+        client = self.rect(self.find(".window .client"))
+        middle = (int((client[0] + 5 - left) * k), int((client[1] + 5 - top) * k))
+        self.assertEqual(shot.getpixel(middle), BUTTON_FACE, "the client area on the screen")
+        self.assertGreaterEqual(int((x + w - left) * k), int((client[0] + client[2] - left) * k))
+        self.assertLessEqual((x + w - left) * k, shot.size[0], "the right edge on the screen")
+
+    def test_a_tap_presses_once(self):
+        self.start_form()
+        self.driver.execute_script(
+            "window.clicks = 0; document.querySelector('.window .client button.push')"
+            ".addEventListener('click', () => window.clicks++);")
+        before = self.settled_screen()
+        left, top, width, _, _ = self.viewport()
+        k = before.size[0] / width
+        x, y = self.button_centre()
+        self.touch({0: ("move", x, y)}, {0: ("down",)}, {0: ("up",)})
+        self.poll("a change on the screen", lambda: screen.diff(before, self.grab()))
+        after = self.settled_screen()
+        self.expect_quiet(after, "one tap, one press")
+        self.assertEqual(self.driver.execute_script("return window.clicks"), 1, "one click")
+        # What changed is the line, scaled to the screen: dark pixels, each
+        # near the line's, and the line's whole length covered.
+        changed = screen.diff(before, after)
+        self.assertTrue(changed, "the tap drew")
+        ends = [((self.origin[0] + AREA[0] + px - left) * k, (self.origin[1] + AREA[1] + py - top) * k)
+                for px, py in (LINE[0], LINE[-1])]
+        (ax, ay), (bx, by) = ends
+        length = math.hypot(bx - ax, by - ay)
+        for p in changed:
+            cross = abs((bx - ax) * (ay - p[1]) - (ax - p[0]) * (by - ay)) / length
+            along = ((p[0] - ax) * (bx - ax) + (p[1] - ay) * (by - ay)) / length
+            self.assertLessEqual(cross, 2 * k, f"changed pixel {p} on the line")
+            self.assertTrue(-2 * k <= along <= length + 2 * k, f"changed pixel {p} on the line")
+        darkest = [luminance(after.getpixel(p)) for p in changed]
+        self.assertLess(min(darkest), 64, "drawn black")
+        covered = {int(((p[0] - ax) * (bx - ax) + (p[1] - ay) * (by - ay)) / length / k)
+                   for p in changed}
+        self.assertGreaterEqual(len(covered), 0.9 * length / k, "the whole line")
+
+    def test_a_finger_holds_the_edges_and_the_caption(self):
+        self.start_form()
+        caption = self.rect(self.find(".window .caption"))
+        self.assertGreaterEqual(caption[3], 32, "a caption bar a finger can hold")
+        for button in ("minimize", "maximize", "close"):
+            w, h = self.rect(self.caption_button(button))[2:]
+            self.assertGreaterEqual((w, h), (44, 32), f"the {button} button for a finger")
+        for edge in self.find_all(".window .edge"):
+            name = edge.get_attribute("data-edge")
+            w, h = self.rect(edge)[2:]
+            self.assertGreaterEqual(min(w, h) if len(name) == 2 else
+                                    (h if name in "ns" else w), 16, f"edge {name}: {(w, h)}")
+        # The corner held by a finger outside the frame: the window sized.
+        x, y, w, h = self.rect(self.win)
+        self.touch({0: ("move", x + w + 6, y + h + 6)}, {0: ("down",)},
+                   {0: ("move", x + w - 14, y + h - 4)}, {0: ("move", x + w - 34, y + h - 24)},
+                   {0: ("up",)})
+        want = (FORM_CLIENT[0] - 40, FORM_CLIENT[1] - 30)
+        self.poll("sized", lambda: self.rect(self.find(".window .client"))[2:] == want)
+        self.assertEqual(self.rect(self.find(".window .client"))[2:], want, "sized by a finger")
+        # The caption by a finger: the window moved.
+        x, y, w, h = self.rect(self.win)
+        tx, ty = self.centre(self.find(".window .caption .title"))
+        self.touch({0: ("move", tx, ty)}, {0: ("down",)}, {0: ("move", tx, ty + 20)},
+                   {0: ("move", tx, ty + 40)}, {0: ("up",)})
+        self.poll("moved", lambda: self.rect(self.win)[:2] == (x, y + 40))
+        self.assertEqual(self.rect(self.win)[:2], (x, y + 40), "moved by a finger")
+
+
 def main():
     global ARGS, FORMS
     parser = argparse.ArgumentParser()

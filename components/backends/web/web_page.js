@@ -78,14 +78,15 @@ var LinedrawPage = (function () {
       e.style.left = '0px';
       e.style.top = '0px';
       setClientSize(form, Math.max(window.innerWidth - 2 * BORDER, MIN_CLIENT_WIDTH),
-                    Math.max(window.innerHeight - 2 * BORDER - CAPTION, MIN_CLIENT_HEIGHT));
+                    Math.max(window.innerHeight - 2 * BORDER - captionHeight(form),
+                             MIN_CLIENT_HEIGHT));
       return;
     }
     // Where the window was put, moved only as far as it takes to keep it on
     // a page smaller than that.
-    var outer = e.getBoundingClientRect();
-    var left = Math.max(0, Math.min(form.left, window.innerWidth - outer.width));
-    var top = Math.max(0, Math.min(form.top, window.innerHeight - outer.height));
+    var outer = e.getBoundingClientRect(), reach = edgeReach();
+    var left = Math.max(reach, Math.min(form.left, window.innerWidth - outer.width - reach));
+    var top = Math.max(0, Math.min(form.top, window.innerHeight - outer.height - reach));
     e.style.left = left + 'px';
     e.style.top = top + 'px';
   }
@@ -190,7 +191,7 @@ var LinedrawPage = (function () {
     dragWith(bar, form, function (start, dx, dy) {
       if (form.maximized) return;
       form.left = reachableLeft(form, start.left + dx);
-      form.top = reachableTop(start.top + dy);
+      form.top = reachableTop(form, start.top + dy);
       e.style.left = form.left + 'px';
       e.style.top = form.top + 'px';
     });
@@ -253,9 +254,18 @@ var LinedrawPage = (function () {
     var from = form.title.offsetLeft, to = from + form.title.offsetWidth;
     return Math.max(REACH - to, Math.min(left, window.innerWidth - REACH - from));
   }
-  function reachableTop(top) {
-    return Math.max(0, Math.min(top, window.innerHeight - BORDER - CAPTION));
+  function reachableTop(form, top) {
+    return Math.max(0, Math.min(top, window.innerHeight - BORDER - captionHeight(form)));
   }
+
+  // How far the resize edges reach out past the frame: for a finger they
+  // do (the page's style), and the window is kept that far inside the page.
+  function edgeReach() {
+    return window.matchMedia && matchMedia('(pointer: coarse)').matches ? 12 : 0;
+  }
+
+  // The caption bar's height: taller for a finger (the page's style).
+  function captionHeight(form) { return form.caption.offsetHeight || CAPTION; }
 
   function setMinimized(form, minimized) {
     if (form.minimized === minimized) return;
@@ -293,9 +303,24 @@ var LinedrawPage = (function () {
     place(form);
   }
 
+  // A screen narrower than the window (a phone's): the page is laid out as
+  // wide as the window needs, and the browser scales it to the screen, so
+  // that all of the window is in sight. Desktop browsers ignore this.
+  function fitViewport(form) {
+    var meta = document.querySelector('meta[name="viewport"]');
+    var sw = window.screen && screen.width, sh = window.screen && screen.height;
+    if (!meta || !sw || !sh) return;
+    var margin = Math.max(edgeReach(), BORDER);
+    var width = form.width + 2 * BORDER + 2 * margin;
+    var height = form.height + 2 * BORDER + CAPTION + 2 * margin;
+    var needed = Math.ceil(Math.max(width, height * sw / sh));
+    if (needed > sw) meta.setAttribute('content', 'width=' + needed);
+  }
+
   function showForm(id) {
     var form = forms[id];
     if (!form) return;
+    fitViewport(form);
     form.element.hidden = false;
     place(form);
     if (form.buttons.length) {
@@ -683,7 +708,7 @@ var LinedrawPage = (function () {
       endMode(form, true);
     } else if (mode.kind === 'move' && (dx || dy)) {
       putAt(form, reachableLeft(form, form.left + dx * KEY_STEP),
-            reachableTop(form.top + dy * KEY_STEP));
+            reachableTop(form, form.top + dy * KEY_STEP));
     } else if (dx || dy) {
       // As Windows sizes by the keys: the first arrow of a direction takes
       // that edge, the next ones move it.
