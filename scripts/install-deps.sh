@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+#
 # Installs the Debian packages linedraw needs, only those that are missing.
 #   install-deps.sh run     what running the program needs
 #   install-deps.sh native  what building and running the native X11 program needs
@@ -36,6 +39,8 @@ test_pkgs=("${run_pkgs[@]}" "${native_pkgs[@]}" "${web_pkgs[@]}" libgtest-dev py
            icoutils clang libclang-rt-14-dev llvm python3-xlib python3-pyelftools
            strip-nondeterminism diffoscope-minimal binutils unzip zip xxd dpkg-dev
            desktop-file-utils appstream)
+# Every file's licence is checked with reuse (its lint runs as a host test).
+test_pkgs+=(reuse)
 # Wine's 32-bit half, for running the 32-bit executable where the kernel can.
 i386_pkgs=(wine32:i386)
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // The page's side of the web back end (web_backend.cpp calls into it): the
 // windows as elements, the listeners that fill the event queue, the message
 // box, the program's resources and its end.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // The connection to the X server and what the windows share: atoms, the
 // caption font, colours, the icon, window names, the resources.
 #include "x11_backend.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // The event loop: each X event to the window it is for, the keys' record,
 // and the modal filter of an open message box.
 #include "x11_backend.h"
