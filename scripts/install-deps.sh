@@ -36,6 +36,11 @@ test_pkgs=("${run_pkgs[@]}" "${native_pkgs[@]}" "${web_pkgs[@]}" libgtest-dev py
            icoutils clang libclang-rt-14-dev llvm python3-xlib python3-pyelftools
            strip-nondeterminism diffoscope-minimal binutils unzip zip xxd dpkg-dev
            desktop-file-utils appstream)
+# The native build's tests watch the program's writes to the X server
+# (strace) and, for its accessibility, talk to it over AT-SPI on a D-Bus
+# session of their own.
+x11_test_pkgs=(strace)
+test_pkgs+=("${x11_test_pkgs[@]}")
 # Wine's 32-bit half, for running the 32-bit executable where the kernel can.
 i386_pkgs=(wine32:i386)
 

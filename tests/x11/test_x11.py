@@ -25,7 +25,9 @@ import signal
 import struct
 import subprocess
 import sys
+import re
 import tempfile
+import threading
 import time
 import unittest
 
@@ -199,6 +201,97 @@ class XView:
                                   data=(32, data + [0] * (5 - len(data))))
         dest.send_event(ev, event_mask=mask)
         self.d.sync()
+
+
+class RequestRecorder:
+    """The core requests of one kind that the clients connecting from now on
+    send, as the X server receives them (the RECORD extension): each one's
+    bytes, in the order they came. The recording runs on two connections of
+    its own (one blocks while it records) until stop()."""
+
+    def __init__(self, opcode):
+        from Xlib.ext import record
+        self.record = record
+        self.requests = []
+        self.control = xdisplay.Display()
+        self.data = xdisplay.Display()
+        self.context = self.control.record_create_context(
+            0, [record.FutureClients],
+            [{"core_requests": (opcode, opcode), "core_replies": (0, 0),
+              "ext_requests": (0, 0, 0, 0), "ext_replies": (0, 0, 0, 0),
+              "delivered_events": (0, 0), "device_events": (0, 0), "errors": (0, 0),
+              "client_started": False, "client_died": False}])
+        self.control.sync()  # the context exists before the other connection enables it
+        self.started = threading.Event()
+        self.thread = threading.Thread(target=self._run, daemon=True)
+        self.thread.start()
+        assert self.started.wait(TIMEOUT), "the recording started"
+
+    def _run(self):
+        def seen(reply):
+            if reply.category == self.record.StartOfData:
+                self.started.set()
+            elif reply.category == self.record.FromClient:
+                self.requests.append(bytes(reply.data))
+        self.data.record_enable_context(self.context, seen)
+
+    def stop(self):
+        self.control.record_disable_context(self.context)
+        self.control.sync()
+        self.thread.join(TIMEOUT)
+        self.control.record_free_context(self.context)
+        self.control.close()
+        self.data.close()
+
+
+def x_requests(data):
+    """The requests in bytes a client wrote, in its byte order (ours: the
+    program runs here): (opcode, request bytes) each."""
+    at = 0
+    while at + 4 <= len(data):
+        length = 4 * struct.unpack_from("<H", data, at + 2)[0]
+        if length == 0:  # a BIG-REQUESTS length; none of ours is that long
+            raise AssertionError(f"a request of extended length at byte {at}")
+        yield data[at], data[at:at + length]
+        at += length
+
+
+class SyscallWatch:
+    """The writes of a running program, watched by strace attached to it
+    from now until stop(): the bytes of each write, writev or sendmsg."""
+
+    def __init__(self, pid, folder):
+        self.out = os.path.join(folder, f"strace-{time.monotonic_ns()}")
+        self.err = self.out + ".err"
+        with open(self.err, "wb") as err:
+            self.proc = subprocess.Popen(
+                ["strace", "-p", str(pid), "-xx", "-s", "1000000", "-o", self.out,
+                 "-e", "trace=write,writev,sendmsg", "-e", "signal=none"],
+                stdout=subprocess.DEVNULL, stderr=err)
+        deadline = time.monotonic() + TIMEOUT
+        while "attached" not in self._said():
+            assert self.proc.poll() is None, f"strace ended: {self._said()!r}"
+            assert time.monotonic() < deadline, "strace attached to the program"
+            time.sleep(0.05)
+
+    def _said(self):
+        with open(self.err, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def stop(self):
+        """The writes seen: (file descriptor, bytes) each."""
+        self.proc.send_signal(signal.SIGINT)
+        self.proc.wait(TIMEOUT)
+        writes = []
+        with open(self.out, encoding="ascii") as f:
+            for line in f:
+                call = re.match(r"(write|writev|sendmsg)\((\d+),(.*)\) += (\d+)$", line.strip())
+                if not call:
+                    continue
+                chunks = re.findall(r'"((?:\\x[0-9a-f]{2})*)"', call.group(3))
+                data = b"".join(bytes.fromhex(c.replace("\\x", "")) for c in chunks)
+                writes.append((int(call.group(2)), data[:int(call.group(4))]))
+        return writes
 
 
 # -- the sessions ----------------------------------------------------------------
@@ -432,13 +525,15 @@ class Window(Session):
         self.assertEqual(sorted(sizes), [16, 32, 48, 64])
 
     def test_control_characters_of_the_title(self):
-        # A caption with C0 controls (U+0001, tab, newline), DEL, a C1
-        # control (U+0085) and a Latin-1 letter. The ISO 8859-1 names hold
-        # only tab and newline of the controls: the others become '?'; the
-        # UTF-8 names keep the caption as it is.
-        caption = "F\x01\t\nm\x851\x7f\xe9"
+        # A caption with C0 controls (U+0001, tab, newline), DEL, C1
+        # controls (U+0080 and U+009F, the ends of the range, and U+0085),
+        # the first character after them (U+00A0) and a Latin-1 letter. The
+        # ISO 8859-1 names hold only tab and newline of the controls: the
+        # others become '?'; the UTF-8 names keep the caption as it is.
+        caption = "F\x01\t\nm\x80\x85\x9f\xa01\x7f\xe9"
         text = FORMS.text()
-        for old, new in (("Caption = 'Form1'", "Caption = 'F'#1#9#10'm'#194#133'1'#127#195#169"),
+        for old, new in (("Caption = 'Form1'",
+                          "Caption = 'F'#1#9#10'm'#194#128#194#133#194#159#194#160'1'#127#195#169"),
                          # Room for the longer caption in the embedded record.
                          ("  LCLVersion = '1.0.6.0'\n", "")):
             self.assertEqual(text.count(old), 1, old)
@@ -448,7 +543,7 @@ class Window(Session):
         shown = self.poll("the window", lambda: [w for w in self.windows() if self.x.viewable(w)])
         self.assertEqual(len(shown), 1, "one window")
         win = shown[0]
-        latin1 = b"F?\t\nm?1?\xe9"
+        latin1 = b"F?\t\nm???\xa01?\xe9"
         for name in ("WM_NAME", "WM_ICON_NAME"):
             self.assertEqual(bytes(self.x.prop(win, name)), latin1, name)
         for name in ("_NET_WM_NAME", "_NET_WM_ICON_NAME"):
@@ -624,6 +719,24 @@ class Press(Session):
                     self.wipe(clean)
                 else:
                     self.expect_quiet(clean, f"a release at {(x, y)} draws nothing")
+
+    def test_each_pixel_reaches_the_server_by_itself(self):
+        """Each pixel is shown at once: the press's 301 points leave the
+        program in 301 writes to the X connection, one point in each, not
+        kept in Xlib's buffer until the loop next waits."""
+        clean = self.start_form()
+        watch = SyscallWatch(self.proc.pid, self.tmp)
+        try:
+            self.press("Return")
+            self.expect_change(clean, self.line_on_screen(), "the press")
+        finally:
+            writes = watch.stop()
+        poly_point = 64  # X_PolyPoint
+        points = [[len(r) // 4 - 3 for op, r in x_requests(data) if op == poly_point]
+                  for fd, data in writes if fd != 2]
+        points = [p for p in points if p]
+        self.assertEqual(sum(map(sum, points)), 301, "the press's points")
+        self.assertEqual(points, [[1]] * 301, "one write for each point, one point in it")
 
     def test_tab_keeps_the_focus_on_the_button(self):
         clean = self.start_form()
@@ -941,6 +1054,9 @@ class ClickError(MessageBoxSession):
         exe = self.exe_with("no-paint-box",
                             lambda image: replace_resource(image, "TFORM1",
                                                            FORMS.without_object("PaintBox1")))
+        # The program's focus requests, to read the time each carries.
+        focus = RequestRecorder(42)  # X_SetInputFocus
+        self.addCleanup(focus.stop)
         clean = self.start_form(exe)
         for how, answer in (("mouse", "OK"), ("space", "Return"), ("Return", "Cancel")):
             with self.subTest(press=how, answer=answer):
@@ -957,6 +1073,7 @@ class ClickError(MessageBoxSession):
                 time.sleep(QUIET)
                 self.assertEqual(len(self.windows()), 2, "still the window and one box")
 
+                asked = len(focus.requests)
                 self.answer(box, parts, answer)
                 if answer == "Cancel":
                     self.assertEqual(self.wait_exit(), 217)
@@ -964,9 +1081,24 @@ class ClickError(MessageBoxSession):
                 self.poll("the box to go", lambda: len(self.windows()) == 1)
                 self.assertTrue(self.poll("the window active again",
                                           lambda: self.x.has_keyboard(self.win)))
+                self.check_focus_times(focus, asked)
                 # The button focused again: the window exactly as it started,
                 # focus mark included.
                 self.expect_change(clean, set(), "the window after OK")
+
+
+    def check_focus_times(self, focus, before_answer):
+        """Every focus request of the program carries the time of the event
+        it answers, never CurrentTime, which would take the keyboard back
+        from whatever the user gave it to meanwhile (ICCCM 4.1.7). Without a
+        window manager the program gives the keyboard back to Form1 itself
+        once the box is answered."""
+        if not self.x.window_manager():
+            self.assertTrue(self.poll("the focus request after the box",
+                                      lambda: len(focus.requests) > before_answer),
+                            "the program gives Form1 the keyboard after the box")
+        times = [struct.unpack_from("<I", r, 8)[0] for r in list(focus.requests)]
+        self.assertNotIn(X.CurrentTime, times, f"the times of the focus requests: {times}")
 
 
 class Lost(Session):
