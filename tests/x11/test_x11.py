@@ -40,7 +40,7 @@ from session import ScreenSession  # noqa: E402
 
 from elftools.elf.elffile import ELFFile  # noqa: E402
 from PIL import Image  # noqa: E402
-from Xlib import X, display as xdisplay, error as xerror  # noqa: E402
+from Xlib import X, Xutil, display as xdisplay, error as xerror  # noqa: E402
 from Xlib.protocol import event as xevent  # noqa: E402
 
 ARGS = None
@@ -154,14 +154,21 @@ class XView:
 
     def clients(self):
         """The top-level windows: those the window manager manages, or
-        without one, the root's children."""
+        without one, the root's children that are mapped (a program may
+        keep unmapped ones, such as its window group's leader)."""
         if not self.window_manager():
-            return self.children(self.root)
+            return [w for w in self.children(self.root) if self.mapped(w)]
         ids = self.prop(self.root, "_NET_CLIENT_LIST")
         return [self.d.create_resource_object("window", i) for i in (ids or [])]
 
     def clients_of(self, pid):
         return [w for w in self.clients() if (self.prop(w, "_NET_WM_PID") or [None])[0] == pid]
+
+    def mapped(self, win):
+        try:
+            return win.get_attributes().map_state != X.IsUnmapped
+        except xerror.XError:
+            return False
 
     def viewable(self, win):
         try:
@@ -195,6 +202,37 @@ class XView:
         if getattr(focus, "id", focus) != win.id:
             return False
         return self.active() == win.id if self.window_manager() else True
+
+    def server_time(self):
+        """The X server's time now, from the PropertyNotify of a property
+        of a window of our own (ICCCM 2.1)."""
+        if not hasattr(self, "clock"):
+            self.clock = self.root.create_window(-1, -1, 1, 1, 0, X.CopyFromParent,
+                                                 event_mask=X.PropertyChangeMask)
+        self.clock.change_property(self.atom("_LINEDRAW_TEST_TIME"), self.atom("INTEGER"), 8, b"",
+                                   mode=X.PropModeAppend)
+        self.d.sync()
+        while True:
+            e = self.d.next_event()
+            if e.type == X.PropertyNotify and e.window.id == self.clock.id:
+                return e.time
+
+    def ping(self, win):
+        """Sends the window a window manager's _NET_WM_PING and waits for
+        the answer on the root window (EWMH); whether it came."""
+        self.root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        stamp = self.server_time()
+        self.send(win, win, "WM_PROTOCOLS", [self.atom("_NET_WM_PING"), stamp, win.id], X.NoEventMask)
+        deadline = time.monotonic() + TIMEOUT
+        while time.monotonic() < deadline:
+            while self.d.pending_events():
+                e = self.d.next_event()
+                if (e.type == X.ClientMessage and e.window.id == self.root.id
+                        and e.client_type == self.atom("WM_PROTOCOLS")
+                        and list(e.data[1][:3]) == [self.atom("_NET_WM_PING"), stamp, win.id]):
+                    return True
+            time.sleep(0.02)
+        return False
 
     def send(self, win, dest, type_name, data, mask):
         ev = xevent.ClientMessage(window=win, client_type=self.atom(type_name),
@@ -312,6 +350,22 @@ class Session(ScreenSession, unittest.TestCase):
         self.addCleanup(self.stop)
         # The pointer rests in the screen's corner, off every window.
         xdotool("mousemove", 0, 0)
+
+    def private_server(self, screen_spec):
+        """An X server of the test's own, without a window manager, with
+        one screen of `screen_spec` (WxHxDEPTH); its display name. It is
+        stopped when the test ends (self.xvfb is its process)."""
+        rd, wr = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(wr), "-screen", "0", screen_spec,
+                                 "-nolisten", "tcp"], pass_fds=(wr,),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(wr)
+        self.addCleanup(lambda: xvfb.poll() is None and (xvfb.kill(), xvfb.wait()))
+        with os.fdopen(rd) as f:
+            number = f.readline().strip()
+        self.assertTrue(number, "the private X server started")
+        self.xvfb = xvfb
+        return f":{number}"
 
     def start(self, exe=None, env=None):
         self.stderr_path = os.path.join(self.tmp, f"stderr-{time.monotonic_ns()}")
@@ -497,6 +551,18 @@ class Window(Session):
             self.assertIn(f"_NET_WM_ACTION_{action}", allowed)
         protocols = {self.x.d.get_atom_name(a) for a in self.x.prop(win, "WM_PROTOCOLS")}
         self.assertIn("WM_DELETE_WINDOW", protocols)
+        self.assertIn("_NET_WM_PING", protocols)
+        self.assertTrue(self.x.ping(win), "the window manager's ping is answered")
+        # One program's windows: a window group whose leader is an unmapped
+        # window of the program, also its client leader.
+        hints = win.get_wm_hints()
+        self.assertTrue(hints.flags & Xutil.WindowGroupHint, "a window group")
+        leader = hints.window_group
+        self.assertNotEqual(leader.id, win.id)
+        self.assertEqual(leader.get_attributes().map_state, X.IsUnmapped, "the leader is never shown")
+        self.assertEqual(list(self.x.prop(win, "WM_CLIENT_LEADER")), [leader.id])
+        self.assertEqual(list(self.x.prop(leader, "_NET_WM_PID")), [self.proc.pid])
+        self.assertEqual(leader.get_wm_class(), win.get_wm_class())
         # The name a taskbar or an icon shows is the title too.
         self.assertEqual(bytes(self.x.prop(win, "WM_ICON_NAME")), b"Form1")
         self.assertEqual(bytes(self.x.prop(win, "_NET_WM_ICON_NAME")), b"Form1")
@@ -943,6 +1009,38 @@ class Close(Session):
                 self.stop()
 
 
+    def test_full_colour_map(self):
+        """On a colour-mapped screen whose every free cell another client
+        has taken, the program shows its window with the colours there are
+        and closes cleanly: nothing of the colour map is freed that is not
+        its own. (The captions' black is the server's own cell, which every
+        client shares, so its allocation still succeeds here.)"""
+        name = self.private_server("640x480x8")
+        view = XView(name)
+        self.addCleanup(view.close)
+        scr = view.d.screen()
+        classes = [v.visual_class for d in scr.allowed_depths for v in d.visuals
+                   if v.visual_id == scr.root_visual]
+        self.assertEqual(classes, [X.PseudoColor], "a colour-mapped screen")
+        colormap = view.d.screen().default_colormap
+        taken = 0
+        while True:
+            try:
+                colormap.alloc_color_cells(False, 1, 0)
+            except xerror.XError:
+                break
+            taken += 1
+        self.assertGreater(taken, 0, "free cells taken")
+        self.start(env={**os.environ, "DISPLAY": name})
+        shown = self.poll("the window", lambda: [w for w in view.children(view.root)
+                                                 if view.name(w) == "Form1" and view.viewable(w)])
+        self.assertTrue(shown, "the window appeared")
+        view.send(shown[0], shown[0], "WM_PROTOCOLS", [view.atom("WM_DELETE_WINDOW"), X.CurrentTime],
+                  X.NoEventMask)
+        self.assertEqual(self.wait_exit(), 0, self.ended_detail())
+        self.assertEqual(self.stderr(), "", "nothing on standard error")
+
+
 class MessageBoxSession(Session):
     """The back end's message box: found among the program's windows, read
     from its child windows (the text and the two buttons carry their texts
@@ -1026,6 +1124,36 @@ class StartupError(MessageBoxSession):
             with self.subTest(how):
                 self.check_error_box(exe, MISSING_FORM_TEXT, how)
 
+    def test_box_is_centred_on_the_monitor_with_the_pointer(self):
+        """A screen of two monitors side by side: the box shows whole on
+        the one the pointer is on, in its middle, not across both."""
+        exe = self.exe_with("missing", lambda image: rename_resource(image, "TFORM1", "XFORM1"))
+        s = self.x.d.screen()
+        w, h = s.width_in_pixels, s.height_in_pixels
+        half = w // 2
+        monitors = {"LEFT": (0, 0, half, h), "RIGHT": (half, 0, w - half, h)}
+        # The first takes the screen's output, which ends its own monitor.
+        for (name, (x, y, mw, mh)), output in zip(monitors.items(), ("screen", "none")):
+            run(["xrandr", "--setmonitor", name, f"{mw}/300x{mh}/200+{x}+{y}", output])
+            self.addCleanup(run, ["xrandr", "--delmonitor", name])
+        for name, (x, y, mw, mh) in monitors.items():
+            with self.subTest(monitor=name):
+                xdotool("mousemove", x + mw // 3, y + mh // 3)
+                self.start(exe)
+                box = self.message_box()
+                hints = list(self.x.prop(box, "WM_NORMAL_HINTS"))
+                bw, bh = self.x.size(box)
+                self.assertLessEqual(abs(hints[1] + bw // 2 - (x + mw // 2)), 1, "centred across")
+                self.assertLessEqual(abs(hints[2] + bh // 2 - (y + mh // 2)), 1, "centred down")
+                left, right, top, bottom = self.x.prop(box, "_NET_FRAME_EXTENTS") or (0, 0, 0, 0)
+                bx, by = self.x.origin(box)
+                self.assertTrue(x <= bx - left and bx + bw + right <= x + mw
+                                and y <= by - top and by + bh + bottom <= y + mh,
+                                f"the box at {(bx, by)}, {bw} x {bh}, whole on {name}")
+                xdotool("key", "Escape")
+                self.assertEqual(self.wait_exit(), 217)
+                self.stop()
+
     def test_bad_descriptions(self):
         with open(ARGS.exe, "rb") as f:
             stream = Resources(bytearray(f.read())).data("TFORM1")
@@ -1060,8 +1188,21 @@ class ClickError(MessageBoxSession):
         clean = self.start_form(exe)
         for how, answer in (("mouse", "OK"), ("space", "Return"), ("Return", "Cancel")):
             with self.subTest(press=how, answer=answer):
+                pressed_after = self.x.server_time()
                 self.press(how)
                 box = self.message_box()
+                pressed_before = self.x.server_time()
+                # The user's action published, on Form1 and on the box it
+                # brought, so that a window manager that prevents focus
+                # stealing lets the box have the keyboard.
+                for win in (self.win, box):
+                    (user_time,) = self.x.prop(win, "_NET_WM_USER_TIME") or [None]
+                    self.assertTrue(user_time and pressed_after <= user_time <= pressed_before,
+                                    f"_NET_WM_USER_TIME {user_time} is the press's, between "
+                                    f"{pressed_after} and {pressed_before}")
+                self.assertEqual(box.get_wm_hints().window_group.id,
+                                 self.win.get_wm_hints().window_group.id, "one window group")
+                self.assertTrue(self.x.ping(self.win), "pings answered while the box is open")
                 transient = self.x.prop(box, "WM_TRANSIENT_FOR")
                 self.assertEqual(list(transient or []), [self.win.id], "transient for Form1")
                 states = self.x.prop(box, "_NET_WM_STATE") or []
@@ -1142,16 +1283,8 @@ class Lost(Session):
 
     def test_x_server_vanishes(self):
         # A server of its own, to kill under the program.
-        rd, wr = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(wr), "-screen", "0", "800x600x24",
-                                 "-nolisten", "tcp"], pass_fds=(wr,),
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(wr)
-        self.addCleanup(lambda: xvfb.poll() is None and (xvfb.kill(), xvfb.wait()))
-        with os.fdopen(rd) as f:
-            number = f.readline().strip()
-        self.assertTrue(number, "the private X server started")
-        name = f":{number}"
+        name = self.private_server("800x600x24")
+        xvfb = self.xvfb
         self.start(env={**os.environ, "DISPLAY": name})
         view = XView(name)
         self.addCleanup(view.close)
