@@ -88,7 +88,7 @@ class X11Backend final : public Backend {
   struct Atoms {
     Atom wmProtocols, wmDeleteWindow, netWmName, netWmIconName, netWmIcon, netWmPid,
         netWmWindowType, netWmWindowTypeNormal, netWmWindowTypeDialog, netWmState,
-        netWmStateModal, utf8String, motifWmHints;
+        netWmStateModal, netWmPing, netWmUserTime, wmClientLeader, utf8String, motifWmHints;
     Atom wmScreen;   // WM_S<screen>: the selection a window manager holds
     Atom timestamp;  // our own property, appended to for a server time
   };
@@ -106,6 +106,14 @@ class X11Backend final : public Backend {
   unsigned long systemPixel(int index) { return pixel(systemColour(index)); }
   // The text colour of captions, for Xft.
   const XftColor& textColour() const { return textColour_; }
+  // The program's window group (ICCCM 4.1.11): an unmapped leader window
+  // that all the top-level windows name, so that a window manager or a
+  // task bar treats them as one program's.
+  Window groupLeader() const { return groupLeader_; }
+  // The area of the monitor a new window without an owner is centred on:
+  // the one under the pointer, else the primary one, else the first;
+  // the whole screen when the server tells no monitors.
+  Rect monitorArea();
   // The window icon from the executable's resources, as _NET_WM_ICON wants it.
   const std::vector<long>& icon();
 
@@ -166,6 +174,8 @@ class X11Backend final : public Backend {
   Atoms atoms_{};
   XftFont* font_ = nullptr;
   XftColor textColour_{};
+  bool textColourAllocated_ = false;  // by Xft, so ours to free
+  Window groupLeader_ = 0;
   std::optional<std::vector<long>> icon_;
   std::vector<Target> targets_;
   X11Form* mainForm_ = nullptr;  // while run() shows it

@@ -7,6 +7,8 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
+#include <X11/extensions/Xrandr.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -82,6 +84,9 @@ bool X11Backend::connect(std::string& error) {
       {&atoms_.netWmWindowTypeDialog, "_NET_WM_WINDOW_TYPE_DIALOG"},
       {&atoms_.netWmState, "_NET_WM_STATE"},
       {&atoms_.netWmStateModal, "_NET_WM_STATE_MODAL"},
+      {&atoms_.netWmPing, "_NET_WM_PING"},
+      {&atoms_.netWmUserTime, "_NET_WM_USER_TIME"},
+      {&atoms_.wmClientLeader, "WM_CLIENT_LEADER"},
       {&atoms_.utf8String, "UTF8_STRING"},
       {&atoms_.motifWmHints, "_MOTIF_WM_HINTS"},
       {&atoms_.wmScreen, wmScreen.c_str()},
@@ -100,14 +105,36 @@ bool X11Backend::connect(std::string& error) {
   Rgb text = systemColour(kX11ButtonText);
   XRenderColor colour{std::uint16_t((text & 0xFF) * 0x101), std::uint16_t((text >> 8 & 0xFF) * 0x101),
                       std::uint16_t((text >> 16 & 0xFF) * 0x101), 0xFFFF};
-  XftColorAllocValue(display_, visual_, colormap_, &colour, &textColour_);
+  // On a colour-mapped screen whose cells are all taken this fails; the
+  // captions then take the nearest colour there is, which is not ours to
+  // free.
+  textColourAllocated_ = XftColorAllocValue(display_, visual_, colormap_, &colour, &textColour_);
+  if (!textColourAllocated_) {
+    textColour_.pixel = pixel(text);
+    textColour_.color = colour;
+  }
+
+  // The group leader is never mapped; it carries what ICCCM asks of a
+  // client leader: the class, the machine and the process.
+  groupLeader_ = XCreateSimpleWindow(display_, RootWindow(display_, screen_), -1, -1, 1, 1, 0, 0, 0);
+  std::string resource = programName();
+  std::string cls = resource;
+  if (!cls.empty() && cls[0] >= 'a' && cls[0] <= 'z') cls[0] = char(cls[0] - 'a' + 'A');
+  XClassHint classHint{resource.data(), cls.data()};
+  XSetWMProperties(display_, groupLeader_, nullptr, nullptr, nullptr, 0, nullptr, nullptr, &classHint);
+  long pid = long(getpid());
+  XChangeProperty(display_, groupLeader_, atoms_.netWmPid, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&pid), 1);
+  XChangeProperty(display_, groupLeader_, atoms_.wmClientLeader, XA_WINDOW, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&groupLeader_), 1);
   return true;
 }
 
 // The core has destroyed its forms by now.
 X11Backend::~X11Backend() {
   if (!display_) return;
-  XftColorFree(display_, visual_, colormap_, &textColour_);
+  if (textColourAllocated_) XftColorFree(display_, visual_, colormap_, &textColour_);
+  XDestroyWindow(display_, groupLeader_);
   if (font_) XftFontClose(display_, font_);
   XCloseDisplay(display_);
   x11InstallErrorHandlers(nullptr);
@@ -200,6 +227,34 @@ void X11Backend::setIconName(Window window, std::string_view utf8) {
 
 bool X11Backend::windowManagerRunning() {
   return XGetSelectionOwner(display_, atoms_.wmScreen) != None;
+}
+
+Rect X11Backend::monitorArea() {
+  Window root = RootWindow(display_, screen_);
+  Rect whole{0, 0, DisplayWidth(display_, screen_), DisplayHeight(display_, screen_)};
+  int event, error, major = 0, minor = 0;
+  // Monitors came with RandR 1.5.
+  if (!XRRQueryExtension(display_, &event, &error) || !XRRQueryVersion(display_, &major, &minor) ||
+      major * 100 + minor < 105)
+    return whole;
+  int count = 0;
+  XRRMonitorInfo* monitors = XRRGetMonitors(display_, root, True, &count);
+  if (!monitors) return whole;
+  Window rootReturn, child;
+  int px = 0, py = 0, wx, wy;
+  unsigned mask;
+  bool pointer = XQueryPointer(display_, root, &rootReturn, &child, &px, &py, &wx, &wy, &mask);
+  const XRRMonitorInfo* chosen = nullptr;
+  for (int i = 0; i < count && pointer && !chosen; ++i) {
+    const XRRMonitorInfo& m = monitors[i];
+    if (px >= m.x && py >= m.y && px < m.x + m.width && py < m.y + m.height) chosen = &m;
+  }
+  for (int i = 0; i < count && !chosen; ++i)
+    if (monitors[i].primary) chosen = &monitors[i];
+  if (!chosen && count > 0) chosen = &monitors[0];
+  Rect area = chosen ? Rect{chosen->x, chosen->y, chosen->width, chosen->height} : whole;
+  XRRFreeMonitors(monitors);
+  return area;
 }
 
 Time X11Backend::serverTime(Window window) {

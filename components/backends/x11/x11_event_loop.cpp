@@ -103,6 +103,21 @@ void X11Backend::dispatch(XEvent& event) {
                          [&](const Target& t) { return t.window == event.xany.window; });
   if (it == targets_.end()) return;
   Target target = *it;
+  // A window manager's ping is answered whatever the program is doing,
+  // a message box open or not (EWMH: back to the root window).
+  if (event.type == ClientMessage && event.xclient.message_type == atoms_.wmProtocols &&
+      event.xclient.format == 32 && Atom(event.xclient.data.l[0]) == atoms_.netWmPing) {
+    XEvent pong = event;
+    Window root = RootWindow(display_, screen_);
+    pong.xclient.window = root;
+    XSendEvent(display_, root, False, SubstructureNotifyMask | SubstructureRedirectMask, &pong);
+    XFlush(display_);
+    return;
+  }
+  // The user's action in a window, for the window manager's focus-stealing
+  // prevention.
+  if ((event.type == KeyPress || event.type == ButtonPress) && !(modal_ && target.topLevel != modal_))
+    target.topLevel->setUserTime(eventTime_);
   // While a message box is open, the other windows take no input.
   if (modal_ && target.topLevel != modal_) {
     switch (event.type) {

@@ -73,9 +73,10 @@ X11MessageBox::X11MessageBox(X11Backend& backend, std::string_view title, std::s
   std::string message = validUtf8(text);
   XftFont* font = backend.font();
   std::vector<std::string> lines = wrapText(d, font, message, kBoxTextWidth);
-  // However long the text, the box fits on the screen.
+  // However long the text, the box fits on the monitor.
+  Rect monitor = backend.monitorArea();
   int lineHeight = font ? font->height : 14;
-  int screenHeight = DisplayHeight(d, backend.screen());
+  int screenHeight = monitor.height;
   std::size_t maxLines =
       std::size_t(std::max(1, (screenHeight - 2 * kBoxMargin - kBoxGap - kBoxButtonHeight - 60) /
                                   lineHeight));
@@ -87,8 +88,8 @@ X11MessageBox::X11MessageBox(X11Backend& backend, std::string_view title, std::s
   int width = std::max({textW, buttonsW, kBoxMinWidth - 2 * kBoxMargin}) + 2 * kBoxMargin;
   int height = kBoxMargin + textH + kBoxGap + kBoxButtonHeight + kBoxMargin;
 
-  // Centred on the owner, or on the screen.
-  int cx = DisplayWidth(d, backend.screen()) / 2, cy = screenHeight / 2;
+  // Centred on the owner, or on the monitor.
+  int cx = monitor.left + monitor.width / 2, cy = monitor.top + monitor.height / 2;
   if (owner && owner->window()) {
     XWindowAttributes wa;
     Window child;
@@ -166,7 +167,7 @@ Answer X11Backend::messageBox(std::string_view title, std::string_view text) {
       X11MessageBox* outer;
       ~ModalScope() { modal = outer; }
     } scope{modal_, std::exchange(modal_, &box)};
-    box.show();
+    box.show(eventTime_);
     runUntil([&box] { return box.answered(); });
     answer = box.answer();
   }

@@ -54,9 +54,10 @@ void X11TopLevel::createWindow(const Rect& outer, int width, int height, const s
     size.min_height = size.max_height = height;
   }
   XWMHints wm{};
-  wm.flags = InputHint | StateHint;
+  wm.flags = InputHint | StateHint | WindowGroupHint;
   wm.input = True;
   wm.initial_state = NormalState;
+  wm.window_group = backend_.groupLeader();
   std::string name = backend_.applicationTitle();
   std::string cls = name;
   if (!cls.empty() && cls[0] >= 'a' && cls[0] <= 'z') cls[0] = char(cls[0] - 'a' + 'A');
@@ -67,8 +68,13 @@ void X11TopLevel::createWindow(const Rect& outer, int width, int height, const s
   backend_.setIconName(window_, title_);
 
   const X11Backend::Atoms& atom = backend_.atoms();
-  Atom protocols[] = {atom.wmDeleteWindow};
-  XSetWMProtocols(d, window_, protocols, 1);
+  // Closing through the window manager, and its pings, answered by the
+  // event loop, which tell it that the program is alive.
+  Atom protocols[] = {atom.wmDeleteWindow, atom.netWmPing};
+  XSetWMProtocols(d, window_, protocols, int(std::size(protocols)));
+  Window leader = backend_.groupLeader();
+  XChangeProperty(d, window_, atom.wmClientLeader, XA_WINDOW, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&leader), 1);
   long pid = long(getpid());
   XChangeProperty(d, window_, atom.netWmPid, XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&pid), 1);
@@ -89,11 +95,18 @@ X11PushButton& X11TopLevel::addPushButton(const Rect& bounds, std::string captio
   return *buttons_.back();
 }
 
-void X11TopLevel::show() {
+void X11TopLevel::show(Time userTime) {
   if (!window_) return;
   focus_ = buttons_.empty() ? -1 : 0;
   refreshFocus();
+  if (userTime != CurrentTime) setUserTime(userTime);
   XMapRaised(backend_.display(), window_);
+}
+
+void X11TopLevel::setUserTime(Time time) {
+  long value = long(time);
+  XChangeProperty(backend_.display(), window_, backend_.atoms().netWmUserTime, XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<unsigned char*>(&value), 1);
 }
 
 void X11TopLevel::focusButton(X11PushButton& button) {

@@ -27,8 +27,12 @@ class X11TopLevel : public X11EventTarget {
   Window window() const { return window_; }
   bool active() const { return active_; }
   // Maps the window and gives the focus to its first button, the first one
-  // added (the core adds them in tab order).
-  void show();
+  // added (the core adds them in tab order). `userTime` is the time of the
+  // user's action that brought the window, if any: a window manager that
+  // prevents focus stealing gives the keyboard to a window as new as that.
+  void show(Time userTime = CurrentTime);
+  // _NET_WM_USER_TIME: the time of the user's last action in the window.
+  void setUserTime(Time time);
   // Gives the focus back to the control that had it (a click focuses).
   void focusButton(X11PushButton& button);
   // Destroys the X window (and its children) now; safe to call twice.
