@@ -11,6 +11,8 @@
 
 #include <utility>
 
+#include "system_colours.h"
+#include "x11_errors.h"
 #include "x11_text.h"
 
 namespace forms {
@@ -19,22 +21,22 @@ X11TopLevel::~X11TopLevel() { destroyWindow(); }
 
 void X11TopLevel::createWindow(const Rect& outer, int width, int height, const std::string& title,
                                bool resizable) {
-  Display* d = backend_.display();
+  Display* d = connection_.display();
   title_ = validUtf8(title);
   XSetWindowAttributes a{};
   // The server fills every exposed part with the button face, so any
   // repaint (an exposure, a resize, unmapping and mapping again) wipes what
   // was drawn, as the Windows class background does.
-  a.background_pixel = backend_.systemPixel(kX11ButtonFace);
+  a.background_pixel = connection_.systemPixel(kButtonFaceColour);
   a.border_pixel = 0;
   a.bit_gravity = ForgetGravity;
   a.backing_store = NotUseful;
-  a.colormap = backend_.colormap();
+  a.colormap = connection_.colormap();
   a.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask |
                  FocusChangeMask | KeymapStateMask | PropertyChangeMask;
-  window_ = XCreateWindow(d, RootWindow(d, backend_.screen()), outer.left, outer.top,
-                          unsigned(width), unsigned(height), 0, backend_.depth(), InputOutput,
-                          backend_.visual(),
+  window_ = XCreateWindow(d, connection_.root(), outer.left, outer.top,
+                          unsigned(width), unsigned(height), 0, connection_.depth(), InputOutput,
+                          connection_.visual(),
                           CWBackPixel | CWBorderPixel | CWBitGravity | CWBackingStore | CWColormap |
                               CWEventMask,
                           &a);
@@ -57,22 +59,19 @@ void X11TopLevel::createWindow(const Rect& outer, int width, int height, const s
   wm.flags = InputHint | StateHint | WindowGroupHint;
   wm.input = True;
   wm.initial_state = NormalState;
-  wm.window_group = backend_.groupLeader();
-  std::string name = backend_.applicationTitle();
-  std::string cls = name;
-  if (!cls.empty() && cls[0] >= 'a' && cls[0] <= 'z') cls[0] = char(cls[0] - 'a' + 'A');
-  XClassHint classHint{name.data(), cls.data()};
+  wm.window_group = connection_.groupLeader();
   // Also WM_CLIENT_MACHINE and WM_LOCALE_NAME.
-  XSetWMProperties(d, window_, nullptr, nullptr, nullptr, 0, &size, &wm, &classHint);
-  backend_.setWindowName(window_, title_);
-  backend_.setIconName(window_, title_);
+  XSetWMProperties(d, window_, nullptr, nullptr, nullptr, 0, &size, &wm, nullptr);
+  connection_.setWindowClass(window_);
+  connection_.setWindowName(window_, title_);
+  connection_.setIconName(window_, title_);
 
-  const X11Backend::Atoms& atom = backend_.atoms();
+  const X11Connection::Atoms& atom = connection_.atoms();
   // Closing through the window manager, and its pings, answered by the
   // event loop, which tell it that the program is alive.
   Atom protocols[] = {atom.wmDeleteWindow, atom.netWmPing};
   XSetWMProtocols(d, window_, protocols, int(std::size(protocols)));
-  Window leader = backend_.groupLeader();
+  Window leader = connection_.groupLeader();
   XChangeProperty(d, window_, atom.wmClientLeader, XA_WINDOW, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&leader), 1);
   long pid = long(getpid());
@@ -81,16 +80,16 @@ void X11TopLevel::createWindow(const Rect& outer, int width, int height, const s
   Atom type = resizable ? atom.netWmWindowTypeNormal : atom.netWmWindowTypeDialog;
   XChangeProperty(d, window_, atom.netWmWindowType, XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&type), 1);
-  const std::vector<long>& icon = backend_.icon();
+  const std::vector<long>& icon = connection_.icon();
   if (!icon.empty())
     XChangeProperty(d, window_, atom.netWmIcon, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(icon.data()), int(icon.size()));
-  backend_.addTarget(window_, *this, *this);
+  loop_.addTarget(window_, *this, *this);
 }
 
 X11PushButton& X11TopLevel::addPushButton(const Rect& bounds, std::string caption,
                                           std::function<void()> clicked) {
-  buttons_.push_back(std::make_unique<X11PushButton>(backend_, *this, bounds, std::move(caption),
+  buttons_.push_back(std::make_unique<X11PushButton>(connection_, loop_, *this, bounds, std::move(caption),
                                                      std::move(clicked)));
   return *buttons_.back();
 }
@@ -100,12 +99,12 @@ void X11TopLevel::show(Time userTime) {
   focus_ = buttons_.empty() ? -1 : 0;
   refreshFocus();
   if (userTime != CurrentTime) setUserTime(userTime);
-  XMapRaised(backend_.display(), window_);
+  XMapRaised(connection_.display(), window_);
 }
 
 void X11TopLevel::setUserTime(Time time) {
   long value = long(time);
-  XChangeProperty(backend_.display(), window_, backend_.atoms().netWmUserTime, XA_CARDINAL, 32,
+  XChangeProperty(connection_.display(), window_, connection_.atoms().netWmUserTime, XA_CARDINAL, 32,
                   PropModeReplace, reinterpret_cast<unsigned char*>(&value), 1);
 }
 
@@ -134,8 +133,8 @@ void X11TopLevel::destroyWindow() {
   destroying_ = true;
   releaseControls();  // their drawables go before the window they draw on
   focus_ = -1;        // the buttons have gone with them
-  backend_.removeTarget(window_);
-  XDestroyWindow(backend_.display(), window_);
+  loop_.removeTarget(window_);
+  XDestroyWindow(connection_.display(), window_);
   window_ = 0;
   active_ = false;
 }
@@ -180,7 +179,7 @@ void X11TopLevel::onFocus(const XFocusChangeEvent& event) {
 }
 
 void X11TopLevel::handleEvent(const XEvent& event) {
-  const X11Backend::Atoms& atom = backend_.atoms();
+  const X11Connection::Atoms& atom = connection_.atoms();
   switch (event.type) {
     case ClientMessage:
       if (event.xclient.message_type == atom.wmProtocols && event.xclient.format == 32 &&
@@ -196,15 +195,15 @@ void X11TopLevel::handleEvent(const XEvent& event) {
       // after an unmap and a map; without one nobody does, so the window
       // takes it itself, as of the map (the event carries no time: it is
       // read from the server).
-      if (event.xmap.window == window_ && !backend_.windowManagerRunning())
-        backend_.focusWindow(window_, backend_.serverTime(window_));
+      if (event.xmap.window == window_ && !connection_.windowManagerRunning())
+        connection_.focusWindow(window_, connection_.serverTime(window_));
       break;
     case ConfigureNotify:
       if (event.xconfigure.window == window_) resized(event.xconfigure.width, event.xconfigure.height);
       break;
     case DestroyNotify:
       if (event.xdestroywindow.window == window_ && !destroying_)
-        backend_.windowLost("the window \"" + title_ + "\"");
+        x11WindowLost("the window \"" + title_ + "\"");
       break;
   }
 }

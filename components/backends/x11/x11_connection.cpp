@@ -1,9 +1,8 @@
-// SPDX-FileCopyrightText: the linedraw developers
 // SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: the linedraw developers
 //
-// The connection to the X server and what the windows share: atoms, the
-// caption font, colours, the icon, window names, the resources.
-#include "x11_backend.h"
+// The connection to the X server and what the windows share on it.
+#include "x11_connection.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -14,8 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "exception.h"
-#include "x11_errors.h"
+#include "icon_images.h"
+#include "system_colours.h"
+#include "x11_program.h"
 #include "x11_resources.h"
 #include "x11_text.h"
 
@@ -27,42 +27,45 @@ namespace {
 // font, anti-aliased.
 constexpr char kFontPattern[] = "sans-serif:pixelsize=12:antialias=true";
 
-// The Windows default scheme, in the COLOR_* numbering, as 0xRRGGBB.
-constexpr std::uint32_t kSystemColours[] = {
-    0xC8C8C8, 0x000000, 0x99B4D1, 0xBFCDDB, 0xF0F0F0, 0xFFFFFF, 0x646464, 0x000000,
-    0x000000, 0x000000, 0xB4B4B4, 0xF4F7FC, 0xABABAB, 0x0078D7, 0xFFFFFF, 0xF0F0F0,
-    0xA0A0A0, 0x6D6D6D, 0x000000, 0x000000, 0xFFFFFF, 0x696969, 0xE3E3E3, 0x000000,
-    0xFFFFE1, 0x000000, 0x0066CC, 0xB9D1EA, 0xD7E4F2, 0x3399FF, 0xF0F0F0,
-};
+// MAINICON's images one after the other, as _NET_WM_ICON wants them: width,
+// height and the ARGB pixels of each, as longs.
+std::vector<long> windowIcon() {
+  std::vector<long> property;
+  auto data = findX11Resource(x11ResourceSection(), "MAINICON");
+  if (!data) return property;
+  for (const IconImage& image : decodeIconImages(*data)) {
+    property.push_back(long(image.width));
+    property.push_back(long(image.height));
+    property.insert(property.end(), image.argb.begin(), image.argb.end());
+  }
+  return property;
+}
 
 }  // namespace
 
-void X11Backend::start() {
-  std::string error;
-  if (!connect(error)) throw Exception(error);
-  icon();
-}
-
-bool X11Backend::connect(std::string& error) {
-  if (display_) return true;
+std::unique_ptr<X11Connection> X11Connection::open(std::string& error) {
   const char* name = std::getenv("DISPLAY");
   if (!name || !*name) {
     error = "no X display to show the window on: DISPLAY is not set";
-    return false;
+    return nullptr;
   }
-  display_ = XOpenDisplay(nullptr);
-  if (!display_) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) {
     error = std::string("cannot open the X display \"") + name + "\"";
-    return false;
+    return nullptr;
   }
-  screen_ = DefaultScreen(display_);
-  visual_ = DefaultVisual(display_, screen_);
-  colormap_ = DefaultColormap(display_, screen_);
-  depth_ = DefaultDepth(display_, screen_);
-  trueColour_ = visual_->c_class == TrueColor;
-  x11InstallErrorHandlers(this);
+  return std::unique_ptr<X11Connection>(new X11Connection(display));
+}
+
+X11Connection::X11Connection(Display* display)
+    : display_(display),
+      screen_(DefaultScreen(display)),
+      visual_(DefaultVisual(display, screen_)),
+      colormap_(DefaultColormap(display, screen_)),
+      depth_(DefaultDepth(display, screen_)),
+      trueColour_(visual_->c_class == TrueColor) {
   // A write to a server that has gone away must come back as an error that
-  // the handler above reports, not as a signal that ends the process
+  // the back end's handler reports, not as a signal that ends the process
   // without a word.
   std::signal(SIGPIPE, SIG_IGN);
   // Held keys then repeat as presses without releases between them, which
@@ -70,7 +73,21 @@ bool X11Backend::connect(std::string& error) {
   Bool detectable = False;
   XkbSetDetectableAutoRepeat(display_, True, &detectable);
   detectableRepeat_ = detectable;
+  internAtoms();
+  openFont();
+  icon_ = windowIcon();
+  makeGroupLeader();
+}
 
+// The windows of the program have gone by now.
+X11Connection::~X11Connection() {
+  if (textColourAllocated_) XftColorFree(display_, visual_, colormap_, &textColour_);
+  if (font_) XftFontClose(display_, font_);
+  XDestroyWindow(display_, groupLeader_);
+  XCloseDisplay(display_);
+}
+
+void X11Connection::internAtoms() {
   std::string wmScreen = "WM_S" + std::to_string(screen_);
   std::pair<Atom*, const char*> atoms[] = {
       {&atoms_.wmProtocols, "WM_PROTOCOLS"},
@@ -97,12 +114,14 @@ bool X11Backend::connect(std::string& error) {
   for (std::size_t i = 0; i < std::size(atoms); ++i) names[i] = const_cast<char*>(atoms[i].second);
   XInternAtoms(display_, names, int(std::size(atoms)), False, values);
   for (std::size_t i = 0; i < std::size(atoms); ++i) *atoms[i].first = values[i];
+}
 
+void X11Connection::openFont() {
   font_ = XftFontOpenName(display_, screen_, kFontPattern);
   if (!font_)
     std::fprintf(stderr, "%s: no font for \"%s\"; captions are not drawn\n",
-                 programName().c_str(), kFontPattern);
-  Rgb text = systemColour(kX11ButtonText);
+                 x11ProgramName().c_str(), kFontPattern);
+  Rgb text = defaultSystemColour(kButtonTextColour);
   XRenderColor colour{std::uint16_t((text & 0xFF) * 0x101), std::uint16_t((text >> 8 & 0xFF) * 0x101),
                       std::uint16_t((text >> 16 & 0xFF) * 0x101), 0xFFFF};
   // On a colour-mapped screen whose cells are all taken this fails; the
@@ -113,48 +132,22 @@ bool X11Backend::connect(std::string& error) {
     textColour_.pixel = pixel(text);
     textColour_.color = colour;
   }
+}
 
-  // The group leader is never mapped; it carries what ICCCM asks of a
-  // client leader: the class, the machine and the process.
-  groupLeader_ = XCreateSimpleWindow(display_, RootWindow(display_, screen_), -1, -1, 1, 1, 0, 0, 0);
-  std::string resource = programName();
-  std::string cls = resource;
-  if (!cls.empty() && cls[0] >= 'a' && cls[0] <= 'z') cls[0] = char(cls[0] - 'a' + 'A');
-  XClassHint classHint{resource.data(), cls.data()};
-  XSetWMProperties(display_, groupLeader_, nullptr, nullptr, nullptr, 0, nullptr, nullptr, &classHint);
+// The group leader is never mapped; it carries what ICCCM asks of a client
+// leader: the class, the machine and the process.
+void X11Connection::makeGroupLeader() {
+  groupLeader_ = XCreateSimpleWindow(display_, root(), -1, -1, 1, 1, 0, 0, 0);
+  XSetWMProperties(display_, groupLeader_, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr);
+  setWindowClass(groupLeader_);
   long pid = long(getpid());
   XChangeProperty(display_, groupLeader_, atoms_.netWmPid, XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&pid), 1);
   XChangeProperty(display_, groupLeader_, atoms_.wmClientLeader, XA_WINDOW, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&groupLeader_), 1);
-  return true;
 }
 
-// The core has destroyed its forms by now.
-X11Backend::~X11Backend() {
-  if (!display_) return;
-  if (textColourAllocated_) XftColorFree(display_, visual_, colormap_, &textColour_);
-  XDestroyWindow(display_, groupLeader_);
-  if (font_) XftFontClose(display_, font_);
-  XCloseDisplay(display_);
-  x11InstallErrorHandlers(nullptr);
-}
-
-std::optional<std::vector<std::uint8_t>> X11Backend::findResource(std::string_view name) {
-  auto data = findX11Resource(x11ResourceSection(), name);
-  if (!data) return std::nullopt;
-  return std::vector<std::uint8_t>(data->begin(), data->end());
-}
-
-Rgb X11Backend::systemColour(int index) {
-  if (index < 0 || std::size_t(index) >= std::size(kSystemColours)) return 0;
-  std::uint32_t rgb = kSystemColours[index];
-  return (rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16;
-}
-
-std::string X11Backend::applicationTitle() { return programName(); }
-
-unsigned long X11Backend::pixel(Rgb colour) {
+unsigned long X11Connection::pixel(Rgb colour) {
   unsigned r = colour & 0xFF, g = colour >> 8 & 0xFF, b = colour >> 16 & 0xFF;
   if (trueColour_) {
     auto place = [](unsigned value, unsigned long mask) {
@@ -181,26 +174,14 @@ unsigned long X11Backend::pixel(Rgb colour) {
   return value;
 }
 
-const std::vector<long>& X11Backend::icon() {
-  if (icon_) return *icon_;
-  icon_.emplace();
-  // MAINICON: width, height, then width x height ARGB values, per size, all
-  // little-endian 32-bit; the property wants them as longs.
-  auto data = findX11Resource(x11ResourceSection(), "MAINICON");
-  if (!data) return *icon_;
-  auto word = [&](std::size_t i) {
-    const std::uint8_t* p = data->data() + 4 * i;
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-           std::uint32_t(p[3]) << 24;
-  };
-  std::size_t words = data->size() / 4, at = 0;
-  while (words - at >= 2) {
-    std::size_t w = word(at), h = word(at + 1);
-    if (w == 0 || h == 0 || w > 1024 || h > 1024 || w * h > words - at - 2) break;
-    for (std::size_t i = 0; i < 2 + w * h; ++i) icon_->push_back(long(word(at + i)));
-    at += 2 + w * h;
-  }
-  return *icon_;
+unsigned long X11Connection::systemPixel(int index) { return pixel(defaultSystemColour(index)); }
+
+void X11Connection::setWindowClass(Window window) {
+  std::string name = x11ProgramName();
+  std::string cls = name;
+  if (!cls.empty() && cls[0] >= 'a' && cls[0] <= 'z') cls[0] = char(cls[0] - 'a' + 'A');
+  XClassHint classHint{name.data(), cls.data()};
+  XSetClassHint(display_, window, &classHint);
 }
 
 namespace {
@@ -217,20 +198,15 @@ void setTextProperty(Display* d, Window window, Atom latin1Name, Atom utf8Name, 
 
 }  // namespace
 
-void X11Backend::setWindowName(Window window, std::string_view utf8) {
+void X11Connection::setWindowName(Window window, std::string_view utf8) {
   setTextProperty(display_, window, XA_WM_NAME, atoms_.netWmName, atoms_.utf8String, utf8);
 }
 
-void X11Backend::setIconName(Window window, std::string_view utf8) {
+void X11Connection::setIconName(Window window, std::string_view utf8) {
   setTextProperty(display_, window, XA_WM_ICON_NAME, atoms_.netWmIconName, atoms_.utf8String, utf8);
 }
 
-bool X11Backend::windowManagerRunning() {
-  return XGetSelectionOwner(display_, atoms_.wmScreen) != None;
-}
-
-Rect X11Backend::monitorArea() {
-  Window root = RootWindow(display_, screen_);
+Rect X11Connection::monitorArea() {
   Rect whole{0, 0, DisplayWidth(display_, screen_), DisplayHeight(display_, screen_)};
   int event, error, major = 0, minor = 0;
   // Monitors came with RandR 1.5.
@@ -238,12 +214,12 @@ Rect X11Backend::monitorArea() {
       major * 100 + minor < 105)
     return whole;
   int count = 0;
-  XRRMonitorInfo* monitors = XRRGetMonitors(display_, root, True, &count);
+  XRRMonitorInfo* monitors = XRRGetMonitors(display_, root(), True, &count);
   if (!monitors) return whole;
   Window rootReturn, child;
   int px = 0, py = 0, wx, wy;
   unsigned mask;
-  bool pointer = XQueryPointer(display_, root, &rootReturn, &child, &px, &py, &wx, &wy, &mask);
+  bool pointer = XQueryPointer(display_, root(), &rootReturn, &child, &px, &py, &wx, &wy, &mask);
   const XRRMonitorInfo* chosen = nullptr;
   for (int i = 0; i < count && pointer && !chosen; ++i) {
     const XRRMonitorInfo& m = monitors[i];
@@ -257,7 +233,11 @@ Rect X11Backend::monitorArea() {
   return area;
 }
 
-Time X11Backend::serverTime(Window window) {
+bool X11Connection::windowManagerRunning() {
+  return XGetSelectionOwner(display_, atoms_.wmScreen) != None;
+}
+
+Time X11Connection::serverTime(Window window) {
   XChangeProperty(display_, window, atoms_.timestamp, XA_INTEGER, 8, PropModeAppend, nullptr, 0);
   struct Wanted {
     Window window;
@@ -276,11 +256,7 @@ Time X11Backend::serverTime(Window window) {
   return event.xproperty.time;
 }
 
-Time X11Backend::eventTime(Window window) {
-  return eventTime_ != CurrentTime ? eventTime_ : serverTime(window);
-}
-
-void X11Backend::focusWindow(Window window, Time time) {
+void X11Connection::focusWindow(Window window, Time time) {
   XSetInputFocus(display_, window, RevertToParent, time);
 }
 
