@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+
 """A static folder served on localhost and a real headless Chromium driven
 through WebDriver (Selenium, Debian's chromedriver): what the web suite
 (tests/web) and the web benchmark (bench/web_bench.py) share.

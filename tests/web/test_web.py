@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+
 """End-to-end tests of the web build of linedraw, in real headless Chromium.
 
     test_web.py --site build/web --formtool formtool --form src/unit1.form \\

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // The page's side of the web back end (web_backend.cpp calls into it): the
 // windows as elements, the listeners that fill the event queue, the message
 // box, the program's resources and its end.
@@ -840,30 +843,19 @@ var LinedrawPage = (function () {
 
   // ---- The program's icon ----
 
-  // MAINICON: for each image its width, height and rows of ARGB values, all
-  // little-endian 32-bit numbers (the resource step's icon format).
-  function setIcon(bytes) {
-    var view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
-    var at = 0;
-    icons = [];
-    while (at + 8 <= bytes.length) {
-      var w = view.getUint32(at, true), h = view.getUint32(at + 4, true);
-      at += 8;
-      if (w === 0 || h === 0 || w > 256 || h > 256 || at + 4 * w * h > bytes.length) break;
+  // The images of MAINICON as the back end decoded them: [{width, height,
+  // rgba}], the pixels in ImageData's order.
+  function setIcon(images) {
+    icons = images.map(function (im) {
       var c = document.createElement('canvas');
-      c.width = w;
-      c.height = h;
+      c.width = im.width;
+      c.height = im.height;
       var ctx = c.getContext('2d');
-      var image = ctx.createImageData(w, h);
-      for (var i = 0; i < w * h; i++, at += 4) {
-        image.data[4 * i] = bytes[at + 2];
-        image.data[4 * i + 1] = bytes[at + 1];
-        image.data[4 * i + 2] = bytes[at];
-        image.data[4 * i + 3] = bytes[at + 3];
-      }
+      var image = ctx.createImageData(im.width, im.height);
+      image.data.set(im.rgba);
       ctx.putImageData(image, 0, 0);
-      icons.push({size: w, url: c.toDataURL('image/png')});
-    }
+      return {size: im.width, url: c.toDataURL('image/png')};
+    });
     var head = document.head;
     head.querySelectorAll('link[rel="icon"]').forEach(function (l) { l.remove(); });
     icons.forEach(function (icon) {
