@@ -54,7 +54,8 @@ elif [ "${1:-}" = "--web" ]; then
   port=${LINEDRAW_WEB_PORT:-8000}
   url="http://127.0.0.1:$port/linedraw.html"
   echo "$url  (Ctrl+C stops the server)"
-  "$python" -m http.server --bind 127.0.0.1 --directory build/web "$port" >/dev/null 2>&1 &
+  # Compressed (gzip), as a web server would serve the site: web-serve.py.
+  "$python" scripts/web-serve.py build/web "$port" >/dev/null 2>&1 &
   server=$!
   trap 'kill "$server" 2>/dev/null' EXIT INT TERM
   sleep 0.5

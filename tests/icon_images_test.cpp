@@ -75,3 +75,21 @@ TEST(IconImages, PixelsAreLittleEndianArgbRowByRow) {
   EXPECT_EQ(read[0].height, 1u);
   EXPECT_EQ(read[0].argb, (std::vector<std::uint32_t>{0x11223344u, 0x55667788u}));
 }
+
+TEST(IconImages, OneImageOfASideAloneElseTheFirst) {
+  std::vector<std::uint8_t> data = images({{32, 32, 1024}, {16, 16, 256}, {16, 16, 256}, {48, 48, 2304}});
+  auto small = forms::decodeIconImage(data, 16);
+  ASSERT_TRUE(small);
+  EXPECT_EQ(small->width, 16u);
+  EXPECT_EQ(small->height, 16u);
+  EXPECT_EQ(small->argb, forms::decodeIconImages(data)[1].argb) << "the first of that side";
+  auto none = forms::decodeIconImage(data, 24);
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->width, 32u) << "no image of that side: the first";
+  // Past a damaged image, nothing is read, as decodeIconImages reads nothing.
+  auto damaged = forms::decodeIconImage(images({{32, 32, 1024}, {0, 1, 0}, {16, 16, 256}}), 16);
+  ASSERT_TRUE(damaged);
+  EXPECT_EQ(damaged->width, 32u);
+  EXPECT_FALSE(forms::decodeIconImage({}, 16));
+  EXPECT_FALSE(forms::decodeIconImage(images({{0, 1, 0}}), 16));
+}

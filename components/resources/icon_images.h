@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -27,5 +28,10 @@ struct IconImage {
 // The images of MAINICON in order, up to the first that is damaged (a side
 // of 0 or over the limit, or fewer pixels than it says).
 std::vector<IconImage> decodeIconImages(std::span<const std::uint8_t> data);
+
+// One image of MAINICON, decoded alone (the others' pixels are skipped): the
+// first `side` x `side` one among those decodeIconImages reads, else the
+// first of them; none if there is none.
+std::optional<IconImage> decodeIconImage(std::span<const std::uint8_t> data, std::uint32_t side);
 
 }  // namespace forms

@@ -489,6 +489,10 @@ class Window(Session):
         # The page's icon: the program's too, each image of it, pixel for
         # pixel, the file's image of that size.
         sizes = []
+        # The page's icons are made after the window's first paint.
+        self.poll("the page's icons", lambda: all(
+            link.get_attribute("href").startswith(("blob:", "data:image"))
+            for link in self.find_all("link[rel~='icon']")) and self.find_all("link[rel~='icon']"))
         for link in self.find_all("link[rel~='icon']"):
             with Image.open(io.BytesIO(self.fetch(link.get_attribute("href")))) as image:
                 w, h = image.size
@@ -1086,6 +1090,97 @@ class Loading(Session):
         clean = self.start_form(types={".wasm": "application/octet-stream"})
         self.assertTrue(any(p == "/linedraw.wasm" for _, p, _ in self.site.requests))
         self.draw(clean, "space")
+
+    def test_window_put_on_the_page_at_once(self):
+        """The window's elements go onto the page in one insertion, and the
+        page's icons are made after the window's first paint."""
+        if not hasattr(self.driver, "execute_cdp_cmd"):
+            self.skipTest("a script before the page's own needs Chromium's DevTools here")
+        script = self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": """
+            window.__insertions = [];
+            new MutationObserver(records => {
+              for (const r of records) for (const n of r.addedNodes)
+                if (n.nodeType === 1) window.__insertions.push([
+                  n.tagName.toLowerCase() + (n.className ? '.' + n.className : ''),
+                  (r.target.id || r.target.className || r.target.tagName).toString(),
+                  performance.now()]);
+            }).observe(document, {childList: true, subtree: true});
+            // The frames' animation callbacks: a frame's paint follows its own.
+            window.__frames = [];
+            const frame = t => { __frames.push(performance.now());
+                                 if (__frames.length < 120) requestAnimationFrame(frame); };
+            requestAnimationFrame(frame);"""})
+        self.addCleanup(self.driver.execute_cdp_cmd, "Page.removeScriptToEvaluateOnNewDocument",
+                        {"identifier": script["identifier"]})
+        clean = self.start_form()
+        marks = dict(self.poll("the page's marks", lambda: self.driver.execute_script(
+            "const m = performance.getEntriesByType('mark').filter(e => e.name.startsWith('linedraw:'))"
+            ".map(e => [e.name.slice(9), e.startTime]);"
+            "return m.some(e => e[0] === 'painted') ? m : null")))
+        self.assertLess(marks["main"], marks["shown"])
+        self.assertLess(marks["shown"], marks["waiting"])
+        self.assertLess(marks["waiting"], marks["painted"])
+        insertions = self.driver.execute_script("return window.__insertions")
+        # After the parser's own: what the program's start put on the page.
+        ours = [i for i in insertions if i[2] >= marks["main"]]
+        into_page = [i for i in ours if i[0] == "div.window"]
+        self.assertEqual(len(into_page), 1, f"the window inserted once: {ours}")
+        inside = [i for i in ours if i[2] <= marks["shown"] and i[1] not in ("desktop", "HEAD")]
+        self.assertEqual(inside, [], "nothing put into the page's document piece by piece")
+        # The page's icons: in a task after the frame that first showed the
+        # window (after its animation callbacks, so after its paint).
+        frames = self.driver.execute_script("return window.__frames")
+        first = min(t for t in frames if t > marks["waiting"])
+        icons = [i for i in ours if i[0] == "link" and i[1] == "HEAD"]
+        self.assertTrue(icons and all(i[2] > first for i in icons),
+                        f"the page's icons after the first paint: {icons}, marks {marks}, "
+                        f"first frame {first}")
+        self.draw(clean, "space")
+
+    def test_run_script_serves_compressed(self):
+        """scripts/web-serve.py, which run.sh --web serves the page with:
+        gzip to a browser that takes it, the module as application/wasm,
+        and the page works from it."""
+        import socket
+        import urllib.request
+        import zlib
+        with socket.socket() as s:
+            s.bind(("127.0.0.1", 0))
+            port = s.getsockname()[1]
+        serve = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
+                             "web-serve.py")
+        server = subprocess.Popen([sys.executable, serve, ARGS.site, str(port)])
+        self.addCleanup(server.wait, 10)
+        self.addCleanup(server.terminate)
+        base = f"http://127.0.0.1:{port}/"
+
+        def up():
+            try:
+                urllib.request.urlopen(base + PAGE, timeout=2).close()
+                return True
+            except OSError:
+                return False
+        self.assertTrue(self.poll("the server", up), "the server answers")
+        for name, kind in ((PAGE, "text/html"), ("linedraw.js", "text/javascript"),
+                           ("linedraw.wasm", "application/wasm")):
+            request = urllib.request.Request(base + name, headers={"Accept-Encoding": "gzip"})
+            with urllib.request.urlopen(request, timeout=10) as r:
+                body = r.read()
+                self.assertEqual(r.headers["Content-Encoding"], "gzip", name)
+                self.assertTrue(r.headers["Content-Type"].startswith(kind), name)
+            with open(os.path.join(ARGS.site, name), "rb") as f:
+                plain = f.read()
+            self.assertEqual(zlib.decompress(body, 16 + zlib.MAX_WBITS), plain, name)
+            self.assertLess(len(body), len(plain) // 2, f"{name} compressed")
+        self.driver.get(base + PAGE)
+        self.proc = PageProgram(self.driver)
+        self.win = self.form()
+        sizes = self.driver.execute_script(
+            "return performance.getEntriesByType('resource').filter(e => /linedraw\\.(js|wasm)$/"
+            ".test(e.name)).map(e => [e.name.split('/').pop(), e.encodedBodySize, e.decodedBodySize])")
+        self.assertEqual(len(sizes), 2, sizes)
+        for name, encoded, decoded in sizes:
+            self.assertLess(encoded, decoded, f"{name} came compressed")
 
 
 class AccessSession(MessageBoxSession):

@@ -19,16 +19,21 @@ EM_JS(int, web_resources_size, (), { return LinedrawPage.resources().length; });
 EM_JS(void, web_resources_copy, (std::uint8_t* to), {
   HEAPU8.set(LinedrawPage.resources(), to);
 });
-// The icon's `count` images: their widths and heights in `sizes`, their
-// pixels one after the other in `rgba`.
-EM_JS(void, web_set_icon, (const std::uint32_t* sizes, const std::uint8_t* rgba, int count), {
+// The caption's icon: one image, `width` x `height` pixels as RGBA bytes.
+EM_JS(void, web_set_caption_icon, (int width, int height, const std::uint8_t* rgba), {
+  LinedrawPage.setCaptionIcon({width: width, height: height,
+                               rgba: HEAPU8.slice(rgba, rgba + 4 * width * height)});
+});
+// The page's icons: `count` images, their widths and heights in `sizes`,
+// their pixels one after the other in `rgba`.
+EM_JS(void, web_set_page_icons, (const std::uint32_t* sizes, const std::uint8_t* rgba, int count), {
   var images = [];
   for (var i = 0, at = rgba; i < count; i++) {
     var w = HEAPU32[(sizes >> 2) + 2 * i], h = HEAPU32[(sizes >> 2) + 2 * i + 1];
     images.push({width: w, height: h, rgba: HEAPU8.slice(at, at + 4 * w * h)});
     at += 4 * w * h;
   }
-  LinedrawPage.setIcon(images);
+  LinedrawPage.setPageIcons(images);
 });
 EM_JS(int, web_program_name, (char* to, int capacity), {
   return stringToUTF8(LinedrawPage.programName(), to, capacity);
@@ -69,7 +74,19 @@ namespace {
 // What web_next_event returns: the kind in the low bits, the window's or
 // button's id above (as LinedrawPage.event makes it).
 constexpr int kKindBits = 3;
-enum Kind { kClick = 1, kClose = 2, kRepaint = 3, kOk = 4, kCancel = 5 };
+enum Kind { kClick = 1, kClose = 2, kRepaint = 3, kOk = 4, kCancel = 5, kIcons = 6 };
+
+// An image's ARGB pixels as the RGBA bytes a canvas takes, after `out`.
+void appendRgba(const IconImage& image, std::vector<std::uint8_t>& out) {
+  std::size_t at = out.size();
+  out.resize(at + 4 * image.argb.size());
+  for (std::uint32_t argb : image.argb) {
+    out[at++] = std::uint8_t(argb >> 16);
+    out[at++] = std::uint8_t(argb >> 8);
+    out[at++] = std::uint8_t(argb);
+    out[at++] = std::uint8_t(argb >> 24);
+  }
+}
 
 int size(std::string_view s) { return int(std::min<std::size_t>(s.size(), 1 << 30)); }
 
@@ -127,20 +144,32 @@ const std::vector<std::uint8_t>& WebBackend::resources() {
   return *resources_;
 }
 
+// Only the caption's image is decoded here, on the way to the window's
+// first paint; the page's icons, every image, wait until the page asks for
+// them (kIcons, once the window or the box has been painted).
 void WebBackend::start() {
   auto icon = findResourceRecord(resources(), "MAINICON");
   if (!icon) return;
+  if (auto small = decodeIconImage(*icon, 16)) {
+    std::vector<std::uint8_t> rgba;
+    appendRgba(*small, rgba);
+    web_set_caption_icon(int(small->width), int(small->height), rgba.data());
+  }
+}
+
+void WebBackend::showPageIcons() {
+  auto icon = findResourceRecord(resources(), "MAINICON");
+  if (!icon || pageIconsShown_) return;
+  pageIconsShown_ = true;
   std::vector<std::uint32_t> sizes;
   std::vector<std::uint8_t> rgba;
   std::vector<IconImage> images = decodeIconImages(*icon);
   for (const IconImage& image : images) {
     sizes.push_back(image.width);
     sizes.push_back(image.height);
-    for (std::uint32_t argb : image.argb)
-      rgba.insert(rgba.end(), {std::uint8_t(argb >> 16), std::uint8_t(argb >> 8), std::uint8_t(argb),
-                               std::uint8_t(argb >> 24)});
+    appendRgba(image, rgba);
   }
-  web_set_icon(sizes.data(), rgba.data(), int(images.size()));
+  web_set_page_icons(sizes.data(), rgba.data(), int(images.size()));
 }
 
 std::optional<std::vector<std::uint8_t>> WebBackend::findResource(std::string_view name) {
@@ -170,6 +199,9 @@ void WebBackend::dispatch(int kind, int id) {
     case kRepaint:
       if (forms_.count(id)) web_repaint(id);
       break;
+    case kIcons:
+      showPageIcons();
+      break;
     default:
       break;
   }
@@ -194,8 +226,9 @@ Answer WebBackend::messageBox(std::string_view title, std::string_view text) {
     }
     // The box is modal: the page lets no input through to the forms, and a
     // press or close that was queued before it opened is dropped, as input
-    // to a disabled window is. The forms are still repainted.
-    if (kind == kRepaint) dispatch(kind, event >> kKindBits);
+    // to a disabled window is. The forms are still repainted, and the
+    // page's icons made.
+    if (kind == kRepaint || kind == kIcons) dispatch(kind, event >> kKindBits);
   }
 }
 

@@ -96,11 +96,14 @@ class WebBackend final : public Backend {
   void dispatch(int kind, int id);
 
   const std::vector<std::uint8_t>& resources();
+  // The page's icons: every image of MAINICON, once.
+  void showPageIcons();
 
   std::optional<std::vector<std::uint8_t>> resources_;
   std::map<int, WebForm*> forms_;
   std::map<int, ButtonEvents*> buttons_;
   bool quit_ = false;
+  bool pageIconsShown_ = false;
 };
 
 }  // namespace forms

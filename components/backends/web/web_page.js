@@ -12,14 +12,15 @@ var LinedrawPage = (function () {
 
   // Event kinds, as web_backend.cpp reads them: the kind in the low three
   // bits, the window's or button's id above.
-  var CLICK = 1, CLOSE = 2, REPAINT = 3, OK = 4, CANCEL = 5;
+  var CLICK = 1, CLOSE = 2, REPAINT = 3, OK = 4, CANCEL = 5, ICONS = 6;
   // The frame around a window's client area, in CSS pixels.
-  var BORDER = 4, CAPTION = 24;
+  var BORDER = 4, CAPTION = 24, CAPTION_COARSE = 32;
   // How much of a caption bar a drag leaves on the page, across.
   var REACH = 48;
   var MIN_CLIENT_WIDTH = 120, MIN_CLIENT_HEIGHT = 0;
 
   var queue = [];
+  var waitedOnce = false;
   var wake = null;
   var nextId = 1;
   var forms = {};     // id -> form record
@@ -56,6 +57,10 @@ var LinedrawPage = (function () {
   }
 
   function nextEvent() {
+    if (!waitedOnce) {
+      waitedOnce = true;
+      mark('waiting');
+    }
     if (undescribed.length) describeAll();
     if (queue.length) return Promise.resolve(queue.shift());
     return new Promise(function (resolve) {
@@ -80,16 +85,20 @@ var LinedrawPage = (function () {
     if (form.maximized) {
       e.style.left = '0px';
       e.style.top = '0px';
-      setClientSize(form, Math.max(window.innerWidth - 2 * BORDER, MIN_CLIENT_WIDTH),
-                    Math.max(window.innerHeight - 2 * BORDER - captionHeight(form),
-                             MIN_CLIENT_HEIGHT));
+      var size = pageSize();
+      setClientSize(form, Math.max(size.width - 2 * BORDER, MIN_CLIENT_WIDTH),
+                    Math.max(size.height - 2 * BORDER - captionHeight(form), MIN_CLIENT_HEIGHT));
       return;
     }
     // Where the window was put, moved only as far as it takes to keep it on
-    // a page smaller than that.
-    var outer = e.getBoundingClientRect(), reach = edgeReach();
-    var left = Math.max(reach, Math.min(form.left, window.innerWidth - outer.width - reach));
-    var top = Math.max(0, Math.min(form.top, window.innerHeight - outer.height - reach));
+    // a page smaller than that. Its size is known without asking the layout
+    // (nothing is laid out for this before the window's first paint).
+    var reach = edgeReach(), page = pageSize();
+    var width = form.minimized ? 0 : form.width + 2 * BORDER;
+    var height = form.minimized ? captionHeight(form) + 2 * BORDER
+                                : form.height + 2 * BORDER + captionHeight(form);
+    var left = Math.max(reach, Math.min(form.left, page.width - width - reach));
+    var top = Math.max(0, Math.min(form.top, page.height - height - reach));
     e.style.left = left + 'px';
     e.style.top = top + 'px';
   }
@@ -210,7 +219,7 @@ var LinedrawPage = (function () {
       if (!ev.target.classList.contains('push')) ev.preventDefault();
     });
     setClientSize(form, width, height);
-    desktop().appendChild(e);
+    // Built off the page: showForm puts it there, all of it in one insertion.
     forms[id] = form;
     return id;
   }
@@ -255,20 +264,32 @@ var LinedrawPage = (function () {
   // keeps a caption on the screen.
   function reachableLeft(form, left) {
     var from = form.title.offsetLeft, to = from + form.title.offsetWidth;
-    return Math.max(REACH - to, Math.min(left, window.innerWidth - REACH - from));
+    return Math.max(REACH - to, Math.min(left, pageSize().width - REACH - from));
   }
   function reachableTop(form, top) {
-    return Math.max(0, Math.min(top, window.innerHeight - BORDER - captionHeight(form)));
+    return Math.max(0, Math.min(top, pageSize().height - BORDER - captionHeight(form)));
   }
 
   // How far the resize edges reach out past the frame: for a finger they
   // do (the page's style), and the window is kept that far inside the page.
-  function edgeReach() {
-    return window.matchMedia && matchMedia('(pointer: coarse)').matches ? 12 : 0;
+  function edgeReach() { return coarse() ? 12 : 0; }
+
+  // The caption bar's height: taller for a finger (the page's style, which
+  // this follows, so that no layout is asked for it).
+  function captionHeight() { return coarse() ? CAPTION_COARSE : CAPTION; }
+
+  function coarse() {
+    return !!(window.matchMedia && matchMedia('(pointer: coarse)').matches);
   }
 
-  // The caption bar's height: taller for a finger (the page's style).
-  function captionHeight(form) { return form.caption.offsetHeight || CAPTION; }
+  // The page's size; read again after each resize. The first read is made
+  // before the window is put on the page, while there is next to nothing to
+  // lay out.
+  var pageSizeKnown = null;
+  function pageSize() {
+    if (!pageSizeKnown) pageSizeKnown = {width: window.innerWidth, height: window.innerHeight};
+    return pageSizeKnown;
+  }
 
   function setMinimized(form, minimized) {
     if (form.minimized === minimized) return;
@@ -320,17 +341,48 @@ var LinedrawPage = (function () {
     if (needed > sw) meta.setAttribute('content', 'width=' + needed);
   }
 
+  // The window on the page: placed (from sizes known here: no layout is
+  // forced), inserted with all its parts at once, its button focused
+  // without a scroll (which would lay it out). The first layout is the
+  // first frame's.
   function showForm(id) {
     var form = forms[id];
     if (!form) return;
     fitViewport(form);
     form.element.hidden = false;
     place(form);
+    if (!form.element.isConnected) desktop().appendChild(form.element);
     if (form.buttons.length) {
       form.focus = form.buttons[0];
-      form.buttons[0].focus();
+      form.buttons[0].focus({preventScroll: true});
     }
     document.body.dataset.state = 'running';
+    mark('shown');
+    askForPageIcons();
+    if (!firstPaintSeen) {
+      firstPaintSeen = true;
+      afterFirstPaint(function () { mark('painted'); });
+    }
+  }
+
+  var firstPaintSeen = false;
+
+  // `task` once the next frame has been painted: after the frame's
+  // animation callbacks comes its paint, and a message posted there runs
+  // after it (a timer would be clamped).
+  function afterFirstPaint(task) {
+    requestAnimationFrame(function () {
+      var channel = new MessageChannel();
+      channel.port1.onmessage = function () { task(); };
+      channel.port2.postMessage(0);
+    });
+  }
+
+  // Marks of the start-up on the page's timeline (performance.mark), for
+  // profiles: "linedraw:instantiated", ":main", ":shown", ":waiting",
+  // ":painted". Cheap, and nothing reads them but a profiler.
+  function mark(name) {
+    if (window.performance && performance.mark) performance.mark('linedraw:' + name);
   }
 
   function destroyForm(id) {
@@ -784,6 +836,7 @@ var LinedrawPage = (function () {
     boxReturnFocus = document.activeElement;
     d.dataset.answered = '';
     if (!d.open) d.showModal();
+    askForPageIcons();
     document.getElementById('MessageOK').focus();
   }
 
@@ -845,33 +898,79 @@ var LinedrawPage = (function () {
 
   // The images of MAINICON as the back end decoded them: [{width, height,
   // rgba}], the pixels in ImageData's order.
-  function setIcon(images) {
+  // The program's icon: the caption's image (web_backend.cpp decodes only
+  // that one on the way to the window) as a small PNG at once; the page's
+  // icons, one PNG for each image, once the program has them decoded (it
+  // is asked to after the window's first paint: askForPageIcons), encoded
+  // by toBlob, which does not hold the page up.
+  function setCaptionIcon(image) {
+    icons = [{size: image.width, image: image, url: pngOf(image)}];
+    Object.keys(forms).forEach(showIcon);
+  }
+
+  function setPageIcons(images) {
+    var small = captionIcon();
     icons = images.map(function (im) {
-      var c = document.createElement('canvas');
-      c.width = im.width;
-      c.height = im.height;
-      var ctx = c.getContext('2d');
-      var image = ctx.createImageData(im.width, im.height);
-      image.data.set(im.rgba);
-      ctx.putImageData(image, 0, 0);
-      return {size: im.width, url: c.toDataURL('image/png')};
+      return {size: im.width, image: im,
+              url: small && small.size === im.width ? small.url : null};
     });
+    pageIcons(icons);
+  }
+
+  // Once the page has been painted, and then when the browser is idle, the
+  // program is asked (an event of its queue) for the page's icons.
+  var pageIconsAsked = false;
+  function askForPageIcons() {
+    if (pageIconsAsked) return;
+    pageIconsAsked = true;
+    afterFirstPaint(function () {
+      var ask = function () { event(ICONS, 0); };
+      if (window.requestIdleCallback) requestIdleCallback(ask, {timeout: 500});
+      else setTimeout(ask, 50);
+    });
+  }
+
+  function imageCanvas(im) {
+    var c = document.createElement('canvas');
+    c.width = im.width;
+    c.height = im.height;
+    var ctx = c.getContext('2d');
+    var image = ctx.createImageData(im.width, im.height);
+    image.data.set(im.rgba);
+    ctx.putImageData(image, 0, 0);
+    return c;
+  }
+
+  function pngOf(im) { return imageCanvas(im).toDataURL('image/png'); }
+
+  function pageIcons(list) {
     var head = document.head;
     head.querySelectorAll('link[rel="icon"]').forEach(function (l) { l.remove(); });
-    icons.forEach(function (icon) {
+    list.forEach(function (icon) {
       var link = element('link', null, head);
       link.rel = 'icon';
       link.type = 'image/png';
       link.sizes = icon.size + 'x' + icon.size;
-      link.href = icon.url;
+      if (icon.url) {
+        link.href = icon.url;
+        return;
+      }
+      imageCanvas(icon.image).toBlob(function (blob) {
+        if (!blob) return;
+        icon.url = URL.createObjectURL(blob);
+        if (link.isConnected) link.href = icon.url;
+      }, 'image/png');
     });
-    Object.keys(forms).forEach(showIcon);
+  }
+
+  function captionIcon() {
+    return icons.filter(function (i) { return i.size === 16; })[0] || icons[0];
   }
 
   // The caption bar's icon: the 16 x 16 image, else the first there is.
   function showIcon(id) {
-    var small = icons.filter(function (i) { return i.size === 16; })[0] || icons[0];
-    if (small && forms[id]) forms[id].icon.src = small.url;
+    var small = captionIcon();
+    if (small && small.url && forms[id]) forms[id].icon.src = small.url;
   }
 
   // ---- The program's start and end ----
@@ -923,6 +1022,7 @@ var LinedrawPage = (function () {
     // Keys released while the page had no keyboard are not seen.
     window.addEventListener('blur', function () { keysDown = {}; });
     window.addEventListener('resize', function () {
+      pageSizeKnown = null;
       closeMenus();
       Object.keys(forms).forEach(function (id) {
         if (!forms[id].element.hidden) place(forms[id]);
@@ -945,10 +1045,11 @@ var LinedrawPage = (function () {
     },
     destroyForm: destroyForm, showForm: showForm, addButton: addButton, addCanvas: addCanvas,
     removeCanvas: removeCanvas, fillPixel: fillPixel, repaint: repaint, openBox: openBox,
-    closeBox: closeBox, nextEvent: nextEvent, setIcon: setIcon, programName: programName,
+    closeBox: closeBox, nextEvent: nextEvent, setCaptionIcon: setCaptionIcon,
+    setPageIcons: setPageIcons, programName: programName,
     resources: function () { return sectionBytes; },
     setResources: function (bytes) { sectionBytes = bytes; },
-    ended: ended, failedToLoad: failedToLoad, setUpPage: setUpPage
+    ended: ended, failedToLoad: failedToLoad, setUpPage: setUpPage, mark: mark
   };
 })();
 
@@ -962,6 +1063,7 @@ Module['noInitialRun'] = true;
 Module['instantiateWasm'] = function (imports, receive) {
   var url = wasmBinaryFile;
   function done(result) {
+    LinedrawPage.mark('instantiated');
     var sections = WebAssembly.Module.customSections(result.module, 'linedraw_rsrc');
     LinedrawPage.setResources(sections.length ? new Uint8Array(sections[0]) : new Uint8Array(0));
     receive(result.instance, result.module);
@@ -997,6 +1099,7 @@ Module['onRuntimeInitialized'] = function () {
   // as the promise's rejection: either way the program ends as after an
   // error it did not handle, and the console says what the fault was.
   var returned;
+  LinedrawPage.mark('main');
   try {
     returned = ccall('main', 'number', ['number', 'number'], [0, 0], {async: true});
   } catch (error) {
