@@ -130,9 +130,10 @@ def gzip_size(path):
 
 
 def transfer(folder, names):
-    """{file: (bytes, gzip -9 bytes)} and the totals."""
+    """{file: (bytes, gzip -9 bytes)} and the totals, of the files there
+    are (the page's script is inside the page once the build puts it there)."""
     files = {n: (os.path.getsize(os.path.join(folder, n)), gzip_size(os.path.join(folder, n)))
-             for n in names}
+             for n in names if os.path.isfile(os.path.join(folder, n))}
     return {"files": files, "bytes": sum(v[0] for v in files.values()),
             "gzip": sum(v[1] for v in files.values())}
 

@@ -7,7 +7,7 @@
     test_web.py --site build/web --formtool formtool --form src/unit1.form \\
         --icon src/linedraw.ico [GROUP | -k NAME]
 
-The page (build/web/linedraw.html, its script and its .wasm) is served from
+The page (build/web/linedraw.html, its script inside it, and its .wasm) is served from
 a folder on 127.0.0.1 (tests/support/browser.py) and driven through
 WebDriver (Selenium with Debian's chromedriver). The checks are those of
 the X11 suite (tests/x11/test_x11.py), where a page has them:
@@ -444,7 +444,7 @@ class Window(Session):
         self.assertTrue(self.button_focused(), "focused at start")
         # Everything the page uses came from its own folder, and nothing failed.
         self.assertEqual(sorted({(p, s) for _, p, s in self.site.requests}),
-                         [("/linedraw.html", 200), ("/linedraw.js", 200), ("/linedraw.wasm", 200)])
+                         [("/linedraw.html", 200), ("/linedraw.wasm", 200)])
         others = self.driver.execute_script(
             "return performance.getEntriesByType('resource').map(e => e.name)"
             ".filter(n => !n.startsWith(location.origin + '/') && !n.startsWith('data:')"
@@ -890,12 +890,13 @@ class Faults(MessageBoxSession):
     cannot be shown."""
 
     def site_with_script(self, variant, script):
-        """A copy of the build's folder whose page script runs `script` once
-        LinedrawPage is defined, before the module is started: a fault put
-        into the page's side, as site_with puts one into the module."""
+        """A copy of the build's folder whose page's script (in the page)
+        runs `script` once LinedrawPage is defined, before the module is
+        started: a fault put into the page's side, as site_with puts one
+        into the module."""
         folder = os.path.join(self.tmp, variant)
         shutil.copytree(ARGS.site, folder)
-        path = os.path.join(folder, "linedraw.js")
+        path = os.path.join(folder, PAGE)
         with open(path, encoding="utf-8") as f:
             text = f.read()
         marks = [m for m in ('Module["noInitialRun"]', "Module['noInitialRun']") if m in text]
@@ -1075,7 +1076,7 @@ class Loading(Session):
         counts = {}
         for _, path, status in self.site.requests:
             counts[(path, status)] = counts.get((path, status), 0) + 1
-        self.assertEqual(counts, {("/linedraw.html", 200): 1, ("/linedraw.js", 200): 1,
+        self.assertEqual(counts, {("/linedraw.html", 200): 1,
                                   ("/linedraw.wasm", 200): 1}, "each file fetched once")
         preload = self.find_all("link[rel='preload'][href='linedraw.wasm']")
         self.assertEqual(len(preload), 1, "the module is preloaded")
@@ -1161,8 +1162,7 @@ class Loading(Session):
             except OSError:
                 return False
         self.assertTrue(self.poll("the server", up), "the server answers")
-        for name, kind in ((PAGE, "text/html"), ("linedraw.js", "text/javascript"),
-                           ("linedraw.wasm", "application/wasm")):
+        for name, kind in ((PAGE, "text/html"), ("linedraw.wasm", "application/wasm")):
             request = urllib.request.Request(base + name, headers={"Accept-Encoding": "gzip"})
             with urllib.request.urlopen(request, timeout=10) as r:
                 body = r.read()
@@ -1176,8 +1176,9 @@ class Loading(Session):
         self.proc = PageProgram(self.driver)
         self.win = self.form()
         sizes = self.driver.execute_script(
-            "return performance.getEntriesByType('resource').filter(e => /linedraw\\.(js|wasm)$/"
-            ".test(e.name)).map(e => [e.name.split('/').pop(), e.encodedBodySize, e.decodedBodySize])")
+            "return performance.getEntriesByType('navigation').concat("
+            "performance.getEntriesByType('resource').filter(e => /linedraw\\.wasm$/.test(e.name)))"
+            ".map(e => [e.name.split('/').pop(), e.encodedBodySize, e.decodedBodySize])")
         self.assertEqual(len(sizes), 2, sizes)
         for name, encoded, decoded in sizes:
             self.assertLess(encoded, decoded, f"{name} came compressed")
@@ -1622,7 +1623,7 @@ def main():
     parser.add_argument("--icon", required=True, help="the Windows icon file")
     ARGS, rest = parser.parse_known_args()
     FORMS = FormTool(ARGS.formtool, ARGS.form, TIMEOUT)
-    for name in (PAGE, "linedraw.js", "linedraw.wasm"):
+    for name in (PAGE, "linedraw.wasm"):
         if not os.path.isfile(os.path.join(ARGS.site, name)):
             sys.exit(f"test_web: {name} is not in {ARGS.site}: build the web preset first")
     print(f"test_web: {ARGS.site} in headless Chromium", flush=True)

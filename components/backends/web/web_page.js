@@ -28,8 +28,11 @@ var LinedrawPage = (function () {
   var canvases = {};  // id -> {element, context, style, form}
   var icons = [];     // [{size, url}] of the program's icon
   var boxReturnFocus = null;
-  var scriptName = typeof document !== 'undefined' && document.currentScript
-                       ? document.currentScript.src : '';
+  // The program's file: the script's, or the page's where the script is
+  // in the page (the build puts it there).
+  var scriptName = typeof document !== 'undefined' && document.currentScript &&
+                   document.currentScript.src ? document.currentScript.src
+                 : typeof location !== 'undefined' ? location.pathname : '';
   var sectionBytes = new Uint8Array(0);
   // Keys down now, by their code, and the keydown events that came while
   // their key was already down: a held key's repeats. WebDriver and some
@@ -94,7 +97,7 @@ var LinedrawPage = (function () {
     // a page smaller than that. Its size is known without asking the layout
     // (nothing is laid out for this before the window's first paint).
     var reach = edgeReach(), page = pageSize();
-    var width = form.minimized ? 0 : form.width + 2 * BORDER;
+    var width = form.width + 2 * BORDER;
     var height = form.minimized ? captionHeight(form) + 2 * BORDER
                                 : form.height + 2 * BORDER + captionHeight(form);
     var left = Math.max(reach, Math.min(form.left, page.width - width - reach));
