@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+#
 # Installs the Debian packages linedraw needs, only those that are missing.
 #   install-deps.sh run     what running the program needs
 #   install-deps.sh native  what building and running the native X11 program needs
@@ -40,6 +43,8 @@ test_pkgs=("${run_pkgs[@]}" "${native_pkgs[@]}" "${web_pkgs[@]}" libgtest-dev py
            icoutils clang libclang-rt-14-dev llvm python3-xlib python3-pyelftools
            strip-nondeterminism diffoscope-minimal binutils unzip zip xxd dpkg-dev
            desktop-file-utils appstream)
+# Every file's licence is checked with reuse (its lint runs as a host test).
+test_pkgs+=(reuse)
 # The native build's tests watch the program's writes to the X server
 # (strace), give their screen two monitors (xrandr), and meet the program as
 # a screen reader does: over AT-SPI (the bus's launcher and registry, the

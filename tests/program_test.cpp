@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // The whole program on the headless screen: start-up, the window as its
 // description builds it, presses, repaints, errors and shutdown. Client
 // coordinates are the window's client area: (0, 0) its top-left pixel.

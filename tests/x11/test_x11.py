@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+
 """End-to-end tests of the native X11 build of linedraw.
 
 Run inside x11-sandbox.sh, which provides a private X screen with a window

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // The web back end: the program's windows as elements of a web page, built
 // with Emscripten to WebAssembly. Only this folder sees Emscripten and the
 // page (web_page.js is the page's side of it).

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // The X11 back end: the program's windows as plain X windows through Xlib,
 // captions drawn with Xft, no toolkit. Only this folder sees the X headers.
 //

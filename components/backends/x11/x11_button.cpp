@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // The push button: a child window painted like a classic desktop button.
 #include <X11/keysym.h>
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // The exit policy of the X11 back end: a lost server, a lost window or a
 // request the server refuses ends the program with status 1 and a message.
 #include "x11_errors.h"

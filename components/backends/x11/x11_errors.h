@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // How the X11 back end ends the program when the window system fails it.
 #pragma once
 

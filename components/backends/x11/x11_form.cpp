@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // A form of the core as an X top-level window, and the pixels drawn on it.
 #include "x11_form.h"
 

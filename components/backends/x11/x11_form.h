@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // A form of the core on the X11 back end, and its canvas.
 #pragma once
 

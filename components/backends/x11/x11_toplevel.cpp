@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // The top-level windows of the X11 back end: their properties for the
 // window manager, the focus among their buttons and the keys.
 #include "x11_toplevel.h"

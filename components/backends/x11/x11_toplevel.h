@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // A top-level window of the X11 back end: a form's or the message box's.
 #pragma once
 
