@@ -85,11 +85,22 @@ def read_desktop_entry(path):
     return dict(parser["Desktop Entry"])
 
 
+# The accessibility module (ATK), which a build with ATK installs in a
+# folder of its own; the program loads it only on an accessibility bus.
+MODULE = "lib/linedraw/linedraw-atk.so"
+
+
+def has_module():
+    return os.path.exists(os.path.join(ARGS.build_dir, "src", os.path.basename(MODULE)))
+
+
 def expected_files(prefix):
     """The files the install rules put under `prefix`, relative to it."""
     app = ARGS.app_id
     files = {"bin/linedraw", f"share/applications/{app}.desktop",
              f"share/metainfo/{app}.metainfo.xml"}
+    if has_module():
+        files.add(MODULE)
     files |= {f"share/icons/hicolor/{s}x{s}/apps/{app}.png" for s in ico_images()}
     return {os.path.join(prefix, f) if prefix else f for f in files}
 
@@ -313,7 +324,7 @@ class Deb(unittest.TestCase):
         prefix = fresh(os.path.join(ARGS.work, "deb-install"))
         run([ARGS.cmake, "--install", ARGS.build_dir, "--prefix", prefix])
         for name, data in self.contents.items():
-            if name == "./usr/bin/linedraw":
+            if name in ("./usr/bin/linedraw", f"./usr/{MODULE}"):  # stripped in the package
                 continue
             with open(os.path.join(prefix, os.path.relpath(name, "./usr")), "rb") as f:
                 self.assertEqual(data, f.read(), name)
@@ -352,6 +363,14 @@ class Deb(unittest.TestCase):
         self.assertIn("libX11.so.6", needed)
         self.assertIn("libXft.so.2", needed)
         resolved = run(["ldd", program]).stdout.decode()
+        # The accessibility module's own libraries too (ATK, its bridge).
+        module = os.path.join(self.root, "usr", MODULE)
+        if has_module():
+            dynamic = run(["readelf", "-d", "-W", module]).stdout.decode()
+            more = re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", dynamic)
+            self.assertIn("libatk-bridge-2.0.so.0", more)
+            needed += [lib for lib in more if lib not in needed]
+            resolved += run(["ldd", module]).stdout.decode()
         owners = set()
         for lib in needed:
             match = re.search(r"^\s*" + re.escape(lib) + r" => (\S+)", resolved, re.M)

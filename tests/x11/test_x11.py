@@ -388,6 +388,10 @@ class Session(ScreenSession, unittest.TestCase):
         with open(exe, "wb") as f:
             f.write(image)
         os.chmod(exe, 0o755)
+        # The accessibility module, which the program looks for beside it.
+        module = os.path.join(os.path.dirname(ARGS.exe), "linedraw-atk.so")
+        if os.path.exists(module):
+            shutil.copy(module, folder)
         return exe
 
     def stderr(self):

@@ -58,8 +58,16 @@ class X11Accessibility {
 
 // The accessibility of the program on the desktop's accessibility bus, when
 // there is one (AT_SPI_BUS_ADDRESS, or the AT_SPI_BUS property that the
-// bus's launcher puts on the root window); nothing otherwise, and nothing
-// in a build without ATK.
+// bus's launcher puts on the root window): the ATK module, loaded then
+// (beside the program, or in its installed folder). Nothing otherwise, and
+// nothing in a build without ATK or where the module cannot be loaded.
 std::unique_ptr<X11Accessibility> x11OpenAccessibility(X11Connection& connection);
+
+// What the module (linedraw-atk.so) exports: the accessibility of the
+// program named `name` on `display`, or nothing.
+extern "C" {
+using X11AccessibilityOpen = X11Accessibility* (*)(Display* display, Window root, const char* name);
+}
+inline constexpr char kX11AccessibilityEntry[] = "linedraw_atk_open";
 
 }  // namespace forms

@@ -6,6 +6,12 @@
 // screen readers and automation tools. No toolkit: the objects are the
 // back end's own, and so is ATK's root (the application).
 //
+// It is a module of its own (linedraw-atk.so), which the program loads only
+// when the desktop announces an accessibility bus (x11_accessibility.cpp):
+// without one, neither ATK nor GLib is loaded, and start-up costs what it
+// did. The module is handed the connection's display and the program's
+// name, nothing of the program's code.
+//
 // The bridge talks to the bus from GLib's main context; the back end's
 // event loop waits on that context's descriptors together with the X
 // connection's (prepare, dispatch). A button's action is not run inside the
@@ -17,11 +23,10 @@
 #include <atk/atk.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <map>
+#include <utility>
 
 #include "x11_accessibility.h"
-#include "x11_program.h"
 
 namespace forms {
 
@@ -148,7 +153,8 @@ GType buttonNodeType() {
 
 class AtkAccessibility final : public X11Accessibility {
  public:
-  explicit AtkAccessibility(X11Connection& connection) : connection_(connection) {}
+  AtkAccessibility(Display* display, Window root, std::string name)
+      : display_(display), rootWindow_(root), name_(std::move(name)) {}
   ~AtkAccessibility() override;
 
   // ATK's root and the bridge; false when the bridge cannot reach the bus.
@@ -164,7 +170,8 @@ class AtkAccessibility final : public X11Accessibility {
   void setFocused(X11Accessible* node, bool focused) override;
 
   AtkObject* root() const { return root_.object; }
-  X11Connection& connection() const { return connection_; }
+  Display* display() const { return display_; }
+  Window rootWindow() const { return rootWindow_; }
   // A button's action, run by the event loop after the request.
   void queuePress(X11Accessible* node) { pressesDue_.push_back(node); }
 
@@ -172,7 +179,9 @@ class AtkAccessibility final : public X11Accessibility {
   void runPresses();
   void release(X11Accessible* node);
 
-  X11Connection& connection_;
+  Display* display_;
+  Window rootWindow_;
+  std::string name_;  // the application's
   X11Accessible root_;
   std::map<X11Accessible*, std::unique_ptr<X11Accessible>> nodes_;
   std::vector<X11Accessible*> pressesDue_;
@@ -223,11 +232,11 @@ void nodeExtents(AtkComponent* component, gint* x, gint* y, gint* width, gint* h
   *x = *y = *width = *height = -1;
   X11Accessible* node = nodeOf(component);
   if (!node || !node->window || !instance) return;
-  Display* d = instance->connection().display();
+  Display* d = instance->display();
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(d, node->window, &attributes)) return;
   Rect r = node->area.value_or(Rect{0, 0, attributes.width, attributes.height});
-  Window reference = instance->connection().root();
+  Window reference = instance->rootWindow();
   if (type == ATK_XY_WINDOW) {
     if (X11Accessible* top = topLevelOf(node)) reference = top->window;
   } else if (type == ATK_XY_PARENT) {
@@ -253,25 +262,6 @@ AtkObject* utilRoot() { return instance ? instance->root() : nullptr; }
 const gchar* utilToolkitName() { return "linedraw"; }
 const gchar* utilToolkitVersion() { return "1.0"; }
 
-// Whether the desktop has an accessibility bus, asked without starting
-// anything: its address in the environment, or on the root window, where
-// the bus's launcher puts it.
-bool busAnnounced(X11Connection& connection) {
-  if (const char* address = std::getenv("AT_SPI_BUS_ADDRESS"); address && *address) return true;
-  Display* d = connection.display();
-  Atom property = XInternAtom(d, "AT_SPI_BUS", True);
-  if (property == None) return false;
-  Atom type = None;
-  int format;
-  unsigned long count, after;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(d, connection.root(), property, 0, 0, False, AnyPropertyType, &type,
-                         &format, &count, &after, &data) != Success)
-    return false;
-  if (data) XFree(data);
-  return type != None;
-}
-
 AtkAccessibility::~AtkAccessibility() {
   if (bridge_) atk_bridge_adaptor_cleanup();
   for (auto& [node, owned] : nodes_) release(node);
@@ -289,8 +279,8 @@ bool AtkAccessibility::start() {
   root_.object = ATK_OBJECT(g_object_new(nodeType(), nullptr));
   reinterpret_cast<LinedrawNode*>(root_.object)->node = &root_;
   atk_object_set_role(root_.object, ATK_ROLE_APPLICATION);
-  atk_object_set_name(root_.object, x11ProgramName().c_str());
-  g_set_prgname(x11ProgramName().c_str());
+  atk_object_set_name(root_.object, name_.c_str());
+  g_set_prgname(name_.c_str());
   g_main_context_acquire(g_main_context_default());
   bridge_ = atk_bridge_adaptor_init(nullptr, nullptr) == 0;
   return bridge_;
@@ -403,11 +393,13 @@ void AtkAccessibility::setFocused(X11Accessible* node, bool focused) {
 
 }  // namespace
 
-std::unique_ptr<X11Accessibility> x11OpenAccessibility(X11Connection& connection) {
-  if (!busAnnounced(connection)) return nullptr;
-  auto accessibility = std::make_unique<AtkAccessibility>(connection);
-  if (!accessibility->start()) return nullptr;
-  return accessibility;
-}
-
 }  // namespace forms
+
+// The module's one entry (x11_accessibility.h); nothing when the bridge
+// cannot reach the bus.
+extern "C" __attribute__((visibility("default"))) forms::X11Accessibility* linedraw_atk_open(
+    Display* display, Window root, const char* name) {
+  auto accessibility = std::make_unique<forms::AtkAccessibility>(display, root, name);
+  if (!accessibility->start()) return nullptr;
+  return accessibility.release();
+}
