@@ -798,6 +798,12 @@ class Press(Session):
         program in 301 writes to the X connection, one point in each, not
         kept in Xlib's buffer until the loop next waits."""
         clean = self.start_form()
+        # Off an accessibility bus the X connection is the program's one
+        # socket (a sanitized build also writes to pipes of its own).
+        fds = f"/proc/{self.proc.pid}/fd"
+        sockets = [int(fd) for fd in os.listdir(fds)
+                   if os.readlink(os.path.join(fds, fd)).startswith("socket:")]
+        self.assertEqual(len(sockets), 1, f"one socket, the X connection: {sockets}")
         watch = SyscallWatch(self.proc.pid, self.tmp)
         try:
             self.press("Return")
@@ -806,7 +812,7 @@ class Press(Session):
             writes = watch.stop()
         poly_point = 64  # X_PolyPoint
         points = [[len(r) // 4 - 3 for op, r in x_requests(data) if op == poly_point]
-                  for fd, data in writes if fd != 2]
+                  for fd, data in writes if fd == sockets[0]]
         points = [p for p in points if p]
         self.assertEqual(sum(map(sum, points)), 301, "the press's points")
         self.assertEqual(points, [[1]] * 301, "one write for each point, one point in it")
