@@ -22,8 +22,7 @@ namespace {
 bool busAnnounced(X11Connection& connection) {
   if (const char* address = std::getenv("AT_SPI_BUS_ADDRESS"); address && *address) return true;
   Display* d = connection.display();
-  Atom property = XInternAtom(d, "AT_SPI_BUS", True);
-  if (property == None) return false;
+  Atom property = connection.atoms().atSpiBus;
   Atom type = None;
   int format;
   unsigned long count, after;

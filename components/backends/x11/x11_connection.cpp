@@ -108,6 +108,7 @@ void X11Connection::internAtoms() {
       {&atoms_.motifWmHints, "_MOTIF_WM_HINTS"},
       {&atoms_.wmScreen, wmScreen.c_str()},
       {&atoms_.timestamp, "_LINEDRAW_TIMESTAMP"},
+      {&atoms_.atSpiBus, "AT_SPI_BUS"},
   };
   char* names[std::size(atoms)];
   Atom values[std::size(atoms)];
