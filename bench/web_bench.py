@@ -14,8 +14,10 @@ again: a cold start every time.
 The start-up figures come from the browser's own clock and trace, not from
 when the benchmark saw something: the machine is shared, and a benchmark
 that polls the page competes with it for the CPU. Each run of a page is two
-navigations of the same browser from about:blank, with Chromium's tracing on
-(CDP Tracing, categories TRACE_CATEGORIES):
+navigations of the same browser, with Chromium's tracing on (CDP Tracing,
+categories TRACE_CATEGORIES), each to a host name never used before
+(FRESH_HOST): a cold start in a renderer process that has run none of our
+pages, from a blank document loaded from that host first:
 
   paint navigation, no input. The trace's Screenshot events are the frames
      the browser drew, each with its time; the page's settled picture is the
