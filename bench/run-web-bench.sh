@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+#
 # The web build against the floor page, side by side in one headless Chromium:
 #
 #   bench/run-web-bench.sh [RUNS]          (default 21 runs of each page)

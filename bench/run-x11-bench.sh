@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+#
 # The native X11 program against its Xlib floor, side by side in one run:
 #
 #   bench/run-x11-bench.sh [RUNS]          (default 21 runs of each program)

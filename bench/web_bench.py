@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+
 """Start-up and press latency of linedraw's web build and of the floor page
 (bench/floor/floor.html), in one headless Chromium; and what each page
 costs to transfer.

@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+
 """The web benchmark's table (markdown) from web_bench.py's JSON."""
 import argparse
 import json

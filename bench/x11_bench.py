@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+
 """Start-up, press latency and peak memory of the native X11 linedraw and
 the Xlib floor program, measured from the X screen. Run it on a private
 screen with a window manager (tests/x11/x11-sandbox.sh); run-x11-bench.sh

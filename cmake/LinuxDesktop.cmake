@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+#
 # The native build as a Linux desktop program: what `cmake --install` puts
 # under the prefix, and the Debian package `cpack` makes of the same files.
 #

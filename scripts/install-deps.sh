@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+#
 # Installs the Debian packages linedraw needs, only those that are missing.
 #   install-deps.sh run     what running the program needs
 #   install-deps.sh native  what building and running the native X11 program needs
@@ -20,6 +23,9 @@ run_pkgs=(cmake make g++ g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-
 # it without a display.
 native_pkgs=(cmake make g++ pkg-config python3 python3-pil libx11-dev libxft-dev
              libfontconfig-dev fonts-dejavu-core xvfb openbox xdotool imagemagick x11-utils)
+# The native build finds the monitors through RandR, to centre a window
+# without an owner on one of them.
+native_pkgs+=(libxrandr-dev)
 # The web build: Emscripten (its LLVM brings llvm-objcopy, which adds the
 # resources to the module), Pillow for the icon, and headless Chromium driven
 # by Selenium for running it without a display and for its tests.
@@ -36,6 +42,12 @@ test_pkgs=("${run_pkgs[@]}" "${native_pkgs[@]}" "${web_pkgs[@]}" libgtest-dev py
            icoutils clang libclang-rt-14-dev llvm python3-xlib python3-pyelftools
            strip-nondeterminism diffoscope-minimal binutils unzip zip xxd dpkg-dev
            desktop-file-utils appstream)
+# Every file's licence is checked with reuse (its lint runs as a host test).
+test_pkgs+=(reuse)
+# The native build's tests watch the program's writes to the X server
+# (strace) and give their screen two monitors (xrandr).
+x11_test_pkgs=(strace x11-xserver-utils)
+test_pkgs+=("${x11_test_pkgs[@]}")
 # Wine's 32-bit half, for running the 32-bit executable where the kernel can.
 i386_pkgs=(wine32:i386)
 

@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+
 """Tests of the native build's install rules and Debian package.
 
     test_package.py --build-dir build/x11 --source-dir . --cmake cmake --cpack cpack \\
