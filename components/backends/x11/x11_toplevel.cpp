@@ -7,6 +7,8 @@
 
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
+#include <cerrno>
+#include <cstdlib>
 #include <unistd.h>
 
 #include <utility>
@@ -57,9 +59,11 @@ void X11TopLevel::createWindow(const Rect& outer, int width, int height, const s
   wm.flags = InputHint | StateHint;
   wm.input = True;
   wm.initial_state = NormalState;
-  std::string name = backend_.applicationTitle();
-  std::string cls = name;
-  if (!cls.empty() && cls[0] >= 'a' && cls[0] <= 'z') cls[0] = char(cls[0] - 'a' + 'A');
+  // ICCCM 4.1.2.5: the instance is RESOURCE_NAME, else the name the program
+  // was started by; the class is the program's whatever its file is called.
+  const char* resource = std::getenv("RESOURCE_NAME");
+  std::string name = resource && *resource ? resource : program_invocation_short_name;
+  std::string cls = LINEDRAW_WM_CLASS;
   XClassHint classHint{name.data(), cls.data()};
   // Also WM_CLIENT_MACHINE and WM_LOCALE_NAME.
   XSetWMProperties(d, window_, nullptr, nullptr, nullptr, 0, &size, &wm, &classHint);
