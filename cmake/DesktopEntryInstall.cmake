@@ -17,6 +17,9 @@
 # (the entry with @LINEDRAW_EXEC@ left in), LINEDRAW_DESKTOP_FILE (where to
 # write the filled-in entry before installing it), LINEDRAW_INSTALL_BINDIR and
 # LINEDRAW_INSTALL_DATADIR (GNUInstallDirs' folders).
+# The install script runs with CMake's oldest policies; this file is read
+# with the project's.
+cmake_policy(VERSION 3.25)
 cmake_path(SET _prefix NORMALIZE "${CMAKE_INSTALL_PREFIX}")
 string(REGEX REPLACE "(.)/$" "\\1" _prefix "${_prefix}")
 if(_prefix STREQUAL "/usr" OR _prefix STREQUAL "/usr/local")
@@ -34,7 +37,8 @@ else()
   # The desktop entry's quoting: a path with a character the Exec key
   # reserves goes in double quotes, with " ` $ and \ escaped by a backslash;
   # the key's value then escapes each backslash once more, and a field code's
-  # % is doubled.
+  # % is doubled. (GLib's launchers still refuse a program whose path holds a
+  # %: they look for the path before undoing the doubling.)
   if(_program MATCHES "^[A-Za-z0-9/._+,:@=%-]+$")
     set(_exec "${_program}")
   else()

@@ -607,6 +607,13 @@ def desktop_group():
                 with self.subTest(cmd[0]):
                     self.launched(cmd, env, exe)
 
+        def test_the_menu_entry_starts_a_program_whose_path_needs_quoting(self):
+            env = self.menu_env("/usr/local/share:/usr/share")
+            prefix = os.path.join(self.tmp, 'opt $HOME "linedraw"')
+            run([ARGS.cmake, "--install", ARGS.build_dir, "--prefix", prefix])
+            entry = os.path.join(prefix, "share", "applications", f"{ARGS.app_id}.desktop")
+            self.launched(["gio", "launch", entry], env, os.path.join(prefix, "bin", "linedraw"))
+
         def test_the_menu_entry_starts_the_package(self):
             """The package's entry names the program, which PATH finds: here
             the unpacked package's folders stand for /usr."""
