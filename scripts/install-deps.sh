@@ -23,6 +23,9 @@ run_pkgs=(cmake make g++ g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-
 # it without a display.
 native_pkgs=(cmake make g++ pkg-config python3 python3-pil libx11-dev libxft-dev
              libfontconfig-dev fonts-dejavu-core xvfb openbox xdotool imagemagick x11-utils)
+# The native build finds the monitors through RandR, to centre a window
+# without an owner on one of them.
+native_pkgs+=(libxrandr-dev)
 # The web build: Emscripten (its LLVM brings llvm-objcopy, which adds the
 # resources to the module), Pillow for the icon, and headless Chromium driven
 # by Selenium for running it without a display and for its tests.
@@ -45,6 +48,10 @@ test_pkgs+=(reuse)
 # rendering the manual page, and the menu entry started as a desktop starts
 # it (gtk-launch, gio launch).
 test_pkgs+=(lintian groff-base man-db libgtk-3-bin libglib2.0-bin)
+# The native build's tests watch the program's writes to the X server
+# (strace) and give their screen two monitors (xrandr).
+x11_test_pkgs=(strace x11-xserver-utils)
+test_pkgs+=("${x11_test_pkgs[@]}")
 # Wine's 32-bit half, for running the 32-bit executable where the kernel can.
 i386_pkgs=(wine32:i386)
 

@@ -203,7 +203,8 @@ TEST(Program, ABadDescriptionIsReportedAndLeavesNoWindow) {
 
 TEST(Program, NamesInTheDescriptionMatchWithoutRegardToCase) {
   Screen screen;
-  screen.setResource("tform1", descriptionWith({{"TPaintBox", "tpaintbox"},
+  screen.setResource("tform1", descriptionWith({{": TForm1", ": tform1"},
+                                                {"TPaintBox", "tpaintbox"},
                                                 {"Button1Click", "BUTTON1CLICK"},
                                                 {"object Button1", "object button1"},
                                                 {"TabOrder", "taborder"}}));

@@ -5,9 +5,10 @@
 through WebDriver (Selenium, Debian's chromedriver): what the web suite
 (tests/web) and the web benchmark (bench/web_bench.py) share.
 
-    Site(folder)             serves `folder` on 127.0.0.1 (a port of its own)
+    Site(folder, types)      serves `folder` on 127.0.0.1 (a port of its own)
                              in a thread; every file fresh (no-store), every
-                             request recorded
+                             request recorded; `types` maps an extension to
+                             the content type to say instead of its own
     Browser(width, height)   Chromium, headless, in a fresh profile that is
                              removed again; `driver` is the WebDriver session
     browser.screenshot()     the viewport as the browser itself renders it
@@ -47,6 +48,13 @@ class _Handler(http.server.SimpleHTTPRequestHandler):
                       ".wasm": "application/wasm", ".js": "text/javascript",
                       ".html": "text/html"}
 
+    def guess_type(self, path):
+        # A test may have the server say another type for some files (a
+        # server that does not know .wasm, say).
+        types = getattr(self.server, "types", None) or {}
+        ext = os.path.splitext(str(path))[1]
+        return types.get(ext) or super().guess_type(path)
+
     def end_headers(self):
         # Every navigation loads the files again: a start-up is a start-up.
         self.send_header("Cache-Control", "no-store")
@@ -63,7 +71,7 @@ class _Handler(http.server.SimpleHTTPRequestHandler):
 class Site:
     """A folder served over HTTP on 127.0.0.1, in a thread of this process."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, types=None):
         self.folder = os.path.abspath(folder)
         if not os.path.isdir(self.folder):
             raise FileNotFoundError(f"no folder {self.folder} to serve")
@@ -71,6 +79,7 @@ class Site:
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
         self.httpd.daemon_threads = True
         self.httpd.requests = []
+        self.httpd.types = dict(types or {})
         self.thread = threading.Thread(target=self.httpd.serve_forever, name="site", daemon=True)
         self.thread.start()
 

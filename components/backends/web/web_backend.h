@@ -84,9 +84,6 @@ class WebBackend final : public Backend {
   // The page's <dialog>, shown modal; it waits in a loop of its own.
   Answer messageBox(std::string_view title, std::string_view text) override;
 
-  // The screen colour of a system colour index (the Windows COLOR_* numbering).
-  static Rgb systemColour(int index);
-
   // ---- For the forms ----
   void addForm(WebForm& form) { forms_[form.id()] = &form; }
   void removeForm(const WebForm& form) { forms_.erase(form.id()); }

@@ -6,12 +6,13 @@
 
 #include <utility>
 
-#include "exception.h"
+#include "system_colours.h"
 
 namespace forms {
 
-X11Form::X11Form(X11Backend& backend, const FormSpec& params, FormEvents& events)
-    : X11TopLevel(backend),
+X11Form::X11Form(X11Connection& connection, X11EventLoop& loop, const FormSpec& params,
+                 FormEvents& events)
+    : X11TopLevel(connection, loop),
       events_(&events),
       width_(x11Extent(params.bounds.width)),
       height_(x11Extent(params.bounds.height)) {
@@ -19,13 +20,12 @@ X11Form::X11Form(X11Backend& backend, const FormSpec& params, FormEvents& events
   createWindow(outer, width_, height_, params.caption, true);
   XGCValues v{};
   v.graphics_exposures = False;
-  gc_ = XCreateGC(backend.display(), window_, GCGraphicsExposures, &v);
+  gc_ = XCreateGC(connection.display(), window_, GCGraphicsExposures, &v);
 }
 
 X11Form::~X11Form() {
   events_ = nullptr;
-  backend_.formDestroyed(*this);
-  if (gc_) XFreeGC(backend_.display(), gc_);
+  if (gc_) XFreeGC(connection_.display(), gc_);
 }
 
 void X11Form::addButton(const ButtonSpec& params, ButtonEvents& events) {
@@ -45,9 +45,9 @@ void X11Form::drawPoint(std::int32_t x, std::int32_t y, Rgb colour) {
   if (!window_) pixelNotDrawn();
   // The server would clip it too; this saves the request.
   if (x >= width_ || y >= height_) return;
-  Display* d = backend_.display();
+  Display* d = connection_.display();
   if (!haveColour_ || colour != colour_) {
-    XSetForeground(d, gc_, backend_.pixel(colour));
+    XSetForeground(d, gc_, connection_.pixel(colour));
     colour_ = colour;
     haveColour_ = true;
   }
@@ -56,17 +56,6 @@ void X11Form::drawPoint(std::int32_t x, std::int32_t y, Rgb colour) {
   XFlush(d);
 }
 
-Rgb X11Canvas::systemColour(int index) { return X11Backend::systemColour(index); }
-
-std::unique_ptr<BackendForm> X11Backend::createForm(const FormSpec& params, FormEvents& events) {
-  if (!display_)
-    throw EInvalidOperation("Cannot create the window \"" + params.caption +
-                            "\": the X11 back end was not started");
-  return std::make_unique<X11Form>(*this, params, events);
-}
-
-void X11Backend::formDestroyed(const X11Form& form) {
-  if (mainForm_ == &form) mainForm_ = nullptr;
-}
+Rgb X11Canvas::systemColour(int index) { return defaultSystemColour(index); }
 
 }  // namespace forms

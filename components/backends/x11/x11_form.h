@@ -13,7 +13,7 @@ namespace forms {
 // The window of a form, owned by the core.
 class X11Form final : public X11TopLevel, public BackendForm {
  public:
-  X11Form(X11Backend& backend, const FormSpec& params, FormEvents& events);
+  X11Form(X11Connection& connection, X11EventLoop& loop, const FormSpec& params, FormEvents& events);
   // Destroys the window and its buttons without reporting a close.
   ~X11Form() override;
 
