@@ -45,6 +45,10 @@ test_pkgs=("${run_pkgs[@]}" "${native_pkgs[@]}" "${web_pkgs[@]}" libgtest-dev py
            desktop-file-utils appstream)
 # Every file's licence is checked with reuse (its lint runs as a host test).
 test_pkgs+=(reuse)
+# The native build's package tests: lintian on the .deb, groff and man
+# rendering the manual page, and the menu entry started as a desktop starts
+# it (gtk-launch, gio launch).
+test_pkgs+=(lintian groff-base man-db libgtk-3-bin libglib2.0-bin)
 # The native build's tests watch the program's writes to the X server
 # (strace), give their screen two monitors (xrandr), and meet the program as
 # a screen reader does: over AT-SPI (the bus's launcher and registry, the
