@@ -24,8 +24,9 @@ run_pkgs=(cmake make g++ g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-
 native_pkgs=(cmake make g++ pkg-config python3 python3-pil libx11-dev libxft-dev
              libfontconfig-dev fonts-dejavu-core xvfb openbox xdotool imagemagick x11-utils)
 # The native build finds the monitors through RandR, to centre a window
-# without an owner on one of them.
-native_pkgs+=(libxrandr-dev)
+# without an owner on one of them, and is on the desktop's accessibility bus
+# through ATK and its AT-SPI bridge.
+native_pkgs+=(libxrandr-dev libatk1.0-dev libatk-bridge2.0-dev)
 # The web build: Emscripten (its LLVM brings llvm-objcopy, which adds the
 # resources to the module), Pillow for the icon, and headless Chromium driven
 # by Selenium for running it without a display and for its tests.
@@ -44,9 +45,15 @@ test_pkgs=("${run_pkgs[@]}" "${native_pkgs[@]}" "${web_pkgs[@]}" libgtest-dev py
            desktop-file-utils appstream)
 # Every file's licence is checked with reuse (its lint runs as a host test).
 test_pkgs+=(reuse)
+# The native build's package tests: lintian on the .deb, groff and man
+# rendering the manual page, and the menu entry started as a desktop starts
+# it (gtk-launch, gio launch).
+test_pkgs+=(lintian groff-base man-db libgtk-3-bin libglib2.0-bin)
 # The native build's tests watch the program's writes to the X server
-# (strace) and give their screen two monitors (xrandr).
-x11_test_pkgs=(strace x11-xserver-utils)
+# (strace), give their screen two monitors (xrandr), and meet the program as
+# a screen reader does: over AT-SPI (the bus's launcher and registry, the
+# Python client) in a D-Bus session of their own.
+x11_test_pkgs=(strace x11-xserver-utils at-spi2-core python3-pyatspi dbus)
 test_pkgs+=("${x11_test_pkgs[@]}")
 # npm, for the tests' npm packages (below), where Node.js did not bring it.
 command -v npm >/dev/null || test_pkgs+=(npm)

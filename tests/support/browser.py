@@ -107,7 +107,8 @@ def chromium():
 class Browser:
     """Headless Chromium under chromedriver, in a profile of its own."""
 
-    def __init__(self, width=1280, height=960, page_load_strategy="normal", mobile=None):
+    def __init__(self, width=1280, height=960, page_load_strategy="normal", extra_args=(),
+                 mobile=None):
         """`mobile`: Chromium's mobile emulation, as chromedriver's
         deviceMetrics (width, height, pixelRatio, touch), for a phone's
         screen, its touch input and its viewport declaration."""
@@ -126,6 +127,7 @@ class Browser:
                 f"--window-size={width},{height}",
                 "--force-device-scale-factor=1", "--force-color-profile=srgb",
                 "--hide-scrollbars"]
+        args += list(extra_args)
         # Chromium's sandbox needs user namespaces it cannot have as root.
         if os.geteuid() == 0:
             args.append("--no-sandbox")

@@ -36,7 +36,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import screen  # noqa: E402
-from form import (BUTTON, CLICK_ERROR_TEXT, FORM_CLIENT, FORM_OUTER_TOPLEFT,  # noqa: E402
+from form import (AREA, BUTTON, CLICK_ERROR_TEXT, FORM_CLIENT, FORM_OUTER_TOPLEFT,  # noqa: E402
                   MISSING_FORM_TEXT, FormTool)
 import session  # noqa: E402
 from session import ScreenSession  # noqa: E402
@@ -388,6 +388,10 @@ class Session(ScreenSession, unittest.TestCase):
         with open(exe, "wb") as f:
             f.write(image)
         os.chmod(exe, 0o755)
+        # The accessibility module, which the program looks for beside it.
+        module = os.path.join(os.path.dirname(ARGS.exe), "linedraw-atk.so")
+        if os.path.exists(module):
+            shutil.copy(module, folder)
         return exe
 
     def stderr(self):
@@ -794,6 +798,12 @@ class Press(Session):
         program in 301 writes to the X connection, one point in each, not
         kept in Xlib's buffer until the loop next waits."""
         clean = self.start_form()
+        # Off an accessibility bus the X connection is the program's one
+        # socket (a sanitized build also writes to pipes of its own).
+        fds = f"/proc/{self.proc.pid}/fd"
+        sockets = [int(fd) for fd in os.listdir(fds)
+                   if os.readlink(os.path.join(fds, fd)).startswith("socket:")]
+        self.assertEqual(len(sockets), 1, f"one socket, the X connection: {sockets}")
         watch = SyscallWatch(self.proc.pid, self.tmp)
         try:
             self.press("Return")
@@ -802,7 +812,7 @@ class Press(Session):
             writes = watch.stop()
         poly_point = 64  # X_PolyPoint
         points = [[len(r) // 4 - 3 for op, r in x_requests(data) if op == poly_point]
-                  for fd, data in writes if fd != 2]
+                  for fd, data in writes if fd == sockets[0]]
         points = [p for p in points if p]
         self.assertEqual(sum(map(sum, points)), 301, "the press's points")
         self.assertEqual(points, [[1]] * 301, "one write for each point, one point in it")
@@ -1243,6 +1253,184 @@ class ClickError(MessageBoxSession):
                             "the program gives Form1 the keyboard after the box")
         times = [struct.unpack_from("<I", r, 8)[0] for r in list(focus.requests)]
         self.assertNotIn(X.CurrentTime, times, f"the times of the focus requests: {times}")
+
+
+class Accessibility(MessageBoxSession):
+    """The program as a screen reader or an automation tool meets it, over
+    AT-SPI with Debian's python3-pyatspi: the group runs in a D-Bus session
+    of its own (dbus-run-session), in which it starts the accessibility bus
+    itself, as a desktop's session does."""
+
+    @classmethod
+    def setUpClass(cls):
+        global pyatspi, GLib
+        import pyatspi  # noqa: F811 (only this group needs it)
+        from gi.repository import GLib  # noqa: F811
+        if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+            raise AssertionError("the Accessibility group runs in a D-Bus session (dbus-run-session)")
+        cls.launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Up once it names the bus on the root window, where the program
+        # looks for it.
+        view = XView()
+        deadline = time.monotonic() + TIMEOUT
+        while view.prop(view.root, "AT_SPI_BUS") is None:
+            assert cls.launcher.poll() is None, "the accessibility bus's launcher ended"
+            assert time.monotonic() < deadline, "the accessibility bus announced"
+            time.sleep(0.05)
+        view.close()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.launcher.terminate()
+        cls.launcher.wait(TIMEOUT)
+
+    def pump(self):
+        """Lets the test's side of the bus take what came (its events)."""
+        context = GLib.MainContext.default()
+        while context.iteration(False):
+            pass
+
+    def application(self):
+        """The program's application object on the bus, found by its name
+        and process."""
+        def find():
+            desktop = pyatspi.Registry.getDesktop(0)
+            for i in range(desktop.childCount):
+                app = desktop.getChildAtIndex(i)
+                try:
+                    if app is not None and app.name == "linedraw" and app.get_process_id() == self.proc.pid:
+                        return app
+                except Exception:  # an application going away meanwhile
+                    continue
+            return None
+        app = self.poll("the application on the accessibility bus", find)
+        self.assertIsNotNone(app, "the program is on the accessibility bus as \"linedraw\"")
+        self.assertEqual(app.getRole(), pyatspi.ROLE_APPLICATION)
+        return app
+
+    def find(self, parent, role, name=None):
+        found = self.poll(f"a {role} named {name!r}", lambda: pyatspi.findDescendant(
+            parent, lambda a: a is not None and a.getRole() == role and (name is None or a.name == name)))
+        self.assertIsNotNone(found, f"a {role} named {name!r} under {parent.name!r}")
+        return found
+
+    def parts(self, exe=None):
+        clean = self.start_form(exe)
+        app = self.application()
+        frame = self.find(app, pyatspi.ROLE_FRAME, "Form1")
+        self.assertEqual(frame.parent, app)
+        button = self.find(frame, pyatspi.ROLE_PUSH_BUTTON, "Button1")
+        return clean, app, frame, button
+
+    def test_the_tree_and_the_extents(self):
+        clean, app, frame, button = self.parts()
+        frames = [app.getChildAtIndex(i) for i in range(app.childCount)]
+        self.assertEqual([(f.getRole(), f.name) for f in frames], [(pyatspi.ROLE_FRAME, "Form1")],
+                         "the application holds one frame")
+        # The button: where it is on the screen and in its window, and its
+        # states while the window has the keyboard.
+        component = button.queryComponent()
+        self.assertEqual(tuple(component.getExtents(pyatspi.DESKTOP_COORDS)),
+                         (*self.screen_of_client(BUTTON[0], BUTTON[1]), BUTTON[2], BUTTON[3]))
+        self.assertEqual(tuple(component.getExtents(pyatspi.WINDOW_COORDS)), BUTTON)
+        states = button.getState()
+        self.assertTrue(states.contains(pyatspi.STATE_FOCUSABLE), "the button is focusable")
+        self.assertTrue(states.contains(pyatspi.STATE_FOCUSED), "the button has the focus")
+        self.assertTrue(frame.getState().contains(pyatspi.STATE_ACTIVE), "the frame is active")
+        # The drawing area, a canvas where it is.
+        area = self.find(frame, pyatspi.ROLE_CANVAS)
+        self.assertEqual(tuple(area.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)),
+                         (*self.screen_of_client(AREA[0], AREA[1]), AREA[2], AREA[3]))
+        action = button.queryAction()
+        self.assertEqual([action.getName(i) for i in range(action.nActions)], ["click"])
+
+    def test_closing_on_the_bus_ends_with_status_0_and_says_nothing(self):
+        self.parts()
+        self.x.send(self.win, self.win, "WM_PROTOCOLS", [self.x.atom("WM_DELETE_WINDOW"), X.CurrentTime],
+                    X.NoEventMask)
+        self.assertEqual(self.wait_exit(), 0)
+        self.assertEqual(self.stderr(), "", "nothing on standard error")
+
+    def test_the_click_action_draws_the_line(self):
+        clean, app, frame, button = self.parts()
+        button.queryAction().doAction(0)
+        after = self.expect_change(clean, self.line_on_screen(), "the click action")
+        for p in self.line_on_screen():
+            self.assertEqual(after.getpixel(p), (0, 0, 0), f"pixel {p} is black")
+        self.wipe(clean)
+        self.expect_quiet(clean, "one action, one press")
+
+    def test_focus_events(self):
+        clean, app, frame, button = self.parts()
+        seen = []
+
+        def heard(event):
+            if event.source == button:
+                seen.append(bool(event.detail1))
+        pyatspi.Registry.registerEventListener(heard, "object:state-changed:focused")
+        self.addCleanup(pyatspi.Registry.deregisterEventListener, heard, "object:state-changed:focused")
+        # Another window takes the keyboard and gives it back: the button
+        # loses the focus and has it again, and says so each time.
+        s = self.x.d.screen()
+        other = self.x.root.create_window(10, 10, 100, 100, 0, s.root_depth,
+                                          background_pixel=s.white_pixel)
+        other.set_wm_normal_hints(flags=1, x=10, y=10)
+        other.set_wm_name("other")
+        # The listener known to the program before the focus moves.
+        time.sleep(QUIET)
+        other.map()
+        self.x.d.sync()
+        self.poll("the other window to be active", lambda: self.x.has_keyboard(other))
+        other.destroy()
+        self.x.d.sync()
+        xdotool("windowactivate", self.win.id)
+        self.poll("the window to be active again", lambda: self.x.has_keyboard(self.win))
+
+        def both():
+            self.pump()
+            return seen[-2:] == [False, True]
+        self.assertTrue(self.poll("the focus events", both),
+                        f"the button's focus events: lost, then back ({seen})")
+
+    def test_message_box(self):
+        exe = self.exe_with("no-paint-box",
+                            lambda image: replace_resource(image, "TFORM1",
+                                                           FORMS.without_object("PaintBox1")))
+        clean, app, frame, button = self.parts(exe)
+        shown = []
+
+        def heard(event):
+            shown.append(event.source)
+        pyatspi.Registry.registerEventListener(heard, "object:state-changed:showing")
+        self.addCleanup(pyatspi.Registry.deregisterEventListener, heard, "object:state-changed:showing")
+        time.sleep(QUIET)  # the listener known to the program
+        for answer in ("OK", "Cancel"):
+            with self.subTest(answer=answer):
+                button.queryAction().doAction(0)
+                self.message_box()
+                alert = self.find(app, pyatspi.ROLE_ALERT, "linedraw")
+                label = self.find(alert, pyatspi.ROLE_LABEL)
+                self.assertEqual(label.name, CLICK_ERROR_TEXT, "the box's text")
+                buttons = {name: self.find(alert, pyatspi.ROLE_PUSH_BUTTON, name)
+                           for name in ("OK", "Cancel")}
+                self.assertTrue(self.poll("OK focused", lambda: buttons["OK"].getState().contains(
+                    pyatspi.STATE_FOCUSED)), "OK has the focus")
+
+                def announced():
+                    self.pump()
+                    return any(s == alert for s in shown)
+                self.assertTrue(self.poll("the box's showing event", announced),
+                                "the box's appearance is announced")
+                buttons[answer].queryAction().doAction(0)
+                if answer == "Cancel":
+                    self.assertEqual(self.wait_exit(), 217)
+                    break
+                self.poll("the box to go", lambda: len(self.windows()) == 1)
+                self.assertTrue(self.poll("the window active again",
+                                          lambda: self.x.has_keyboard(self.win)))
+                self.expect_change(clean, set(), "the window after OK")
+                shown.clear()
 
 
 class Lost(Session):

@@ -24,6 +24,7 @@ X11Backend::X11Backend() { x11InstallErrorHandlers(nullptr); }
 // connection it reads.
 X11Backend::~X11Backend() {
   x11InstallErrorHandlers(nullptr);
+  accessibility_.reset();
   loop_.reset();
   connection_.reset();
 }
@@ -34,6 +35,8 @@ bool X11Backend::connect(std::string& error) {
   if (!connection_) return false;
   loop_ = std::make_unique<X11EventLoop>(*connection_);
   x11InstallErrorHandlers(loop_.get());
+  accessibility_ = x11OpenAccessibility(*connection_);
+  loop_->setAccessibility(accessibility_.get());
   return true;
 }
 

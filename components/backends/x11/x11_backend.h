@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "backend.h"
+#include "x11_accessibility.h"
 #include "x11_connection.h"
 #include "x11_event_loop.h"
 
@@ -60,6 +61,7 @@ class X11Backend final : public Backend {
 
   std::unique_ptr<X11Connection> connection_;
   std::unique_ptr<X11EventLoop> loop_;
+  std::unique_ptr<X11Accessibility> accessibility_;  // on the accessibility bus, if any
   // The form run() shows, while its window is there: the core destroys
   // forms, and the window goes with its form.
   X11Form* mainForm_ = nullptr;

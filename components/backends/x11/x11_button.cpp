@@ -43,10 +43,15 @@ X11PushButton::X11PushButton(X11Connection& connection, X11EventLoop& loop, X11T
   // A button of no size has no window on the screen but still takes the
   // focus and its keys, as on Windows.
   if (bounds.width > 0 && bounds.height > 0) XMapWindow(d, window_);
+  // Its action is a click, as the mouse's.
+  if (X11Accessibility* accessibility = loop_.accessibility())
+    accessible_ = accessibility->add(owner.accessible(), X11Accessibility::Role::PushButton, caption_,
+                                     window_, std::nullopt, [this] { click(); });
 }
 
 X11PushButton::~X11PushButton() {
   // The window itself goes with its top-level's.
+  if (X11Accessibility* accessibility = loop_.accessibility()) accessibility->remove(accessible_);
   loop_.removeTarget(window_);
   if (draw_) XftDrawDestroy(draw_);
   if (gc_) XFreeGC(connection_.display(), gc_);
@@ -57,6 +62,8 @@ void X11PushButton::setFocus(bool focused, bool windowActive) {
   focused_ = focused;
   windowActive_ = windowActive;
   paint();
+  if (X11Accessibility* accessibility = loop_.accessibility())
+    accessibility->setFocused(accessible_, focused && windowActive);
 }
 
 void X11PushButton::keyPressed(KeySym key, bool repeat) {

@@ -9,6 +9,7 @@
 #include <X11/extensions/Xrandr.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -108,6 +109,7 @@ void X11Connection::internAtoms() {
       {&atoms_.motifWmHints, "_MOTIF_WM_HINTS"},
       {&atoms_.wmScreen, wmScreen.c_str()},
       {&atoms_.timestamp, "_LINEDRAW_TIMESTAMP"},
+      {&atoms_.atSpiBus, "AT_SPI_BUS"},
   };
   char* names[std::size(atoms)];
   Atom values[std::size(atoms)];
@@ -177,9 +179,11 @@ unsigned long X11Connection::pixel(Rgb colour) {
 unsigned long X11Connection::systemPixel(int index) { return pixel(defaultSystemColour(index)); }
 
 void X11Connection::setWindowClass(Window window) {
-  std::string name = x11ProgramName();
-  std::string cls = name;
-  if (!cls.empty() && cls[0] >= 'a' && cls[0] <= 'z') cls[0] = char(cls[0] - 'a' + 'A');
+  // ICCCM 4.1.2.5: the instance is RESOURCE_NAME, else the name the program
+  // was started by; the class is the program's whatever its file is called.
+  const char* resource = std::getenv("RESOURCE_NAME");
+  std::string name = resource && *resource ? resource : program_invocation_short_name;
+  std::string cls = LINEDRAW_WM_CLASS;
   XClassHint classHint{name.data(), cls.data()};
   XSetClassHint(display_, window, &classHint);
 }

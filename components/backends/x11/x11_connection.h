@@ -35,6 +35,7 @@ class X11Connection {
         netWmStateModal, netWmPing, netWmUserTime, wmClientLeader, utf8String, motifWmHints;
     Atom wmScreen;   // WM_S<screen>: the selection a window manager holds
     Atom timestamp;  // our own property, appended to for a server time
+    Atom atSpiBus;   // where the accessibility bus's launcher names the bus
   };
 
   // Connects to the display named by DISPLAY and sets up what the windows

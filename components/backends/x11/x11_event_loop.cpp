@@ -6,6 +6,8 @@
 // open message box.
 #include "x11_event_loop.h"
 
+#include <poll.h>
+
 #include <algorithm>
 
 namespace forms {
@@ -78,6 +80,15 @@ bool X11EventLoop::trackKey(XEvent& event) {
   }
   keysDown_[code] = false;
   return false;
+}
+
+void X11EventLoop::waitWithAccessibility() {
+  std::vector<pollfd> fds{pollfd{ConnectionNumber(connection_.display()), POLLIN, 0}};
+  int timeout = -1;
+  accessibility_->prepare(fds, timeout);
+  // Interrupted by a signal, it handles nothing and the loop comes back.
+  poll(fds.data(), nfds_t(fds.size()), timeout);
+  accessibility_->dispatch(fds, 1);
 }
 
 // A window manager's ping goes back to the root window at once (EWMH),

@@ -7,6 +7,7 @@
 #include <bitset>
 #include <vector>
 
+#include "x11_accessibility.h"
 #include "x11_connection.h"
 
 namespace forms {
@@ -57,10 +58,19 @@ class X11EventLoop {
   Time eventTime(Window window);
   Time lastEventTime() const { return eventTime_; }
 
+  // The accessibility bus's side, when the program is on one: the loop
+  // serves it too, and the windows tell it about themselves.
+  void setAccessibility(X11Accessibility* accessibility) { accessibility_ = accessibility; }
+  X11Accessibility* accessibility() const { return accessibility_; }
+
   // Handles events until `done()` says so.
   template <typename Done>
   void runUntil(Done done) {
     while (!done()) {
+      if (accessibility_ && !XPending(connection_.display())) {
+        waitWithAccessibility();
+        continue;
+      }
       XEvent event;
       XNextEvent(connection_.display(), &event);
       dispatch(event);
@@ -87,10 +97,14 @@ class X11EventLoop {
   };
 
   void dispatch(XEvent& event);
+  // One wait on the X connection and the accessibility bus's descriptors
+  // together, then what the bus has is handled.
+  void waitWithAccessibility();
   bool trackKey(XEvent& event);
   bool answerPing(const XEvent& event);
 
   X11Connection& connection_;
+  X11Accessibility* accessibility_ = nullptr;
   std::vector<Target> targets_;
   X11InputWindow* modal_ = nullptr;  // the open message box: the only window taking input
   std::bitset<256> keysDown_;     // to tell a held key's repeats from new presses

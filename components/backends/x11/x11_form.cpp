@@ -17,7 +17,7 @@ X11Form::X11Form(X11Connection& connection, X11EventLoop& loop, const FormSpec& 
       width_(x11Extent(params.bounds.width)),
       height_(x11Extent(params.bounds.height)) {
   Rect outer{x11Coordinate(params.bounds.left), x11Coordinate(params.bounds.top), 0, 0};
-  createWindow(outer, width_, height_, params.caption, true);
+  createWindow(outer, width_, height_, params.caption, true, X11Accessibility::Role::Frame);
   XGCValues v{};
   v.graphics_exposures = False;
   gc_ = XCreateGC(connection.display(), window_, GCGraphicsExposures, &v);
@@ -32,7 +32,21 @@ void X11Form::addButton(const ButtonSpec& params, ButtonEvents& events) {
   addPushButton(params.bounds, params.caption, [&events] { events.buttonClicked(); });
 }
 
-std::unique_ptr<BackendCanvas> X11Form::createCanvas(Rect) { return std::make_unique<X11Canvas>(*this); }
+std::unique_ptr<BackendCanvas> X11Form::createCanvas(Rect area) {
+  return std::make_unique<X11Canvas>(*this, loop_.accessibility(), area);
+}
+
+X11Canvas::X11Canvas(X11Form& form, X11Accessibility* accessibility, Rect area)
+    : form_(form), accessibility_(accessibility) {
+  // Drawn on the form's own window: the node is that part of it.
+  if (accessibility_)
+    accessible_ = accessibility_->add(form.accessible(), X11Accessibility::Role::Canvas, "",
+                                      form.window(), area);
+}
+
+X11Canvas::~X11Canvas() {
+  if (accessibility_) accessibility_->remove(accessible_);
+}
 
 // Closing through the window manager destroys the window, then tells the
 // core, as closing a window does on Windows.
