@@ -9,9 +9,13 @@ Chromium, with the floor page's first paint beside them. No keys are sent
 and no probe runs: the page starts alone.
 
     web_startup_profile.py --site build/web --floor bench/floor [--runs 11]
+                           [--compare OTHER_BUILD_FOLDER]
 
 Prints, for each step, the median time after the navigation's start (ms),
-its range, and the median step from the previous one.
+its range, and the median over the starts of each start's own step from the
+previous one (steps of one start add up; medians of times do not). With
+--compare, another build of the page (the page's file named linedraw.html
+there too) is started in turn with the first, for a before and after.
 """
 import argparse
 import os
@@ -61,35 +65,42 @@ def main():
     p.add_argument("--site", required=True)
     p.add_argument("--floor", required=True)
     p.add_argument("--runs", type=int, default=11)
+    p.add_argument("--compare", help="another build's folder, started in turn with --site's")
     args = p.parse_args()
     browser = Browser(1280, 960)
-    sites = {"linedraw": Site(args.site), "floor": Site(args.floor)}
-    runs = {"linedraw": [], "floor": []}
+    pages = [("linedraw", args.site, "linedraw.html"), ("floor", args.floor, "floor.html")]
+    if args.compare:
+        pages.insert(1, ("compared", args.compare, "linedraw.html"))
+    sites = {name: Site(folder) for name, folder, _ in pages}
+    runs = {name: [] for name, _, _ in pages}
     load = os.getloadavg()[0]
     try:
-        for name, page, until in (("linedraw", "linedraw.html", "first-contentful-paint"),
-                                  ("floor", "floor.html", "first-contentful-paint")):
-            start(browser, sites[name].url(page), until)  # warm-up
+        for name, _, page in pages:
+            start(browser, sites[name].url(page), "first-contentful-paint")  # warm-up
         for i in range(args.runs):
-            for name, page, until in (("linedraw", "linedraw.html", "first-contentful-paint"),
-                                      ("floor", "floor.html", "first-contentful-paint")):
-                runs[name].append(start(browser, sites[name].url(page), until))
+            order = pages if i % 2 == 0 else pages[::-1]
+            for name, _, page in order:
+                runs[name].append(start(browser, sites[name].url(page), "first-contentful-paint"))
     finally:
         browser.quit()
         for site in sites.values():
             site.close()
     print(f"{args.runs} starts each; load average {load:.2f} before, {os.getloadavg()[0]:.2f} after")
-    for name in ("linedraw", "floor"):
-        print(f"\n{name}: ms after the navigation's start, median [range]; step from the row above")
+    for name, folder, _ in pages:
+        print(f"\n{name} ({folder}): ms after the navigation's start, median [range];"
+              " median step from the row above")
         previous = None
         for key, label in STEPS:
             values = [r[key] for r in runs[name] if key in r]
             if not values:
                 continue
             m = statistics.median(values)
-            step = "" if previous is None else f"  (+{m - previous:6.1f})"
+            step = ""
+            if previous is not None:
+                steps = [r[key] - r[previous] for r in runs[name] if key in r and previous in r]
+                step = f"  (step {statistics.median(steps):6.1f})"
             print(f"  {label:52} {m:7.1f} [{min(values):6.1f}-{max(values):6.1f}]{step}")
-            previous = m
+            previous = key
 
 
 if __name__ == "__main__":

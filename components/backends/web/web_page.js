@@ -64,7 +64,15 @@ var LinedrawPage = (function () {
       waitedOnce = true;
       mark('waiting');
     }
-    if (undescribed.length) describeAll();
+    // Described after the frame that shows the press's pixels, so that the
+    // description's change is no work of that frame.
+    if (undescribed.length && !describing) {
+      describing = true;
+      afterFirstPaint(function () {
+        describing = false;
+        describeAll();
+      });
+    }
     if (queue.length) return Promise.resolve(queue.shift());
     return new Promise(function (resolve) {
       wake = function () { resolve(queue.shift()); };
@@ -370,9 +378,10 @@ var LinedrawPage = (function () {
 
   var firstPaintSeen = false;
 
-  // `task` once the next frame has been painted: after the frame's
-  // animation callbacks comes its paint, and a message posted there runs
-  // after it (a timer would be clamped).
+  // `task` once the next frame has been painted (the window's first, where
+  // the name says so): after the frame's animation callbacks comes its
+  // paint, and a message posted there runs after it (a timer would be
+  // clamped).
   function afterFirstPaint(task) {
     requestAnimationFrame(function () {
       var channel = new MessageChannel();
@@ -480,10 +489,12 @@ var LinedrawPage = (function () {
 
   var NOTHING_DRAWN = 'Nothing is drawn.';
   var undescribed = [];
+  var describing = false;
 
   // The pixels written since the canvas was last painted over: which, the
-  // first and the last, and their colour. The description is written when
-  // the program next waits (describeAll), once for all the writes of a press.
+  // first and the last, and their colour. The description is written once
+  // the program next waits and the browser has shown the pixels
+  // (describeAll), once for all the writes of a press.
   function noteDrawn(record, x, y, rgb) {
     var d = record.drawn;
     if (!d) d = record.drawn = {pixels: new Set(), first: [x, y], last: null, colour: rgb,
