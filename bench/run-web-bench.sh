@@ -6,7 +6,7 @@
 #
 #   bench/run-web-bench.sh [RUNS]          (default 21 runs of each page)
 #
-# Builds the web preset (build/web: linedraw.html, linedraw.js,
+# Builds the web preset (build/web: linedraw.html with its script inside,
 # linedraw.wasm), then measures it and bench/floor/floor.html, each served
 # from its own folder on 127.0.0.1, with bench/web_bench.py: start-up to the
 # window's first frame and to the first press handled, in wall and CPU time
