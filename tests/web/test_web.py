@@ -1118,9 +1118,11 @@ class Loading(Session):
             "const m = performance.getEntriesByType('mark').filter(e => e.name.startsWith('linedraw:'))"
             ".map(e => [e.name.slice(9), e.startTime]);"
             "return m.some(e => e[0] === 'painted') ? m : null")))
-        self.assertLess(marks["main"], marks["shown"])
-        self.assertLess(marks["shown"], marks["waiting"])
-        self.assertLess(marks["waiting"], marks["painted"])
+        # In order (a coarse clock, Firefox's and WebKit's, may give two the
+        # same time).
+        self.assertLessEqual(marks["main"], marks["shown"])
+        self.assertLessEqual(marks["shown"], marks["waiting"])
+        self.assertLessEqual(marks["waiting"], marks["painted"])
         insertions = self.driver.execute_script("return window.__insertions")
         # After the parser's own: what the program's start put on the page.
         ours = [i for i in insertions if i[2] >= marks["main"]]
@@ -1133,7 +1135,7 @@ class Loading(Session):
         frames = self.driver.execute_script("return window.__frames")
         first = min(t for t in frames if t > marks["waiting"])
         icons = [i for i in ours if i[0] == "link" and i[1] == "HEAD"]
-        self.assertTrue(icons and all(i[2] > first for i in icons),
+        self.assertTrue(icons and all(i[2] >= first for i in icons),
                         f"the page's icons after the first paint: {icons}, marks {marks}, "
                         f"first frame {first}")
         self.draw(clean, "space")
@@ -1179,7 +1181,8 @@ class Loading(Session):
             "return performance.getEntriesByType('navigation').concat("
             "performance.getEntriesByType('resource').filter(e => /linedraw\\.wasm$/.test(e.name)))"
             ".map(e => [e.name.split('/').pop(), e.encodedBodySize, e.decodedBodySize])")
-        self.assertEqual(len(sizes), 2, sizes)
+        # WebKit fetches the module twice (its fetch does not take the preload).
+        self.assertEqual({name for name, _, _ in sizes}, {PAGE, "linedraw.wasm"}, sizes)
         for name, encoded, decoded in sizes:
             self.assertLess(encoded, decoded, f"{name} came compressed")
 
