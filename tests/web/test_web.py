@@ -70,6 +70,9 @@ SMALL_WINDOW = (700, 520)
 TIMEOUT = 30.0
 # Where the pointer rests between actions: the page's corner, off the window.
 REST = (5, 5)
+# Longer than a double click's interval (Windows' default, 500 ms): two
+# clicks this far apart are two clicks.
+DOUBLE_CLICK = 0.6
 # How long "nothing happens" is watched for.
 QUIET = 1.5
 
@@ -1133,7 +1136,7 @@ class Loading(Session):
         # The page's icons: in a task after the frame that first showed the
         # window (after its animation callbacks, so after its paint).
         frames = self.driver.execute_script("return window.__frames")
-        first = min(t for t in frames if t > marks["waiting"])
+        first = min(t for t in frames if t >= marks["waiting"])
         icons = [i for i in ours if i[0] == "link" and i[1] == "HEAD"]
         self.assertTrue(icons and all(i[2] >= first for i in icons),
                         f"the page's icons after the first paint: {icons}, marks {marks}, "
@@ -1365,15 +1368,19 @@ class WindowMenu(AccessSession):
         self.click_at(*self.centre(icon))
         menu = self.menu()
         self.assertEqual(self.focused_item(), "Move")
-        # A second click on the icon closes it, as does a click elsewhere.
+        # A second click on the icon closes it (a click, not a double click,
+        # which closes the window), as does a click elsewhere.
+        time.sleep(DOUBLE_CLICK)
         self.click_at(*self.centre(icon))
         self.assertTrue(self.closed(), "a second click closes it")
-        self.assertTrue(self.button_focused())
+        self.assertTrue(self.poll("the focus back on Button1", self.button_focused))
+        time.sleep(DOUBLE_CLICK)
         self.click_at(*self.centre(icon))
         self.menu()
         self.click_at(*REST)
         self.assertTrue(self.closed(), "a click off the menu closes it")
         # Chosen by a click: Maximise.
+        time.sleep(DOUBLE_CLICK)
         self.click_at(*self.centre(icon))
         menu = self.menu()
         item = [i for i in self.items(menu) if i.accessible_name == "Maximise"][0]
@@ -1384,6 +1391,12 @@ class WindowMenu(AccessSession):
         self.click_at(*self.centre(self.caption_button("maximize")))
         self.poll("restored", lambda: not self.window_has_class("maximized"))
         self.expect_change(clean, set(), "the window as it started")
+
+    def test_double_click_on_the_icon_closes_the_window(self):
+        self.start_form()
+        x, y = self.centre(self.find(".window .caption img.icon"))
+        self.pointer(("move", x, y), ("down",), ("up",), ("down",), ("up",))
+        self.assertEqual(self.wait_exit(), 0, "closed, as by its close button")
 
     def test_maximise_minimise_and_restore(self):
         clean = self.start_form()

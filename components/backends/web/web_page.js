@@ -166,10 +166,17 @@ var LinedrawPage = (function () {
                 top: top, width: -1, height: -1, minimized: false, maximized: false,
                 focus: null, buttons: [], canvases: [], dragging: null, menuButton: menuButton,
                 menu: null, mode: null};
+    // A click on the icon opens the menu, or closes it if it was open when
+    // the button went down (an engine may have closed it already then, as
+    // the focus left it).
+    menuButton.addEventListener('pointerdown', function () {
+      form.menuWasOpen = !!(form.menu && !form.menu.hidden);
+    });
     menuButton.addEventListener('click', function (ev) {
       ev.stopPropagation();
-      if (form.menu && !form.menu.hidden) closeMenu(form, true);
+      if (form.menuWasOpen) closeMenu(form, true);
       else openMenu(form, false);
+      form.menuWasOpen = false;
     });
     // A double click on the icon closes the window, as on Windows.
     menuButton.addEventListener('dblclick', function (ev) {
@@ -604,10 +611,11 @@ var LinedrawPage = (function () {
     });
     list.addEventListener('keydown', function (ev) { menuKey(form, ev); });
     list.addEventListener('mousedown', function (ev) { ev.preventDefault(); });
-    // The focus gone elsewhere (a click off it, another window): closed.
+    // The focus gone elsewhere (a click off it, another window): closed;
+    // where it went to nothing, it comes back to the window's control.
     list.addEventListener('focusout', function (ev) {
       if (!list.hidden && !(ev.relatedTarget && list.contains(ev.relatedTarget)))
-        closeMenu(form, false);
+        closeMenu(form, !ev.relatedTarget);
     });
     return list;
   }
