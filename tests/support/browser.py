@@ -107,7 +107,7 @@ def chromium():
 class Browser:
     """Headless Chromium under chromedriver, in a profile of its own."""
 
-    def __init__(self, width=1280, height=960, page_load_strategy="normal"):
+    def __init__(self, width=1280, height=960, page_load_strategy="normal", extra_args=()):
         if not os.access(CHROMEDRIVER, os.X_OK):
             raise FileNotFoundError(f"{CHROMEDRIVER} is missing (Debian package chromium-driver)")
         self.tmp = tempfile.mkdtemp(prefix="linedraw-chromium-")
@@ -123,6 +123,7 @@ class Browser:
                 f"--window-size={width},{height}",
                 "--force-device-scale-factor=1", "--force-color-profile=srgb",
                 "--hide-scrollbars"]
+        args += list(extra_args)
         # Chromium's sandbox needs user namespaces it cannot have as root.
         if os.geteuid() == 0:
             args.append("--no-sandbox")
