@@ -402,13 +402,27 @@ class Session(ScreenSession, unittest.TestCase):
         return f"; its standard error: {self.stderr()!r}"
 
     def stop(self):
+        """Ends the program, if it still runs, and waits until the X server
+        and the window manager have let its windows go. The process's end
+        comes first: the server reads the hang-up of its connection later,
+        and on a busy machine a look before then still finds its windows.
+        So the wait is for the windows alone, with the usual deadline (not
+        for a running program: it ended), and windows that outlive it are
+        a failure."""
         if self.proc and self.proc.poll() is None:
             self.proc.kill()
         if self.proc:
             self.proc.wait(timeout=TIMEOUT)
             pid = self.proc.pid
-            self.poll("the program's windows to go", lambda: not self.x.clients_of(pid))
-        self.proc = None
+            self.proc = None
+            left = []
+
+            def gone():
+                nonlocal left
+                left = self.x.clients_of(pid)
+                return not left
+            self.assertTrue(self.poll("the program's windows to go", gone),
+                            f"windows of the ended program {pid} are left: {[w.id for w in left]}")
 
     # -- the main window -----------------------------------------------------
 
