@@ -578,7 +578,9 @@ class Press(Session):
         raised = clean.crop(box)
         self.key_down("space")
         self.addCleanup(self.key_up, "space")
-        self.poll("the pressed look", lambda: not screen.same(self.grab().crop(box), raised))
+        self.assertTrue(self.poll("the pressed look",
+                                  lambda: not screen.same(self.grab().crop(box), raised)),
+                        "the button looks pressed while Space is held")
         held = self.settled_screen()
         outside = {p for p in screen.diff(clean, held)
                    if not (box[0] <= p[0] < box[2] and box[1] <= p[1] < box[3])}
