@@ -27,7 +27,8 @@ nothing else, so that one definition of the checks runs in all three):
                                 real pointer input in one sequence: ("move",
                                 x, y) in viewport CSS pixels, ("down",),
                                 ("up",), ("pause", ms); kind "touch" is a
-                                finger
+                                finger where b.touch is true (WebKitGTK's
+                                WebDriver makes it a mouse)
     b.keys(*steps), b.key(name), b.chord(*names)
                                 real key input: ("down", name), ("up", name);
                                 a key pressed and released; keys held in
@@ -323,6 +324,8 @@ class Engine:
     # Inserted at the start of each page's head by the test's Site.
     page_probe = None
     keys_table = KEYS
+    # A pointer of kind "touch" comes to the page as a touch.
+    touch = True
 
     # -- the page ---------------------------------------------------------------
 
@@ -565,6 +568,7 @@ class WebKit(_Selenium):
 
     name = "webkit"
     page_probe = CONSOLE_RECORDER
+    touch = False
 
     def __init__(self, width=1280, height=960):
         from selenium.webdriver.remote.webdriver import WebDriver as Remote
