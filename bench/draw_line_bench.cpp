@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // DrawLine on the host, per pixel, beside the least a line can cost.
 //
 //   DrawLine/headless       the program runs on a HeadlessBackend and the press

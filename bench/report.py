@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+
 """The results table of run-bench.sh, in Markdown, from its raw outputs."""
 import argparse
 import json

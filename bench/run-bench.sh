@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+#
 # linedraw's benchmarks against the floor program, in one command:
 #
 #   bench/run-bench.sh [RUNS]          (default 15 runs of each program)

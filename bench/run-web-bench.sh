@@ -1,19 +1,23 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+#
 # The web build against the floor page, side by side in one headless Chromium:
 #
-#   bench/run-web-bench.sh [RUNS]          (default 15 runs of each page)
+#   bench/run-web-bench.sh [RUNS]          (default 21 runs of each page)
 #
 # Builds the web preset (build/web: linedraw.html, linedraw.js,
 # linedraw.wasm), then measures it and bench/floor/floor.html, each served
-# from its own folder on 127.0.0.1, with bench/web_bench.py: start-up to a
-# button that takes a press, press to the 301 pixels on the screen, runs
+# from its own folder on 127.0.0.1, with bench/web_bench.py: start-up to the
+# window's first frame and to the first press handled, in wall and CPU time
+# from the browser's trace; press to the 301 pixels on the screen; runs
 # interleaved A B B A ...; and the transfer size (gzip) of each page's files.
 #
 # Everything lands in build/bench/ (web-results.md, the table bench/README.md
 # quotes; the raw JSON beside it). Not part of the test run.
 set -eu
 
-runs=${1:-15}
+runs=${1:-21}
 root=$(cd "$(dirname "$0")/.." && pwd)
 out="$root/build/bench"
 mkdir -p "$out"

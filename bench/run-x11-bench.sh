@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+#
 # The native X11 program against its Xlib floor, side by side in one run:
 #
 #   bench/run-x11-bench.sh [RUNS]          (default 21 runs of each program)
@@ -31,8 +34,10 @@ echo "== building" >&2
 cmake --preset x11 >/dev/null
 cmake --build --preset x11 --target linedraw -j2 >/dev/null
 "$py" cmake/embed_resources.py icon src/linedraw.ico "$out/x11-icon.bin"
-# The x11 preset's flags (MinSizeRel, hardening), for C.
-cc -std=c11 -Os -DNDEBUG -fstack-protector-strong -D_FORTIFY_SOURCE=2 \
+# The x11 preset's flags (MinSizeRel, hardening, relocations bound at start),
+# for C.
+cc -std=c11 -Os -DNDEBUG -fstack-protector-strong -fstack-clash-protection -fcf-protection \
+  -D_FORTIFY_SOURCE=2 -Wformat -Werror=format-security -Wl,-z,relro -Wl,-z,now \
   -DICON_PATH="$out/x11-icon.bin" $(pkg-config --cflags x11 xft) \
   bench/floor/floor_x11.c -o "$out/floor_x11" $(pkg-config --libs x11 xft)
 

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+
 """What the two screen benchmarks (wine_bench.py, x11_bench.py) measure with
 alike: the window they expect, the Xlib and XTest calls they grab the screen
 and press Space with, the scheduler's and the kernel's figures of a process,

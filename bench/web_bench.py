@@ -1,40 +1,68 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+
 """Start-up and press latency of linedraw's web build and of the floor page
 (bench/floor/floor.html), in one headless Chromium; and what each page
 costs to transfer.
 
-    web_bench.py --site build/web --floor bench/floor --runs 15 --out result.json
+    web_bench.py --site build/web --floor bench/floor --runs 21 --out result.json
 
 Both pages show a 437 x 291 canvas (class "paintbox") and a focused button
 "Button1"; a click draws the 301 Bresenham pixels from the canvas's (0, 0) to
-(300, 200) in black, each pixel its own fillRect(x, y, 1, 1). Each is served
-from its own folder on 127.0.0.1, every file fresh (no-store), so each
-navigation loads and compiles everything again.
+(300, 200) in black. Each is served from its own folder on 127.0.0.1, every
+file fresh (no-store), so each navigation downloads and compiles everything
+again: a cold start every time.
 
-Runs alternate A B B A ..., each a fresh navigation of the same browser.
-Before each document's own scripts, the browser runs a small probe (a
-script given to the browser for every new document, CDP
-Page.addScriptToEvaluateOnNewDocument) that calls nothing of the page: it
-notes when key events arrive and watches the canvas's pixels. Per run:
+The start-up figures come from the browser's own clock and trace, not from
+when the benchmark saw something: the machine is shared, and a benchmark
+that polls the page competes with it for the CPU. Each run of a page is two
+navigations of the same browser, with Chromium's tracing on (CDP Tracing,
+categories TRACE_CATEGORIES), each to a host name never used before
+(FRESH_HOST): a cold start in a renderer process that has run none of our
+pages, from a blank document loaded from that host first:
 
-  ready      navigation start (the document's time origin) to the release
-             of Space (as the page received it) of the first press that drew
-             the line, with Space pressed and released every PRESS_PERIOD
-             from the navigation on: when the button first takes a press,
-             give or take one period (keys sent before the button has the
-             focus, or before the program listens, go nowhere);
-  ready_drawn  the same start to that line complete on the canvas;
-  press      in the settled page, from the release of Space as the browser
-             received it (the event's time stamp) to the start of the first
-             animation frame whose canvas holds all 301 pixels: the frame
-             that puts them on the screen; the median of PRESSES_PER_START
-             presses, the canvas cleared between them by the probe;
-  drawn      the same press to the moment the probe first sees all 301
-             pixels on the canvas (it looks between tasks, so this is the
-             press's handling, queueing included, to within a look's time).
+  paint navigation, no input. The trace's Screenshot events are the frames
+     the browser drew, each with its time; the page's settled picture is the
+     last frame of an unmeasured warm-up navigation (SETTLE_WARM_UP after the
+     load). Figures:
+       painted      navigation start (the trace's navigationStart of the
+                    page's document, which is also the document's time origin)
+                    to the first frame equal to the settled picture: the
+                    window, as it stays, first on the screen;
+       painted_cpu  CPU time of the page's renderer process (every thread:
+                    the page's main thread, the module's compile threads, the
+                    raster and compositor threads) over the same interval,
+                    from the thread times (tdur) of the trace's top-level
+                    tasks;
+       fcp          the browser's first contentful paint (Paint Timing).
+     The run fails if the last frame (SETTLE after the load) is not the
+     settled picture.
+  input navigation, Space pressed and released every PRESS_PERIOD from the
+     navigation on (through a DevTools connection of the benchmark's own, as
+     chromedriver holds commands back during a navigation). A probe given to
+     every document before its own scripts (Page.addScriptToEvaluateOnNewDocument)
+     only listens: at each release of Space it notes the event's time stamp
+     (the browser's time of the input) and, once, whether the line is already
+     on the canvas. Figures:
+       handled      navigation start to the dispatch of the release of the
+                    first press the page handled: the last release before the
+                    first one that found the line drawn (to within one
+                    PRESS_PERIOD: a press handled in a later task than its
+                    release may be credited to the next one). The dispatch,
+                    not the event's time stamp: a busy page dispatches the
+                    keys it queued late, and takes a press when it gets to it;
+       handled_cpu  CPU time of the renderer process over that interval.
+     Then, in the settled page, PRESSES_PER_START presses, each a WebDriver
+     key action, the canvas cleared by the probe between them:
+       press        from the release of Space (its time stamp) to the start of
+                    the first animation frame whose canvas holds all 301
+                    pixels: the frame that puts them on the screen;
+       drawn        the same press to the moment the probe first saw all 301
+                    pixels on the canvas (it looks between tasks while armed).
+     After the presses the browser's screenshot must hold the line.
 
-Input is WebDriver actions (key events the browser delivers as a user's).
-After the presses the screenshot of the browser itself must hold the line.
+Runs alternate A B, B A, ... (pages interleaved, so both see the same load).
 """
 import argparse
 import gzip
@@ -59,23 +87,41 @@ from selenium.webdriver.common.keys import Keys  # noqa: E402
 PRESSES_PER_START = 5
 PRESS_PERIOD = 0.010
 TIMEOUT = 30.0
+# How long after the document's load a paint navigation's trace goes on (its
+# last frame must be the settled picture), and a warm-up's.
+SETTLE = 1.5
+SETTLE_WARM_UP = 3.0
+TRACE_ATTEMPTS = 3
 PAGES = {"linedraw": "linedraw.html", "floor": "floor.html"}
+# A host name per navigation. A page's site (its scheme and host) decides
+# which renderer process runs it; one that ran the same site before has
+# V8's caches of its script and module warm, and whether the browser reuses
+# it is the browser's choice. A site never seen makes every start a cold
+# one, in a renderer that has run no page before.
+FRESH_HOST = "http://n{n}.localhost:{port}/"
+# Top-level tasks with their thread times, navigationStart, the paint
+# timings, and the frames drawn.
+TRACE_CATEGORIES = "toplevel,blink.user_timing,loading"
+SCREENSHOTS = "disabled-by-default-devtools.screenshot"
+# The figures, per run; those in CPU are CPU milliseconds, the rest wall ms.
+KEYS = ("painted", "handled", "painted_cpu", "handled_cpu", "fcp", "press", "drawn")
 
-# The probe. Every document gets it before its own scripts; it only listens
-# and reads the canvas. __bench.arm() starts a watch for the complete line:
-# between tasks (a MessageChannel round, which no timer clamps) for
-# "drawn", and in each animation frame for "frame".
+# The probe. Every document gets it before its own scripts. It listens and
+# reads the canvas, nothing more; it does no work of its own until a key is
+# released or __bench.arm() starts a watch for the complete line: between
+# tasks (a MessageChannel round, which no timer clamps) for "drawn", and in
+# each animation frame for "frame".
 PROBE = r"""
 (() => {
-  const P = window.__bench = { keyups: [], drawn: null, frame: null, armed: false,
-                               running: null };
+  const P = window.__bench = { keyups: [], handled: null, drawn: null, frame: null,
+                               armed: false, running: null };
   // When the program's loop first waits for input (linedraw's page marks
-  // body[data-state="running"]; the floor has no such mark).
+  // body[data-state="running"]; the floor has no such mark): where the time
+  // goes, not a figure the ratio is taken of.
   new MutationObserver(() => {
     if (P.running === null && document.body && document.body.dataset.state === "running")
       P.running = performance.now();
   }).observe(document, { subtree: true, attributes: true, attributeFilter: ["data-state"] });
-  addEventListener("keyup", e => { if (e.key === " ") P.keyups.push(e.timeStamp); }, true);
   const line = %s;
   let context = null;
   function complete() {
@@ -94,6 +140,18 @@ PROBE = r"""
     }
     return true;
   }
+  // Before the page's own handlers: the first release to find the line
+  // already drawn ends the start-up's search; the release before it drew.
+  // The time of a release's dispatch (now), not its time stamp (when the
+  // browser took the key): a busy page dispatches queued keys late, and the
+  // press is handled when the page gets to it.
+  let dispatched = null;
+  addEventListener("keyup", e => {
+    if (e.key !== " ") return;
+    if (P.handled === null && dispatched !== null && complete()) P.handled = dispatched;
+    dispatched = performance.now();
+    P.keyups.push(e.timeStamp);
+  }, true);
   const channel = new MessageChannel();
   channel.port1.onmessage = () => {
     if (!P.armed) return;
@@ -115,8 +173,6 @@ PROBE = r"""
     const c = document.querySelector("canvas.paintbox");
     c.getContext("2d").clearRect(0, 0, c.width, c.height);
   };
-  // From the start: the start-up run watches for the first line.
-  P.arm();
 })();
 """ % json.dumps([list(p) for p in LINE])
 
@@ -134,12 +190,68 @@ def transfer(folder, names):
             "gzip": sum(v[1] for v in files.values())}
 
 
+class IncompleteTrace(Exception):
+    """A trace that lacks events of its navigation (the renderer had not
+    handed them over when the trace ended)."""
+
+
+class Trace:
+    """What the figures need from one navigation's trace events."""
+
+    def __init__(self, events, page_url):
+        starts = [e for e in events if e.get("name") == "navigationStart"
+                  and e.get("args", {}).get("data", {}).get("documentLoaderURL") == page_url]
+        if len(starts) != 1:
+            raise IncompleteTrace(f"{len(starts)} navigation starts of {page_url}")
+        # A renderer's events reach the trace when it flushes them at the
+        # trace's end; one that has not flushed them all in time lacks later
+        # ones, such as the first contentful paint.
+        navigation = starts[0]["args"]["data"].get("navigationId")
+        if not any(e.get("name") == "firstContentfulPaint"
+                   and e.get("args", {}).get("data", {}).get("navigationId") == navigation
+                   for e in events):
+            raise IncompleteTrace(f"no first contentful paint of {page_url}")
+        self.start = starts[0]["ts"]          # µs, the browser's monotonic clock
+        self.renderer = starts[0]["pid"]
+        self.events = events
+        # Frames the browser drew: (µs, the JPEG's bytes as text).
+        self.frames = sorted((e["ts"], e["args"]["snapshot"]) for e in events
+                             if e.get("name") == "Screenshot" and e.get("ts", 0) >= self.start)
+
+    def ms(self, ts):
+        return (ts - self.start) / 1e3
+
+    def cpu_ms(self, end):
+        """CPU time of the renderer's threads between the navigation's start
+        and `end` (µs): the thread times of its outermost top-level tasks, a
+        task that straddles a bound counted in proportion."""
+        by_thread = {}
+        for e in self.events:
+            if (e.get("pid") == self.renderer and e.get("ph") == "X" and "tdur" in e
+                    and "toplevel" in e.get("cat", "").split(",")):
+                by_thread.setdefault(e["tid"], []).append(e)
+        total = 0.0
+        for tasks in by_thread.values():
+            tasks.sort(key=lambda e: e["ts"])
+            busy_until = None
+            for e in tasks:
+                t0, t1 = e["ts"], e["ts"] + e.get("dur", 0)
+                if busy_until is not None and t0 < busy_until:
+                    continue  # inside a task already counted
+                busy_until = t1
+                inside = min(t1, end) - max(t0, self.start)
+                if inside <= 0:
+                    continue
+                total += e["tdur"] * (inside / (t1 - t0) if t1 > t0 else 1.0)
+        return total / 1e3
+
+
 class DevTools:
     """A connection of its own to the page's DevTools target (Selenium's
-    Python packages bring trio and trio-websocket). chromedriver holds every
-    command back while a navigation is under way; the start-up run must
-    press keys during the navigation, so it talks to the browser directly,
-    with the same Input.dispatchKeyEvent that chromedriver's key actions use."""
+    Python packages bring trio and trio-websocket): tracing, and key presses
+    during a navigation, which chromedriver would hold back until the
+    navigation is over. Keys go through the same Input.dispatchKeyEvent that
+    chromedriver's key actions use."""
 
     SPACE = {"key": " ", "code": "Space", "windowsVirtualKeyCode": 32,
              "nativeVirtualKeyCode": 32}
@@ -151,16 +263,22 @@ class DevTools:
             sys.exit(f"web_bench: {len(targets)} pages in the browser, expected one")
         self.url = targets[0]["webSocketDebuggerUrl"]
 
-    def startup(self, page_url, period):
-        """Navigates to `page_url` and presses Space every `period` seconds
-        until the probe has seen the line; its time (ms after the
-        navigation's start, the document's own clock)."""
-        return trio.run(self._startup, page_url, period)
+    def navigate(self, page_url, *, settle=None, period=None):
+        """Navigates to `page_url` with tracing on. With `settle`, no input:
+        the trace ends `settle` seconds after the document's load. With
+        `period`, Space every `period` seconds from the navigation on, until
+        the probe has seen a press handled. Returns the trace's events and,
+        with `period`, the release of the press handled (ms of the
+        document's clock)."""
+        return trio.run(self._navigate, page_url, settle, period)
 
-    async def _startup(self, page_url, period):
+    async def _navigate(self, page_url, settle, period):
         ids = itertools.count(1)
-        answers, arrived = {}, {}
-        async with trio_websocket.open_websocket_url(self.url) as ws:
+        answers, arrived, events = {}, {}, []
+        complete = trio.Event()
+        here = "location.href === %s && window.__bench" % json.dumps(page_url)
+        # Trace data arrives in messages of several MB.
+        async with trio_websocket.open_websocket_url(self.url, max_message_size=1 << 28) as ws:
             async def send(method, **params):
                 i = next(ids)
                 arrived[i] = trio.Event()
@@ -175,12 +293,21 @@ class DevTools:
                     raise RuntimeError(f"{method}: {message['error']}")
                 return message["result"]
 
+            async def evaluate(expression):
+                result = await call("Runtime.evaluate", returnByValue=True,
+                                    expression=f"{here} ? ({expression}) : null")
+                return result["result"].get("value")
+
             async def read():
                 while True:
                     message = json.loads(await ws.get_message())
                     if message.get("id") in arrived:
                         answers[message["id"]] = message
                         arrived[message["id"]].set()
+                    elif message.get("method") == "Tracing.dataCollected":
+                        events.extend(message["params"]["value"])
+                    elif message.get("method") == "Tracing.tracingComplete":
+                        complete.set()
 
             async def press():
                 # Sent without waiting for each answer: while the page is
@@ -191,33 +318,49 @@ class DevTools:
                     await send("Input.dispatchKeyEvent", type="keyUp", **self.SPACE)
                     await trio.sleep_until(t + period)
 
-            with trio.fail_after(TIMEOUT):
+            handled = None
+            with trio.fail_after(TIMEOUT + (settle or 0)):
                 async with trio.open_nursery() as nursery:
                     nursery.start_soon(read)
+                    categories = TRACE_CATEGORIES + ("," + SCREENSHOTS if settle else "")
+                    await call("Tracing.start", categories=categories,
+                               transferMode="ReportEvents")
                     await call("Page.navigate", url=page_url)
-                    nursery.start_soon(press)
-                    while True:
-                        result = await call("Runtime.evaluate", returnByValue=True, expression=(
-                            "location.href === %s && window.__bench ? __bench.drawn : null"
-                            % json.dumps(page_url)))
-                        value = result["result"].get("value")
-                        if value is not None:
-                            nursery.cancel_scope.cancel()
-                            return value
-                        await trio.sleep(0.02)
+                    if period:
+                        async with trio.open_nursery() as keys:
+                            keys.start_soon(press)
+                            while handled is None:
+                                await trio.sleep(0.05)
+                                handled = await evaluate("__bench.handled")
+                            keys.cancel_scope.cancel()
+                        await trio.sleep(0.2)
+                    else:
+                        while not await evaluate("document.readyState === 'complete'"):
+                            await trio.sleep(0.05)
+                        await trio.sleep(settle)
+                    await call("Tracing.end")
+                    await complete.wait()
+                    nursery.cancel_scope.cancel()
+        return events, handled
 
 
 class Bench:
     def __init__(self, args):
         self.args = args
-        self.browser = Browser(1280, 960, page_load_strategy="none")
+        # Every navigation gets a host name of its own (FRESH_HOST), which
+        # the browser resolves to the sites' address: a site it has never
+        # seen, so a renderer process that has run no page.
+        self.browser = Browser(1280, 960, page_load_strategy="none",
+                               extra_args=["--host-resolver-rules=MAP *.localhost 127.0.0.1"])
+        self.navigations = itertools.count(1)
         self.driver = self.browser.driver
         self.driver.execute_cdp_cmd("Page.enable", {})
         self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": PROBE})
         self.sites = {"linedraw": Site(args.site), "floor": Site(args.floor)}
-        self.load_before = round(os.getloadavg()[0], 2)
         self.version = self.driver.capabilities.get("browserVersion")
         self.devtools = DevTools(self.driver.capabilities["goog:chromeOptions"]["debuggerAddress"])
+        self.settled = {}
+        self.incomplete = []
 
     def close(self):
         self.browser.quit()
@@ -241,17 +384,77 @@ class Bench:
                          f"console: {self.browser.console()}")
             time.sleep(0.005)
 
-    def run(self, name):
-        self.driver.get("about:blank")
+    def fresh_host(self, name):
+        """An address on page `name`'s server under a host name not used
+        before, with an empty document loaded from it: its renderer process
+        is up, and so in the trace, before the page's navigation starts (a
+        renderer started during a trace may hand its first events over too
+        late for it). The page's URL under that host."""
+        port = self.sites[name].httpd.server_address[1]
+        host = FRESH_HOST.format(n=next(self.navigations), port=port)
+        # No such file: the server's short error page.
+        self.driver.get(host + "__blank")
         self.wait("the blank page", lambda: self.probe(
-            "location.href === 'about:blank' && document.readyState === 'complete' || null"))
-        # Space every PRESS_PERIOD from the navigation on, until a press drew.
-        drawn_at = self.devtools.startup(self.sites[name].url(PAGES[name]), PRESS_PERIOD)
-        # The press that drew: the last release before the line was complete.
-        keyups = self.probe("__bench.keyups")
-        taken = max((k for k in keyups if k <= drawn_at), default=None)
-        if taken is None:
-            sys.exit(f"web_bench: {name}: a line with no key release before it")
+            f"location.href === {json.dumps(host + '__blank')} && "
+            "document.readyState === 'complete' || null"))
+        return host + PAGES[name]
+
+    def traced(self, name, **how):
+        """A navigation of its own to page `name` (DevTools.navigate), made
+        again, up to TRACE_ATTEMPTS times, while its trace is incomplete:
+        (trace, handled)."""
+        for attempt in range(TRACE_ATTEMPTS):
+            url = self.fresh_host(name)
+            events, handled = self.devtools.navigate(url, **how)
+            try:
+                return Trace(events, url), handled
+            except IncompleteTrace as e:
+                self.incomplete.append(f"{name}: {e}")
+                print(f"web_bench: {name}: incomplete trace ({e}), navigating again",
+                      file=sys.stderr, flush=True)
+        sys.exit(f"web_bench: {name}: {TRACE_ATTEMPTS} incomplete traces in a row")
+
+    def paint(self, name, settle):
+        """A navigation without input: (trace, the phases of the start-up)."""
+        trace, _ = self.traced(name, settle=settle)
+        if not trace.frames:
+            sys.exit(f"web_bench: {name}: no frames in the trace")
+        # Where the start-up went: each file's arrival, the document's
+        # parsing, the program's loop first waiting, the first contentful paint.
+        phases = self.probe(
+            "Object.assign({dom: performance.getEntriesByType('navigation')[0]"
+            ".domContentLoadedEventEnd, running: __bench.running,"
+            " fcp: (performance.getEntriesByName('first-contentful-paint')[0] || {}).startTime},"
+            " Object.fromEntries(performance.getEntriesByType('resource')"
+            ".map(e => [e.name.split('/').pop(), e.responseEnd])))")
+        return trace, phases
+
+    def warm_up(self, name):
+        """The page's settled picture: the last frame long after its load."""
+        trace, _ = self.paint(name, SETTLE_WARM_UP)
+        self.settled[name] = trace.frames[-1][1]
+        self.start_up(name)
+
+    def start_up(self, name):
+        """The input navigation: (the release handled, trace)."""
+        trace, handled = self.traced(name, period=PRESS_PERIOD)
+        return handled, trace
+
+    def run(self, name):
+        trace, phases = self.paint(name, SETTLE)
+        if trace.frames[-1][1] != self.settled[name]:
+            sys.exit(f"web_bench: {name}: the page's last frame, {SETTLE} s after its load, is "
+                     f"not its settled picture")
+        painted = next(ts for ts, shot in trace.frames if shot == self.settled[name])
+        if phases.get("fcp") is None:
+            sys.exit(f"web_bench: {name}: no first contentful paint")
+
+        handled, input_trace = self.start_up(name)
+        # The same marks without the screenshots' cost: how much the paint
+        # navigation's tracing of frames slows the page.
+        input_phases = self.probe(
+            "({running: __bench.running,"
+            " fcp: (performance.getEntriesByName('first-contentful-paint')[0] || {}).startTime})")
         # Settled: the loading over and nothing pending (presses sent after
         # the one that drew may still arrive: they find the line drawn).
         self.wait("the page's load", lambda: self.probe(
@@ -266,13 +469,6 @@ class Bench:
             time.sleep(0.3)
             return None
         self.wait("the last key of the start-up", quiet)
-        # Where the start-up went: each file's arrival, the document's
-        # parsing, the program's loop first waiting.
-        phases = self.probe(
-            "Object.assign({dom: performance.getEntriesByType('navigation')[0]"
-            ".domContentLoadedEventEnd, running: __bench.running},"
-            " Object.fromEntries(performance.getEntriesByType('resource')"
-            ".map(e => [e.name.split('/').pop(), e.responseEnd])))")
         time.sleep(0.3)
         presses, drawn = [], []
         for _ in range(PRESSES_PER_START):
@@ -295,53 +491,77 @@ class Bench:
                    != (0, 0, 0)]
         if missing:
             sys.exit(f"web_bench: {name}: the screenshot lacks {screen.describe(missing)}")
-        return {"ready": taken, "ready_drawn": drawn_at, "phases": phases,
+        return {"painted": trace.ms(painted), "painted_cpu": trace.cpu_ms(painted),
+                "fcp": phases["fcp"], "phases": phases, "input_phases": input_phases,
+                "frames": len(trace.frames),
+                "handled": handled,
+                "handled_cpu": input_trace.cpu_ms(input_trace.start + handled * 1e3),
                 "press": statistics.median(presses), "presses": presses,
                 "drawn": statistics.median(drawn), "drawn_all": drawn}
 
     def measure(self):
         runs = {"linedraw": [], "floor": []}
         for name in ("linedraw", "floor"):  # warm-up, unmeasured
-            self.run(name)
+            self.warm_up(name)
         for i in range(self.args.runs):
             order = ("linedraw", "floor") if i % 2 == 0 else ("floor", "linedraw")
             for name in order:
                 runs[name].append(self.run(name))
                 r = runs[name][-1]
-                print(f"{name:8} ready {r['ready']:7.1f} ms (drawn {r['ready_drawn']:7.1f})  press {r['press']:6.2f} ms  "
-                      f"drawn {r['drawn']:6.3f} ms", file=sys.stderr, flush=True)
+                print(f"{i + 1:3} {name:8} painted {r['painted']:6.1f} ms ({r['painted_cpu']:5.1f} "
+                      f"CPU)  handled {r['handled']:6.1f} ms ({r['handled_cpu']:5.1f} CPU)  "
+                      f"fcp {r['fcp']:6.1f}  press {r['press']:5.2f}  drawn {r['drawn']:5.2f}",
+                      file=sys.stderr, flush=True)
         return runs
 
 
+def spread(values):
+    """Median, quartiles and range."""
+    q = statistics.quantiles(values, n=4, method="inclusive") if len(values) > 1 else values * 3
+    return {"median": statistics.median(values), "q1": q[0], "q3": q[2],
+            "min": min(values), "max": max(values)}
+
+
 def summarise(runs, keys):
+    """Per figure: each page's median with its spread, and the per-pair
+    ratios linedraw/floor with theirs."""
     out = {}
     for key in keys:
         a = [r[key] for r in runs["linedraw"]]
         b = [r[key] for r in runs["floor"]]
         ratios = [x / y if y else float("nan") for x, y in zip(a, b)]
-        out[key] = {"linedraw": statistics.median(a), "floor": statistics.median(b),
-                    "ratio": statistics.median(ratios), "ratio_min": min(ratios),
-                    "ratio_max": max(ratios), "slower": sum(1 for r in ratios if r > 1)}
+        sa, sb, sr = spread(a), spread(b), spread(ratios)
+        out[key] = {"linedraw": sa["median"], "floor": sb["median"], "ratio": sr["median"],
+                    "ratio_min": sr["min"], "ratio_max": sr["max"],
+                    "spread": {"linedraw": sa, "floor": sb, "ratio": sr},
+                    "slower": sum(1 for r in ratios if r > 1)}
     return out
+
+
+def loadavg():
+    with open("/proc/loadavg") as f:
+        return " ".join(f.read().split()[:3])
 
 
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--site", required=True, help="the web build's folder")
     p.add_argument("--floor", required=True, help="the floor page's folder")
-    p.add_argument("--runs", type=int, default=15)
+    p.add_argument("--runs", type=int, default=21)
     p.add_argument("--out", required=True)
     args = p.parse_args()
     sizes = {"linedraw": transfer(args.site, ("linedraw.html", "linedraw.js", "linedraw.wasm")),
              "floor": transfer(args.floor, ("floor.html",))}
+    load_before, started = loadavg(), time.time()
     bench = Bench(args)
     try:
         runs = bench.measure()
     finally:
         bench.close()
-    result = {"runs": runs, "summary": summarise(runs, ("ready", "ready_drawn", "press", "drawn")),
-              "sizes": sizes, "load_before": bench.load_before,
-              "load_after": round(os.getloadavg()[0], 2), "chromium": bench.version}
+    result = {"runs": runs, "summary": summarise(runs, KEYS),
+              "sizes": sizes, "load_before": load_before, "load_after": loadavg(),
+              "seconds": round(time.time() - started), "chromium": bench.version,
+              "incomplete_traces": bench.incomplete}
     with open(args.out, "w") as f:
         json.dump(result, f, indent=1)
 

@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+
 """The web benchmark's table (markdown) from web_bench.py's JSON."""
 import argparse
 import json
@@ -11,6 +14,11 @@ import time
 WIN32_EXE_BYTES = 225280
 
 
+def cell(s, digits):
+    """A median with its interquartile range."""
+    return f"{s['median']:.{digits}f} ({s['q1']:.{digits}f}–{s['q3']:.{digits}f})"
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--json", required=True)
@@ -21,26 +29,36 @@ def main():
     tree = subprocess.run(["git", "rev-parse", "--short", "HEAD"], capture_output=True,
                           text=True).stdout.strip()
     s = r["summary"]
+    retries = len(r.get("incomplete_traces", []))
     print(f"Made by `bench/run-web-bench.sh {a.runs}` on "
           f"{time.strftime('%Y-%m-%d at %H:%M UTC', time.gmtime())}, tree {tree}, headless "
-          f"Chromium {r['chromium']}; load average {r['load_before']} before, {r['load_after']} "
-          f"after. {a.runs} runs of each page, interleaved; medians; the ratio is the median of "
-          f"the per-pair ratios linedraw/floor, their range in brackets, and how often linedraw "
-          f"was the slower of the pair.")
+          f"Chromium {r['chromium']}, in {r['seconds']} s; load average (1, 5, 15 min) "
+          f"{r['load_before']} before, {r['load_after']} after. {a.runs} runs of each page, "
+          f"interleaved; each cell is the median with the interquartile range in brackets; the "
+          f"ratio is the median of the per-pair ratios linedraw/floor, with their interquartile "
+          f"range, their full range and how often linedraw was the slower of the pair. "
+          f"Navigations made again for an incomplete trace: {retries}.")
     print()
-    print("| figure | linedraw | floor | ratio | target | |")
+    print("| figure | linedraw | floor | ratio (IQR; range; linedraw slower) | target | |")
     print("|---|---|---|---|---|---|")
-    rows = [("ready", "start-up: navigation → button takes a press (ms)", "≤ 1.10×", 1.10, 1),
-            ("ready_drawn", "start-up: navigation → that press's line on the canvas (ms)", "—",
+    rows = [("painted", "start-up: navigation → the window's first frame as it stays (ms)",
+             "≤ 1.10×", 1.10, 1),
+            ("handled", "start-up: navigation → the first press handled (ms)", "≤ 1.10×", 1.10, 1),
+            ("painted_cpu", "start-up CPU, renderer: navigation → that first frame (ms)", "—",
              None, 1),
+            ("handled_cpu", "start-up CPU, renderer: navigation → the first press handled (ms)",
+             "—", None, 1),
+            ("fcp", "first contentful paint, the browser's Paint Timing (ms)", "—", None, 1),
             ("press", "press → frame with all 301 pixels (ms)", "≤ 1.10×", 1.10, 2),
             ("drawn", "press → all 301 pixels on the canvas (ms)", "—", None, 2)]
     for key, label, target, limit, digits in rows:
         v = s[key]
+        sp = v["spread"]
         met = "" if limit is None else ("met" if v["ratio"] <= limit else "**missed**")
-        print(f"| {label} | {v['linedraw']:.{digits}f} | {v['floor']:.{digits}f} | "
-              f"{v['ratio']:.3f} ({v['ratio_min']:.2f}–{v['ratio_max']:.2f}; slower in "
-              f"{v['slower']}/{a.runs}) | {target} | {met} |")
+        print(f"| {label} | {cell(sp['linedraw'], digits)} | {cell(sp['floor'], digits)} | "
+              f"{v['ratio']:.3f} ({sp['ratio']['q1']:.2f}–{sp['ratio']['q3']:.2f}; "
+              f"{v['ratio_min']:.2f}–{v['ratio_max']:.2f}; {v['slower']}/{a.runs}) | "
+              f"{target} | {met} |")
     ls, fs = r["sizes"]["linedraw"], r["sizes"]["floor"]
     met = "met" if ls["gzip"] < WIN32_EXE_BYTES else "**missed**"
     print(f"| transfer, gzip -9 (bytes) | {ls['gzip']} | {fs['gzip']} | "
@@ -51,19 +69,22 @@ def main():
     print()
     print(f"linedraw's files: {parts}.")
     print()
-    print("Where the start-up goes, ms after the navigation's start (medians):")
+    print("Where the start-up goes, ms after the navigation's start (medians; the navigation "
+          "without input, then the first press handled in the one with input):")
     print()
     print("| | linedraw | floor |")
     print("|---|---|---|")
     marks = [("linedraw.js", "the script has arrived"), ("linedraw.wasm", "the .wasm has arrived"),
              ("dom", "the document parsed (DOMContentLoaded)"),
              ("running", "the program's loop first waits for input (Form1 shown)"),
-             (None, "the first press taken")]
+             ("fcp", "first contentful paint"),
+             ("painted", "the window's first frame as it stays"),
+             ("handled", "the first press handled")]
     for mark, label in marks:
         cells = []
         for name in ("linedraw", "floor"):
-            if mark is None:
-                values = [run["ready"] for run in r["runs"][name]]
+            if mark in ("painted", "handled"):
+                values = [run[mark] for run in r["runs"][name]]
             else:
                 values = [run["phases"].get(mark) for run in r["runs"][name]]
                 values = [v for v in values if v is not None]

@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+
 """Start-up, press latency and peak memory of two Windows programs under Wine,
 measured from the X screen. Run it inside tests/e2e/wine-sandbox.sh (private
 Xvfb, private prefix, virtual desktop with screen coordinates = Win32 screen

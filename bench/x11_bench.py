@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+
 """Start-up, press latency and peak memory of the native X11 linedraw and
 the Xlib floor program, measured from the X screen. Run it on a private
 screen with a window manager (tests/x11/x11-sandbox.sh); run-x11-bench.sh
@@ -27,6 +30,12 @@ manager stay up, warmed by one unmeasured start of each). Per run:
              (scheduler statistics), median over the presses;
   peak_kib   VmHWM of the program, read after the presses.
 
+Nothing is read from the screen before the window is placed: the warm-up
+start waits until the window manager has reparented the window into its
+frame, set _NET_FRAME_EXTENTS (when it supports that), the window is
+viewable and its position has stayed the same over PLACED_STABLE; only
+then are the client area's origin and its settled picture taken.
+
 Screenshots are XGetImage calls of just the region looked at, back to back
 with POLL_SLEEP between them; their mean duration is the polling resolution.
 Input is XTest key events: real keyboard input as far as the program can tell.
@@ -47,9 +56,24 @@ from screen_bench import (AREA, LINE, TIMEOUT, ScreenBench, cpu_ns, peak_kib,  #
 
 PRESSES_PER_START = 5
 POLL_SLEEP = 0.0005
+# How long the placed window's origin must stay put before it is read.
+PLACED_STABLE = 0.3
 # The figures summarised, and those of them that are times.
 KEYS = ("shown", "press", "press_cpu_ms", "peak_kib")
 TIMES = ("shown", "press")
+
+
+class XWindowAttributes(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int),
+                ("height", ctypes.c_int), ("border_width", ctypes.c_int), ("depth", ctypes.c_int),
+                ("visual", ctypes.c_void_p), ("root", ctypes.c_ulong), ("class_", ctypes.c_int),
+                ("bit_gravity", ctypes.c_int), ("win_gravity", ctypes.c_int),
+                ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+                ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int),
+                ("colormap", ctypes.c_ulong), ("map_installed", ctypes.c_int),
+                ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+                ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+                ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
 
 
 class X(screen_bench.X):
@@ -72,12 +96,72 @@ class X(screen_bench.X):
                                             ctypes.POINTER(ctypes.c_ulong)]
         x.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
         x.XFree.argtypes = [ctypes.c_void_p]
+        x.XInternAtom.restype = ctypes.c_ulong
+        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x.XGetWindowProperty.argtypes = [
+            ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long,
+            ctypes.c_int, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+            ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
+            ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ubyte))]
+        x.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                           ctypes.POINTER(XWindowAttributes)]
+        self.frame_extents = x.XInternAtom(self.dpy, b"_NET_FRAME_EXTENTS", 0)
+        # Whether the window manager sets _NET_FRAME_EXTENTS (EWMH: it lists
+        # what it supports in the root's _NET_SUPPORTED).
+        supported = self.property(self.root, x.XInternAtom(self.dpy, b"_NET_SUPPORTED", 0))
+        self.wm_sets_extents = self.frame_extents in (supported or [])
         # Windows come and go while they are looked for: an error about one
         # that has just gone is no reason to stop.
         handler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
         self.ignore_errors = handler(lambda display, event: 0)
         x.XSetErrorHandler.argtypes = [handler]
         x.XSetErrorHandler(self.ignore_errors)
+
+    def property(self, window, atom):
+        """The 32-bit items of a window's property (a list), or None if it
+        has none."""
+        kind, fmt = ctypes.c_ulong(), ctypes.c_int()
+        n, after = ctypes.c_ulong(), ctypes.c_ulong()
+        data = ctypes.POINTER(ctypes.c_ubyte)()
+        AnyPropertyType = 0
+        if self.xlib.XGetWindowProperty(self.dpy, window, atom, 0, 4096, 0, AnyPropertyType,
+                                        ctypes.byref(kind), ctypes.byref(fmt), ctypes.byref(n),
+                                        ctypes.byref(after), ctypes.byref(data)) != 0:
+            return None
+        try:
+            if not kind.value or fmt.value != 32:
+                return None
+            # Format 32 comes as C longs.
+            items = ctypes.cast(data, ctypes.POINTER(ctypes.c_long))
+            return [items[i] & 0xFFFFFFFF for i in range(n.value)]
+        finally:
+            if data:
+                self.xlib.XFree(data)
+
+    def parent(self, window):
+        root, par = ctypes.c_ulong(), ctypes.c_ulong()
+        children, n = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+        if not self.xlib.XQueryTree(self.dpy, window, ctypes.byref(root), ctypes.byref(par),
+                                    ctypes.byref(children), ctypes.byref(n)):
+            return None
+        if children:
+            self.xlib.XFree(children)
+        return par.value
+
+    def viewable(self, window):
+        attrs = XWindowAttributes()
+        if not self.xlib.XGetWindowAttributes(self.dpy, window, ctypes.byref(attrs)):
+            return False
+        IsViewable = 2
+        return attrs.map_state == IsViewable
+
+    def placed(self, window):
+        """Whether the window manager is done with a new window: reparented
+        into its frame, the frame's extents set (if it sets them), mapped."""
+        return (self.parent(window) not in (None, self.root)
+                and (not self.wm_sets_extents
+                     or self.property(window, self.frame_extents) is not None)
+                and self.viewable(window))
 
     def windows(self, parent):
         root, par = ctypes.c_ulong(), ctypes.c_ulong()
@@ -163,10 +247,32 @@ class Bench(ScreenBench):
             time.sleep(0.02)
         sys.exit("x11_bench: no window titled Form1 appeared")
 
+    def placed_origin(self, proc, name):
+        """The client area's origin once the window manager has framed and
+        placed the window and it has stayed put for PLACED_STABLE."""
+        deadline = time.perf_counter() + TIMEOUT
+        last, since = None, None
+        while time.perf_counter() < deadline:
+            if proc.poll() is not None:
+                sys.exit(f"x11_bench: {name} ended ({proc.returncode}) before it was placed")
+            w = self.x.find("Form1")
+            if w and self.x.placed(w):
+                origin = self.x.origin(w)
+                now = time.perf_counter()
+                if origin != last:
+                    last, since = origin, now
+                elif now - since >= PLACED_STABLE:
+                    return origin
+            else:
+                last, since = None, None
+            time.sleep(0.02)
+        sys.exit(f"x11_bench: {name}'s window was not framed and placed by the window manager "
+                 f"within {TIMEOUT:.0f} s (last origin {last}; the window manager "
+                 f"{'sets' if self.x.wm_sets_extents else 'does not set'} _NET_FRAME_EXTENTS)")
+
     def warm_up(self, name, exe):
         proc, _ = self.launch(exe)
-        origin = self.x.origin(self.window(proc))
-        time.sleep(0.5)
+        origin = self.placed_origin(proc, name)
         if self.origin is None:
             self.origin = origin
         elif origin != self.origin:

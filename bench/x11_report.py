@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+
 """The X11 benchmark's table (markdown) from x11_bench.py's JSON and the
 sizes file run-x11-bench.sh writes ("name bytes stripped-bytes libs...")."""
 import argparse

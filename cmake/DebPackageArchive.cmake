@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+#
 # CPack post-build script of the Debian package. CPack dates the .deb's ar
 # members with SOURCE_DATE_EPOCH (cmake/DebPackageEpoch.cmake), but gives
 # them the modes its temporary files got from the packager's umask.

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+#
 # CPack project configuration of the Debian package, read by cpack before it
 # packages: the package's files and archive members are dated with the
 # source's time (cmake/SourceDateEpoch.cmake), which CPack's Debian

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+#
 # CPack pre-build script of the Debian package: the folders CPack installed
 # into were made with the packager's umask, and the package carries their
 # modes; dpkg would create them so on the user's system. They become 0755,

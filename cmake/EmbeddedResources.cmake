@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+#
 # The resource step of the builds without a Windows resource section (X11 and
 # web): what windres does for the Windows executable, on one script,
 # cmake/embed_resources.py.

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+#
 # Builds the form tool with the build machine's own compiler, at configure
 # time, so that a cross build can compile the stored window description.
 set(_host_tools "${CMAKE_BINARY_DIR}/host-tools")

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+#
 # The native build as a Linux desktop program: what `cmake --install` puts
 # under the prefix, and the Debian package `cpack` makes of the same files.
 #
@@ -5,6 +8,8 @@
 #   share/applications/ID.desktop                   its menu entry
 #   share/icons/hicolor/NxN/apps/ID.png             its icon, each size of linedraw.ico
 #   share/metainfo/ID.metainfo.xml                  what software centres show of it
+#   share/man/man1/linedraw.1.gz                    its manual page (docs/linedraw.1)
+#   share/doc/linedraw/changelog.gz, copyright      its release notes and licence
 #
 # ID is one reverse-DNS name for all three (LINEDRAW_APP_ID); the desktop
 # finds the icon by it, and a software centre the entry.
@@ -16,9 +21,9 @@ include(GNUInstallDirs)
 set(LINEDRAW_APP_ID "io.github.linedraw.linedraw" CACHE INTERNAL "")
 
 # A dock groups a window under the launcher whose StartupWMClass is the
-# window's class. The X11 back end names the class after the executable's
-# file name, linedraw, its first letter upper-cased (the ICCCM's way).
-set(LINEDRAW_WM_CLASS "Linedraw" CACHE INTERNAL "")
+# window's class: LINEDRAW_WM_CLASS, which the X11 back end gives the window
+# whatever the executable's file is called (the top CMakeLists.txt).
+set(CPACK_PACKAGE_CONTACT "linedraw maintainers <maintainers@users.noreply.c-seed-2b6c1349.example>")
 
 # The icon theme's PNGs, written with Pillow by the Python that the resource
 # step found (cmake/EmbeddedResources.cmake).
@@ -35,17 +40,70 @@ add_custom_command(
   VERBATIM)
 add_custom_target(linedraw_desktop_icons ALL DEPENDS "${_desktop_dir}/hicolor.stamp")
 
+# The documents, each written from its one source (tools/package-docs.py):
+# the metainfo's releases and the package's changelog from CHANGELOG.md, the
+# machine-readable copyright file from LICENSE, the manual page compressed.
+set(_docs_script "${PROJECT_SOURCE_DIR}/tools/package-docs.py")
+set(_changelog "${PROJECT_SOURCE_DIR}/CHANGELOG.md")
+set(_metainfo "${_desktop_dir}/${LINEDRAW_APP_ID}.metainfo.xml")
+set(_metainfo_in "${PROJECT_SOURCE_DIR}/src/linedraw.metainfo.xml.in")
+set(_manpage "${PROJECT_SOURCE_DIR}/docs/linedraw.1")
+add_custom_command(
+  OUTPUT "${_metainfo}"
+  COMMAND "${LINEDRAW_BUILD_PYTHON}" "${_docs_script}" metainfo "${_changelog}" "${_metainfo_in}"
+          "${LINEDRAW_APP_ID}" "${_metainfo}"
+  DEPENDS "${_docs_script}" "${_changelog}" "${_metainfo_in}"
+  COMMENT "Writing the metainfo with the releases of CHANGELOG.md"
+  VERBATIM)
+add_custom_command(
+  OUTPUT "${_desktop_dir}/changelog.gz"
+  COMMAND "${LINEDRAW_BUILD_PYTHON}" "${_docs_script}" changelog "${_changelog}"
+          "${CPACK_PACKAGE_CONTACT}" "${_desktop_dir}/changelog.gz"
+  DEPENDS "${_docs_script}" "${_changelog}"
+  COMMENT "Writing the package's changelog from CHANGELOG.md"
+  VERBATIM)
+add_custom_command(
+  OUTPUT "${_desktop_dir}/copyright"
+  COMMAND "${LINEDRAW_BUILD_PYTHON}" "${_docs_script}" copyright "${PROJECT_SOURCE_DIR}/LICENSE"
+          "${CPACK_PACKAGE_CONTACT}" "${_desktop_dir}/copyright"
+  DEPENDS "${_docs_script}" "${PROJECT_SOURCE_DIR}/LICENSE"
+  COMMENT "Writing the package's copyright file from LICENSE"
+  VERBATIM)
+add_custom_command(
+  OUTPUT "${_desktop_dir}/linedraw.1.gz"
+  COMMAND "${LINEDRAW_BUILD_PYTHON}" "${_docs_script}" gzip "${_manpage}" "${_desktop_dir}/linedraw.1.gz"
+  DEPENDS "${_docs_script}" "${_manpage}"
+  COMMENT "Compressing the manual page"
+  VERBATIM)
+add_custom_target(linedraw_desktop_docs ALL DEPENDS
+  "${_metainfo}" "${_desktop_dir}/changelog.gz" "${_desktop_dir}/copyright"
+  "${_desktop_dir}/linedraw.1.gz")
+
+# The menu entry's Exec is left to install time, when the prefix is known
+# (cmake --install --prefix, or /usr for the package): see
+# cmake/DesktopEntryInstall.cmake.
+set(LINEDRAW_EXEC "@LINEDRAW_EXEC@")
 configure_file("${PROJECT_SOURCE_DIR}/src/linedraw.desktop.in"
-               "${_desktop_dir}/${LINEDRAW_APP_ID}.desktop" @ONLY)
-configure_file("${PROJECT_SOURCE_DIR}/src/linedraw.metainfo.xml.in"
-               "${_desktop_dir}/${LINEDRAW_APP_ID}.metainfo.xml" @ONLY)
+               "${_desktop_dir}/${LINEDRAW_APP_ID}.desktop.in" @ONLY)
+
+# The packaged program carries no compiler's version notes (.comment): a
+# distribution's packages do not, and they only take room.
+add_custom_command(TARGET linedraw POST_BUILD
+                   COMMAND "${CMAKE_OBJCOPY}" --remove-section=.comment "$<TARGET_FILE:linedraw>"
+                   VERBATIM)
 
 install(TARGETS linedraw RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
-install(FILES "${_desktop_dir}/${LINEDRAW_APP_ID}.desktop"
-        DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+install(CODE "
+  set(LINEDRAW_DESKTOP_TEMPLATE \"${_desktop_dir}/${LINEDRAW_APP_ID}.desktop.in\")
+  set(LINEDRAW_DESKTOP_FILE \"${_desktop_dir}/install/${LINEDRAW_APP_ID}.desktop\")
+  set(LINEDRAW_INSTALL_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+  set(LINEDRAW_INSTALL_DATADIR \"${CMAKE_INSTALL_DATADIR}\")
+  include(\"${PROJECT_SOURCE_DIR}/cmake/DesktopEntryInstall.cmake\")")
 install(DIRECTORY "${_icons}/" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor")
-install(FILES "${_desktop_dir}/${LINEDRAW_APP_ID}.metainfo.xml"
-        DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
+install(FILES "${_metainfo}" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
+install(FILES "${_desktop_dir}/linedraw.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+install(FILES "${_desktop_dir}/changelog.gz" "${_desktop_dir}/copyright"
+        DESTINATION "${CMAKE_INSTALL_DOCDIR}")
 
 # The Debian package: the same files under /usr, the program stripped, the
 # dependencies worked out by dpkg-shlibdeps from the libraries the program
@@ -66,7 +124,6 @@ set(CPACK_PACKAGE_DESCRIPTION
     "\n"
     "It is a native X11 program built on Xlib and Xft, without a GUI toolkit.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
-set(CPACK_PACKAGE_CONTACT "linedraw maintainers <maintainers@users.noreply.c-seed-2b6c1349.example>")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+#
 # linedraw_python_with(VAR CHECK FOR PACKAGES): the cache variable VAR names a
 # python3 that runs the statement CHECK (imports, say), looked for on PATH and
 # then in the system's own folders, since a python3 earlier on PATH (a version

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+#
 # CPack post-build script: makes each ZIP that CPack made depend on its
 # contents alone, so that two packagings of one commit give the same bytes.
 #

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+#
 # linedraw_source_date_epoch(EPOCH ORIGIN SOURCE_DIR): the time a package's
 # files are dated with, in seconds since 1970 UTC, and where it came from:
 # SOURCE_DATE_EPOCH if it is set, else the time of the last commit of

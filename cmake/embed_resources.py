@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+
 """The resource step of the builds that have no Windows resource section
 (X11 and web): what windres does for the Windows executable.
 

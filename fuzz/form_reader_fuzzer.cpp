@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // Feeds arbitrary bytes to linedraw's start-up as the stored description of
 // TForm1: the form-stream reader, the loader, window creation and one press of
 // the button, on the headless screen. Whatever the bytes, the program either

@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+
 """Writes the hand-made seeds of the fuzzing corpus into fuzz/corpus/.
 
 The real description (real_tform1.bin) comes from the form tool:

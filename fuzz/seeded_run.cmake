@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+#
 # Runs the fuzzer for a fixed number of executions from seed 1, on a scratch
 # copy of the corpus. Fails when the fuzzer does (a finding) and keeps the
 # fuzzer's output and any crash input under WORK.

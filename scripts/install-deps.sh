@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+#
 # Installs the Debian packages linedraw needs, only those that are missing.
 #   install-deps.sh run     what running the program needs
 #   install-deps.sh native  what building and running the native X11 program needs
@@ -21,6 +24,10 @@ run_pkgs=(cmake make g++ g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-
 # it without a display.
 native_pkgs=(cmake make g++ pkg-config python3 python3-pil libx11-dev libxft-dev
              libfontconfig-dev fonts-dejavu-core xvfb openbox xdotool imagemagick x11-utils)
+# The native build finds the monitors through RandR, to centre a window
+# without an owner on one of them, and is on the desktop's accessibility bus
+# through ATK and its AT-SPI bridge.
+native_pkgs+=(libxrandr-dev libatk1.0-dev libatk-bridge2.0-dev)
 # The web build: Emscripten (its LLVM brings llvm-objcopy, which adds the
 # resources to the module), Pillow for the icon, and headless Chromium driven
 # by Selenium for running it without a display and for its tests.
@@ -42,6 +49,18 @@ test_pkgs=("${run_pkgs[@]}" "${native_pkgs[@]}" "${web_pkgs[@]}" "${web_test_pkg
            icoutils clang libclang-rt-14-dev llvm python3-xlib python3-pyelftools
            strip-nondeterminism diffoscope-minimal binutils unzip zip xxd dpkg-dev
            desktop-file-utils appstream)
+# Every file's licence is checked with reuse (its lint runs as a host test).
+test_pkgs+=(reuse)
+# The native build's package tests: lintian on the .deb, groff and man
+# rendering the manual page, and the menu entry started as a desktop starts
+# it (gtk-launch, gio launch).
+test_pkgs+=(lintian groff-base man-db libgtk-3-bin libglib2.0-bin)
+# The native build's tests watch the program's writes to the X server
+# (strace), give their screen two monitors (xrandr), and meet the program as
+# a screen reader does: over AT-SPI (the bus's launcher and registry, the
+# Python client) in a D-Bus session of their own.
+x11_test_pkgs=(strace x11-xserver-utils at-spi2-core python3-pyatspi dbus)
+test_pkgs+=("${x11_test_pkgs[@]}")
 # Wine's 32-bit half, for running the 32-bit executable where the kernel can.
 i386_pkgs=(wine32:i386)
 

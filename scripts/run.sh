@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+#
 # Runs linedraw: builds the Windows executable if needed and starts it under
 # Wine. With a display the window opens there; without one, a private virtual
 # screen is started, the button is pressed, and the path of a screenshot PNG

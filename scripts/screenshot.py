@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+
 """Starts linedraw.exe on the current X screen under Wine, presses its button
 with the keyboard (the button has the focus when the window opens), and saves
 a PNG of the window with the line.

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+#
 # Makes 32-bit x86 Linux programs runnable here, so that Wine's 32-bit loader
 # can start the 32-bit linedraw.exe. Some kernels (this project's CI machines
 # among them) execute no 32-bit x86 code at all; there qemu-user, registered

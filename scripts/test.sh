@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+#
 # Builds linedraw from nothing and runs every test: the host build (the
 # program on the headless screen, the form stream, the form tool), the native
 # X11 build (end-to-end on a private X screen), both again under

@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+
 """Serves the web build's folder on localhost, opens the page in headless
 Chromium, presses the button with the keyboard (it has the focus when the
 window opens), saves a PNG of the window with the line, then closes the

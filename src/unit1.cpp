@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+
 #include "unit1.h"
 
 TForm1* Form1 = nullptr;

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // The canvas's pixel path on its own: the one clip, the move to client
 // coordinates (never overflowing), the one colour conversion, and the errors
 // of a canvas that cannot draw.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // The stored window description: its exact bytes, the text form's round
 // trips, and what malformed streams do.
 #include <gtest/gtest.h>

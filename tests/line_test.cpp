@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // The line routine, watched through what its drawing area's canvas gets.
 // Coordinates are the drawing area's: (0, 0) is its top-left pixel, x grows to
 // the right and y downwards.

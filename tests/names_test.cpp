@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // How names match: without regard to case, for the letters of the ASCII
 // alphabet and nothing else.
 #include <gtest/gtest.h>

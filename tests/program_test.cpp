@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // The whole program on the headless screen: start-up, the window as its
 // description builds it, presses, repaints, errors and shutdown. Client
 // coordinates are the window's client area: (0, 0) its top-left pixel.
@@ -200,7 +203,8 @@ TEST(Program, ABadDescriptionIsReportedAndLeavesNoWindow) {
 
 TEST(Program, NamesInTheDescriptionMatchWithoutRegardToCase) {
   Screen screen;
-  screen.setResource("tform1", descriptionWith({{"TPaintBox", "tpaintbox"},
+  screen.setResource("tform1", descriptionWith({{": TForm1", ": tform1"},
+                                                {"TPaintBox", "tpaintbox"},
                                                 {"Button1Click", "BUTTON1CLICK"},
                                                 {"object Button1", "object button1"},
                                                 {"TabOrder", "taborder"}}));

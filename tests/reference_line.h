@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // The tests' one reference for the line's pixels, independent of Bresenham's
 // incremental method: pixel k of the line lies k steps along the major axis,
 // and the minor offset is k * minor / major rounded to the nearest integer,

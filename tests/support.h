@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // The test driver: runs linedraw's main body on a headless screen, the way
 // the process entry runs it on Windows, with a script playing the user while
 // the window is up; and the stored description, as built or edited.

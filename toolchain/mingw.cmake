@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+#
 # Cross build for Windows with Debian's mingw-w64 toolchain.
 #   -DMINGW_ARCH=i686     32-bit Windows (the win32 preset)
 #   -DMINGW_ARCH=x86_64   64-bit Windows (the win64 preset)

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // Pieces of libstdc++ that the statically linked Windows executable replaces
 // to stay small. Toolchain support: nothing here is about windows or drawing.
 //

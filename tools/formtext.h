@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // The readable text form of a window description, as kept in the source tree:
 //
 //   object Form1: TForm1

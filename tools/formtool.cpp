@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // formtool: the build's tool for stored window descriptions.
 //
 //   formtool compile DESCRIPTION.txt OUT.bin   text -> binary form stream

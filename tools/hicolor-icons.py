@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+
 """Writes the program's icon into a hicolor icon theme tree, one PNG for
 every size the Windows icon file holds.
 

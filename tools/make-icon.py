@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+
 """Draw the application icon and write src/linedraw.ico.
 
 The artwork is a stepped pixel line -- the staircase a Bresenham walk leaves

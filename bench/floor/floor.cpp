@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // The floor: linedraw's window, button and line written straight against the
 // Windows API, with no component layer, no stored description and no C++
 // runtime in the way. The benchmarks compare linedraw.exe with this program;

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+
 /* The floor program of the X11 benchmark: linedraw's window and button
  * written straight against Xlib and Xft, with no component layer and no
  * stored description. Same window (caption "Form1", 462 x 395 client area,

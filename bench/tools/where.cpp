@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // Prints where the window titled Form1 has its client area on the screen and
 // the button face colour, for the benchmark script to know which screen
 // pixels to watch:  <client x> <client y> <r> <g> <b>

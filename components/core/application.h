@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // The application object: starts the back end, owns the windows, runs the
 // event loop, and is the default handler of errors: those that escape an
 // event (through the windows' guard) and those that end the program.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // The one interface between the portable component core and a windowing back
 // end. A back end is picked at link time: each back-end folder has a factory
 // file that defines createBackend(), and an executable links exactly one.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // The object model: components with owners and names, and the class
 // descriptions ("published" fields, methods and properties) that let a stored
 // window description be bound to C++ objects by name.

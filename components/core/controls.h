@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // The controls a window description can hold, and the window itself. A
 // window reports to the application through the FormHost the application
 // installs; controls never name the application.

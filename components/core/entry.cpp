@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // The process entry of every program built on the layer: the back end linked
 // into the executable runs the program's main body.
 #include "forms.h"

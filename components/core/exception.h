@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // The layer's error type. Everything the components raise derives from
 // Exception, whose message is what the default error handling shows.
 #pragma once

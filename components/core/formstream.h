@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // The binary form stream ("TPF0"): a tree of objects, each with its class
 // name, its name, its properties in order, and its children.
 //

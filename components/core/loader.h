@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // Applies a stored window description to a window object: creates the
 // children, stores them in the published fields of the same names, sets the
 // properties and binds the events by name.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // The rules of names, shared by the form stream and the class registry: a
 // name is an ASCII identifier (a letter or '_', then letters, digits or '_'),
 // and names match without regard to case. Inline, so that the form tool can

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // The resources of the builds without a Windows resource section (X11, web):
 // what windres puts in the Windows executable, kept as a run of records that
 // the build's resource step (cmake/embed_resources.py) makes. The X11

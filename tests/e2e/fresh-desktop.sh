@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+#
 # Runs a command the way a new user meets the program: a home folder of its
 # own, empty, and a private X screen (Xvfb) as the display, with no window
 # manager. Removes both afterwards, with whatever Wine left running under

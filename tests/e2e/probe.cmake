@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+#
 # The probe (probe.cpp): a small Win32 program that reads the program's
 # windows from beside it under the same Wine. The end-to-end tests use it,
 # and so does the run command's screenshot, which builds without the tests;

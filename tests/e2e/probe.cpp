@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // Test-only helper for the end-to-end tests: runs beside the program under
 // the same Wine (or Windows) session, reads what the program's windows look
 // like through the Windows API, and sends them the requests that the tests

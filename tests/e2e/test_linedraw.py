@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+
 """End-to-end tests of linedraw.exe on a real Win32 implementation.
 
 Run inside wine-sandbox.sh, which provides a private X screen and Wine prefix:

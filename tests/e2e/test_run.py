@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+
 """The README's run command as a user with a desktop meets it, on a fresh
 home folder: `scripts/run.sh` with DISPLAY set shows the window, Space
 draws the line, and closing the window ends the command with status 0.

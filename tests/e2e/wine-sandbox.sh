@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+#
 # Runs a command inside a private X screen (Xvfb) and a private Wine prefix,
 # and removes both afterwards, whatever the command did.
 #

@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+
 """Static checks of a built linedraw.exe: PE header, hardening flags,
 imports and embedded resources. The image is read with pefile and the
 icon's images with Pillow (tests/support/pe.py); nothing is run.

@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+
 """Tests of the native build's install rules and Debian package.
 
     test_package.py --build-dir build/x11 --source-dir . --cmake cmake --cpack cpack \\
@@ -6,29 +9,38 @@
 
 Groups:
   Installed   `cmake --install` into a scratch prefix: exactly the program, the
-              desktop entry, the icon at each size of the .ico and the metainfo,
-              and desktop-file-validate and appstreamcli accept them.
+              desktop entry, the icon at each size of the .ico, the metainfo,
+              the manual page and the package's documents; desktop-file-validate
+              and appstreamcli --pedantic say nothing, groff and man render the
+              manual page without a warning.
   IconScript  the icon step's answers to bad input.
   MakeDeb     `cpack -G DEB` into DIR/deb, for the groups below.
   Deb         the package's files, modes, times, md5sums and control fields;
-              Depends names the packages of the libraries the program loads.
+              Depends names the packages of the libraries the program loads;
+              lintian finds nothing; its changelog and the metainfo's releases
+              both start with the package's version.
   Reproducible  packaging again (another umask and time zone) gives the same bytes,
               and a SOURCE_DATE_EPOCH that is no number stops packaging.
   Rebuild     a second build of the x11 preset, from a copy of the source in a
               scratch folder, gives the same package.
   Desktop     (inside tests/x11/x11-sandbox.sh) the package's files unpacked with
               dpkg-deb -x start from there: the window's class is the desktop
-              entry's StartupWMClass, and a press draws the line as the X11
-              suite checks it (tests/x11/test_x11.py's own session and check).
+              entry's StartupWMClass, also for a renamed copy, and a press draws
+              the line as the X11 suite checks it (tests/x11/test_x11.py's own
+              session and check); the menu entry starts the program through
+              gtk-launch and gio launch, installed with the package or under
+              ~/.local with ~/.local/bin not on PATH.
 """
 import argparse
 import configparser
 import glob
+import gzip
 import hashlib
 import io
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tarfile
@@ -82,11 +94,23 @@ def read_desktop_entry(path):
     return dict(parser["Desktop Entry"])
 
 
+# The accessibility module (ATK), which a build with ATK installs in a
+# folder of its own; the program loads it only on an accessibility bus.
+MODULE = "lib/linedraw/modules/linedraw-atk.so"
+
+
+def has_module():
+    return os.path.exists(os.path.join(ARGS.build_dir, "src", os.path.basename(MODULE)))
+
+
 def expected_files(prefix):
     """The files the install rules put under `prefix`, relative to it."""
     app = ARGS.app_id
     files = {"bin/linedraw", f"share/applications/{app}.desktop",
-             f"share/metainfo/{app}.metainfo.xml"}
+             f"share/metainfo/{app}.metainfo.xml", "share/man/man1/linedraw.1.gz",
+             "share/doc/linedraw/changelog.gz", "share/doc/linedraw/copyright"}
+    if has_module():
+        files.add(MODULE)
     files |= {f"share/icons/hicolor/{s}x{s}/apps/{app}.png" for s in ico_images()}
     return {os.path.join(prefix, f) if prefix else f for f in files}
 
@@ -175,8 +199,12 @@ class Installed(unittest.TestCase):
         self.assertEqual(sorted(ico_images()), [16, 32, 48, 64, 128, 256], "the .ico's sizes")
 
     def test_validators_accept_the_entry_and_the_metainfo(self):
-        done = run(["appstreamcli", "validate", "--no-net", self.metainfo], check=False)
-        self.assertEqual(done.returncode, 0, done.stdout.decode() + done.stderr.decode())
+        done = run(["appstreamcli", "validate", "--pedantic", "--no-net", self.metainfo], check=False)
+        said = done.stdout.decode() + done.stderr.decode()
+        self.assertEqual(done.returncode, 0, said)
+        # Not even a pedantic note: its only line is the verdict.
+        self.assertEqual([l for l in said.splitlines() if l.strip()],
+                         ["\N{HEAVY CHECK MARK} Validation was successful."], said)
         done = run(["desktop-file-validate", self.desktop], check=False)
         self.assertEqual(done.returncode, 0, done.stdout.decode() + done.stderr.decode())
         # It says nothing at all about an entry it finds clean: no hints either.
@@ -187,8 +215,9 @@ class Installed(unittest.TestCase):
         self.assertEqual(entry["Type"], "Application")
         self.assertEqual(entry["Name"], "linedraw")
         self.assertTrue(entry["Comment"])
-        # The program by name: found on PATH wherever the prefix is.
-        self.assertEqual(entry["Exec"], "linedraw")
+        # Outside /usr and /usr/local the program by its full path, which a
+        # menu finds whatever PATH holds (the Desktop group launches it).
+        self.assertEqual(entry["Exec"], os.path.join(self.prefix, "bin", "linedraw"))
         self.assertEqual(entry["Icon"], ARGS.app_id, "the icon theme's name of the icon")
         self.assertIn("Graphics", entry["Categories"].split(";"))
         self.assertEqual(entry["StartupWMClass"], ARGS.wm_class)
@@ -200,6 +229,20 @@ class Installed(unittest.TestCase):
         self.assertEqual(root.find("launchable").get("type"), "desktop-id")
         self.assertEqual(root.findtext("launchable"), f"{ARGS.app_id}.desktop")
         self.assertEqual(root.findtext("provides/binary"), "linedraw")
+
+    def test_the_manual_page_renders_without_a_warning(self):
+        page = os.path.join(self.prefix, "share", "man", "man1", "linedraw.1.gz")
+        with gzip.open(page) as f:
+            source = f.read()
+        done = run(["groff", "-ww", "-man", "-z"], input=source, check=False)
+        self.assertEqual((done.returncode, done.stderr.decode()), (0, ""), "groff's warnings")
+        env = dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8")
+        done = run(["man", "--warnings", "-l", page], env=env, check=False)
+        self.assertEqual((done.returncode, done.stderr.decode()), (0, ""), "man's warnings")
+        text = done.stdout.decode()
+        for section in ("NAME", "SYNOPSIS", "DESCRIPTION", "EXIT STATUS", "ENVIRONMENT", "FILES",
+                        "SEE ALSO"):
+            self.assertRegex(text, rf"(?m)^{section}$", "a section of the page")
 
     def test_each_icon_is_that_image_of_the_ico(self):
         for size, pixels in ico_images().items():
@@ -307,12 +350,13 @@ class Deb(unittest.TestCase):
             self.assertEqual((mtime, uid, gid, mode), (epoch, 0, 0, 0o644), name)
 
     def test_files_match_the_install_and_the_md5sums(self):
-        prefix = fresh(os.path.join(ARGS.work, "deb-install"))
-        run([ARGS.cmake, "--install", ARGS.build_dir, "--prefix", prefix])
+        root = fresh(os.path.join(ARGS.work, "deb-install"))
+        run([ARGS.cmake, "--install", ARGS.build_dir, "--prefix", "/usr"],
+            env=dict(os.environ, DESTDIR=root))
         for name, data in self.contents.items():
-            if name == "./usr/bin/linedraw":
+            if name in ("./usr/bin/linedraw", f"./usr/{MODULE}"):  # stripped in the package
                 continue
-            with open(os.path.join(prefix, os.path.relpath(name, "./usr")), "rb") as f:
+            with open(os.path.join(root, name), "rb") as f:
                 self.assertEqual(data, f.read(), name)
         # The program is the build's, stripped: no symbol table.
         sections = run(["readelf", "-S", "-W", os.path.join(self.root, "usr/bin/linedraw")])
@@ -340,6 +384,24 @@ class Deb(unittest.TestCase):
         installed = sum(len(d) for d in self.contents.values())
         self.assertGreaterEqual(int(self.field("Installed-Size")) * 1024, installed)
 
+    def test_lintian_finds_nothing(self):
+        """No tag of any level, pedantic and experimental ones included: each
+        one is fixed, or overridden in the package with its reason."""
+        done = run(["lintian", "-EIL", "+pedantic", self.deb], check=False)
+        tags = [l for l in done.stdout.decode().splitlines() if re.match(r"^[EWIPXO]: ", l)]
+        self.assertEqual(tags, [], done.stderr.decode())
+        self.assertEqual(done.returncode, 0, done.stderr.decode())
+
+    def test_the_changelog_and_the_releases_start_at_this_version(self):
+        """Both written from CHANGELOG.md: its newest release is the package's."""
+        version = self.field("Version")
+        with gzip.open(os.path.join(self.root, "usr/share/doc/linedraw/changelog.gz"), "rt") as f:
+            newest = f.readline()
+        self.assertTrue(newest.startswith(f"linedraw ({version}) "), newest)
+        metainfo = os.path.join(self.root, "usr/share/metainfo", f"{ARGS.app_id}.metainfo.xml")
+        release = ElementTree.parse(metainfo).getroot().find("releases/release")
+        self.assertEqual(release.get("version"), version)
+
     def test_depends_names_the_packages_of_the_loaded_libraries(self):
         """What dpkg-shlibdeps found: one entry for each package whose shared
         library the program needs, nothing written by hand."""
@@ -349,6 +411,14 @@ class Deb(unittest.TestCase):
         self.assertIn("libX11.so.6", needed)
         self.assertIn("libXft.so.2", needed)
         resolved = run(["ldd", program]).stdout.decode()
+        # The accessibility module's own libraries too (ATK, its bridge).
+        module = os.path.join(self.root, "usr", MODULE)
+        if has_module():
+            dynamic = run(["readelf", "-d", "-W", module]).stdout.decode()
+            more = re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", dynamic)
+            self.assertIn("libatk-bridge-2.0.so.0", more)
+            needed += [lib for lib in more if lib not in needed]
+            resolved += run(["ldd", module]).stdout.decode()
         owners = set()
         for lib in needed:
             match = re.search(r"^\s*" + re.escape(lib) + r" => (\S+)", resolved, re.M)
@@ -488,6 +558,89 @@ def desktop_group():
             self.assertEqual(cls, self.entry["StartupWMClass"], "WM_CLASS's class")
             self.assertEqual(instance, "linedraw", "WM_CLASS's instance")
 
+        def test_a_renamed_copy_keeps_the_class(self):
+            """ICCCM 4.1.2.5: the instance is RESOURCE_NAME, else the file's
+            name; the class stays the entry's StartupWMClass."""
+            copy = os.path.join(self.tmp, "linedraw-1.0")
+            shutil.copy(self.exe, copy)
+            cases = [(None, "linedraw-1.0"), ("drawing", "drawing"), ("", "linedraw-1.0")]
+            for resource_name, want in cases:
+                with self.subTest(RESOURCE_NAME=resource_name):
+                    env = dict(os.environ)
+                    env.pop("RESOURCE_NAME", None)
+                    if resource_name is not None:
+                        env["RESOURCE_NAME"] = resource_name
+                    self.start(copy, env)
+                    instance, cls = self.form().get_wm_class()
+                    self.assertEqual(cls, self.entry["StartupWMClass"], "WM_CLASS's class")
+                    self.assertEqual(instance, want, "WM_CLASS's instance")
+                    self.stop()
+
+        def menu_env(self, data_dirs):
+            """A desktop session of a user of their own: a private home and
+            XDG folders, PATH as a login gives it before ~/.local/bin exists."""
+            home = os.path.join(self.tmp, "home")
+            runtime = os.path.join(self.tmp, "runtime")
+            for folder in (home, runtime):
+                os.makedirs(folder, mode=0o700, exist_ok=True)
+            env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_")}
+            env.update(HOME=home, XDG_RUNTIME_DIR=runtime, XDG_DATA_DIRS=data_dirs,
+                       PATH="/usr/local/bin:/usr/bin:/bin")
+            return env
+
+        def launched(self, cmd, env, exe):
+            """Runs a launcher and waits for the window of `exe` it started;
+            ends that program."""
+            # The started program inherits the launcher's output: a file,
+            # not a pipe that would stay open while the program runs.
+            log = os.path.join(self.tmp, "launcher.log")
+            with open(log, "wb") as out:
+                status = subprocess.run(cmd, env=env, stdout=out, stderr=out, timeout=TIMEOUT,
+                                        stdin=subprocess.DEVNULL).returncode
+            with open(log, encoding="utf-8", errors="replace") as f:
+                self.assertEqual(status, 0, f"{' '.join(cmd)}: {f.read()}")
+
+            def started():
+                for win in self.x.clients():
+                    pid = (self.x.prop(win, "_NET_WM_PID") or [None])[0]
+                    if not pid or self.x.name(win) != "Form1":
+                        continue
+                    try:
+                        if os.path.realpath(f"/proc/{pid}/exe") == os.path.realpath(exe):
+                            return pid
+                    except OSError:
+                        pass
+                return None
+            pid = self.poll(f"the window of the program {' '.join(cmd)} started", started)
+            self.assertTrue(pid, f"{' '.join(cmd)} started no window of {exe}")
+            os.kill(pid, signal.SIGKILL)
+            self.poll("the program's windows to go", lambda: not self.x.clients_of(pid))
+
+        def test_the_menu_entry_starts_a_user_install(self):
+            env = self.menu_env("/usr/local/share:/usr/share")
+            prefix = os.path.join(env["HOME"], ".local")
+            run([ARGS.cmake, "--install", ARGS.build_dir, "--prefix", prefix])
+            exe = os.path.join(prefix, "bin", "linedraw")
+            entry = os.path.join(prefix, "share", "applications", f"{ARGS.app_id}.desktop")
+            for cmd in (["gtk-launch", ARGS.app_id], ["gio", "launch", entry]):
+                with self.subTest(cmd[0]):
+                    self.launched(cmd, env, exe)
+
+        def test_the_menu_entry_starts_a_program_whose_path_needs_quoting(self):
+            env = self.menu_env("/usr/local/share:/usr/share")
+            prefix = os.path.join(self.tmp, 'opt $HOME "linedraw"')
+            run([ARGS.cmake, "--install", ARGS.build_dir, "--prefix", prefix])
+            entry = os.path.join(prefix, "share", "applications", f"{ARGS.app_id}.desktop")
+            self.launched(["gio", "launch", entry], env, os.path.join(prefix, "bin", "linedraw"))
+
+        def test_the_menu_entry_starts_the_package(self):
+            """The package's entry names the program, which PATH finds: here
+            the unpacked package's folders stand for /usr."""
+            env = self.menu_env(os.path.join(self.root, "usr", "share"))
+            env["PATH"] = os.path.join(self.root, "usr", "bin") + ":" + env["PATH"]
+            self.assertEqual(self.entry["Exec"], "linedraw")
+            self.launched(["gtk-launch", ARGS.app_id], env, self.exe)
+
         def test_a_press_draws_the_line(self):
             self.check_press("mouse")
             self.assertEqual(os.path.realpath(f"/proc/{self.proc.pid}/exe"),
@@ -504,7 +657,8 @@ def main():
     ARGS, rest = parser.parse_known_args()
     ARGS.work = os.path.abspath(ARGS.work)
     os.makedirs(ARGS.work, exist_ok=True)
-    for tool in ("dpkg-deb", "desktop-file-validate", "appstreamcli", "readelf", "ldd"):
+    for tool in ("dpkg-deb", "desktop-file-validate", "appstreamcli", "readelf", "ldd", "lintian",
+                 "groff", "man", "gtk-launch", "gio"):
         if not shutil.which(tool):
             sys.exit(f"test_package: {tool} is not installed (scripts/install-deps.sh test)")
     if "Desktop" in rest:

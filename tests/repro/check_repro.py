@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+
 """Checks that linedraw's Windows executable and ZIP package are reproducible.
 
     check_repro.py image EXE [--forbid TEXT ...]

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+
 """Firefox driven over WebDriver BiDi: a small client over one websocket
 (Debian's python3-websocket), enough for the web suite (browser.py).
 

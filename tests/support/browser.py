@@ -1,11 +1,17 @@
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+
 """A static folder served on localhost and a real browser driven through
 WebDriver, in any of three engines: what the web suite (tests/web) and the
 web benchmark (bench/web_bench.py) share.
 
-    Site(folder, inject=None)   serves `folder` on 127.0.0.1 (a port of its
+    Site(folder, types=None, inject=None)
+                                serves `folder` on 127.0.0.1 (a port of its
                                 own) in a thread; every file fresh
-                                (no-store), every request recorded; `inject`
-                                is HTML put at the start of each page's head
+                                (no-store), every request recorded; `types`
+                                maps an extension to the content type to say
+                                instead of its own; `inject` is HTML put at
+                                the start of each page's head
     start(engine, width, height)
                                 a fresh browser of that engine ("chromium",
                                 "webkit", "firefox") in a profile of its own,
@@ -29,6 +35,8 @@ nothing else, so that one definition of the checks runs in all three):
                                 ("up",), ("pause", ms); kind "touch" is a
                                 finger where b.touch is true (WebKitGTK's
                                 WebDriver makes it a mouse)
+    b.fingers(*ticks)           several touch pointers at once, tick by tick
+                                ({finger: step}), where b.touch is true
     b.keys(*steps), b.key(name), b.chord(*names)
                                 real key input: ("down", name), ("up", name);
                                 a key pressed and released; keys held in
@@ -187,6 +195,13 @@ class _Handler(http.server.SimpleHTTPRequestHandler):
         self.end_headers()
         return io.BytesIO(page)
 
+    def guess_type(self, path):
+        # A test may have the server say another type for some files (a
+        # server that does not know .wasm, say).
+        types = getattr(self.server, "types", None) or {}
+        ext = os.path.splitext(str(path))[1]
+        return types.get(ext) or super().guess_type(path)
+
     def end_headers(self):
         # Every navigation loads the files again: a start-up is a start-up.
         self.send_header("Cache-Control", "no-store")
@@ -203,7 +218,7 @@ class _Handler(http.server.SimpleHTTPRequestHandler):
 class Site:
     """A folder served over HTTP on 127.0.0.1, in a thread of this process."""
 
-    def __init__(self, folder, inject=None):
+    def __init__(self, folder, types=None, inject=None):
         self.folder = os.path.abspath(folder)
         if not os.path.isdir(self.folder):
             raise FileNotFoundError(f"no folder {self.folder} to serve")
@@ -212,6 +227,7 @@ class Site:
         self.httpd.daemon_threads = True
         self.httpd.requests = []
         self.httpd.inject = inject
+        self.httpd.types = dict(types or {})
         self.thread = threading.Thread(target=self.httpd.serve_forever, name="site", daemon=True)
         self.thread.start()
 
@@ -366,6 +382,30 @@ class Engine:
         self._perform([{"type": "pointer", "id": kind, "parameters": {"pointerType": kind},
                         "actions": actions}])
 
+    def fingers(self, *ticks):
+        """Several touch pointers at once, tick by tick: each tick maps a
+        finger's number to ("move", x, y), ("down",) or ("up",); a finger
+        not named in a tick waits through it."""
+        numbers = sorted({f for tick in ticks for f in tick})
+        sources = []
+        for f in numbers:
+            actions = []
+            for tick in ticks:
+                step = tick.get(f)
+                if step is None:
+                    actions.append({"type": "pause", "duration": 0})
+                elif step[0] == "move":
+                    actions.append({"type": "pointerMove", "x": int(step[1]), "y": int(step[2]),
+                                    "duration": 0, "origin": "viewport"})
+                elif step[0] in ("down", "up"):
+                    actions.append({"type": "pointerDown" if step[0] == "down" else "pointerUp",
+                                    "button": 0})
+                else:
+                    raise ValueError(f"no finger step {step!r}")
+            sources.append({"type": "pointer", "id": f"finger{f}",
+                            "parameters": {"pointerType": "touch"}, "actions": actions})
+        self._perform(sources)
+
     def key_value(self, name):
         if name in self.keys_table:
             return self.keys_table[name]
@@ -470,7 +510,7 @@ class Chromium(_Selenium):
 
     name = "chromium"
 
-    def __init__(self, width=1280, height=960, page_load_strategy="normal"):
+    def __init__(self, width=1280, height=960, page_load_strategy="normal", extra_args=()):
         from selenium import webdriver
         from selenium.webdriver.chrome.service import Service
         first_executable((CHROMEDRIVER,), "chromedriver (Debian package chromium-driver)")
@@ -491,6 +531,9 @@ class Chromium(_Selenium):
                 # No name is looked up: what the flags above miss (the
                 # search engine's, the updater's) fails here and now.
                 "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1"]
+        # The caller's own switches come last: Chromium takes the last of a
+        # repeated switch (the benchmark's own --host-resolver-rules, say).
+        args += list(extra_args)
         # Chromium's sandbox needs user namespaces it cannot have as root.
         if os.geteuid() == 0:
             args.append("--no-sandbox")
@@ -696,7 +739,10 @@ class Firefox(Engine):
             if source.get("context") not in (None, self.context):
                 continue
             level = {"warn": "warning"}.get(event.get("level"), event.get("level"))
-            out.append(f"{level}: {event.get('text')}")
+            # An error nobody caught comes as a "javascript" entry; it says
+            # so, as Chromium's log and WebKit's recorder do.
+            uncaught = "uncaught " if event.get("type") == "javascript" else ""
+            out.append(f"{level}: {uncaught}{event.get('text')}")
         return out
 
     def set_viewport(self, width, height):

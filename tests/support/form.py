@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+
 """What the end-to-end suites of both builds (tests/e2e, tests/x11) know of
 linedraw's window: the layout its stored description asks for, the line a
 press draws, the texts of its error boxes, and the broken descriptions the

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+
 """What the tests and the benchmark read from, and change in, a Windows
 executable, on pefile: headers, sections, imports, the resource tree, the
 icon's images (decoded by Pillow) and in-place edits of raw-data resources.

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+#
 # The Python that runs the tests, LINEDRAW_TEST_PYTHON: it must import
 # pefile, Pillow and python-xlib (Debian: python3-pefile, python3-pil,
 # python3-xlib). -DLINEDRAW_TEST_PYTHON=... still wins. Build steps need no

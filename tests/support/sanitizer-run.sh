@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+#
 # Runs a test command whose programs are sanitized, and fails it when any of
 # them wrote a sanitizer report, whatever the command itself decided. An
 # end-to-end suite starts the program as a child, often ends it with a kill

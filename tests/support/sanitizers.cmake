@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+#
 # How the tests of a sanitized build (LINEDRAW_SANITIZE, preset "asan") run
 # their programs: one set of sanitizer settings for every test, and a
 # launcher for suites that start the program themselves.

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+
 """Screenshots of the X screen and the pixel arithmetic the screen tests share.
 
 Every suite that looks at the screen (the Windows end-to-end suite under Wine,

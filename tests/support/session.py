@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+
 """What a test of the end-to-end suites (tests/e2e, tests/x11, tests/web) does
 with the program it started, the same way under Wine, natively and in a
 browser: wait for it

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+#
 # The private X server of the sandbox scripts (tests/e2e/wine-sandbox.sh,
 # tests/x11/x11-sandbox.sh), sourced by both:
 #

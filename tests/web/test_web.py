@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+
 """End-to-end tests of the web build of linedraw, in a real browser: Chromium,
 WebKit or Firefox.
 
@@ -67,6 +70,15 @@ TIMEOUT = 30.0
 REST = (5, 5)
 # How long "nothing happens" is watched for.
 QUIET = 1.5
+
+# What the program says when a pixel cannot reach the screen (the core's
+# pixelNotDrawn, as the host tests have it).
+CANNOT_DRAW_TEXT = ("Cannot draw on the drawing area: its window has gone or has no drawing "
+                    "surface")
+# A WebAssembly module of one function, "trap", that traps (unreachable): a
+# fault of wasm code, for a page call to run in place of its own.
+TRAP_MODULE = ("new Uint8Array([0,97,115,109,1,0,0,0,1,4,1,96,0,0,3,2,1,0,7,8,1,4,116,114,97,"
+               "112,0,0,10,5,1,3,0,0,11])")
 
 
 # -- the resources inside the .wasm ----------------------------------------------
@@ -193,9 +205,10 @@ class Session(ScreenSession, unittest.TestCase):
 
     # -- the page ---------------------------------------------------------------
 
-    def open(self, folder=None):
-        """Serves `folder` (default the build's) and loads the page."""
-        self.site = Site(folder or ARGS.site, inject=self.browser.page_probe)
+    def open(self, folder=None, types=None):
+        """Serves `folder` (default the build's) and loads the page; `types`
+        as Site's."""
+        self.site = Site(folder or ARGS.site, types, inject=self.browser.page_probe)
         self.browser.open(self.site.url(PAGE))
         self.proc = PageProgram(self.browser)
 
@@ -246,8 +259,8 @@ class Session(ScreenSession, unittest.TestCase):
                         "Button1 has the focus")
         return forms[0]
 
-    def start_form(self, folder=None):
-        self.open(folder)
+    def start_form(self, folder=None, types=None):
+        self.open(folder, types)
         self.win = self.form()
         self.origin = self.rect(self.find(".window .client"))[:2]
         # The first paint settles before anything is compared with it.
@@ -283,6 +296,14 @@ class Session(ScreenSession, unittest.TestCase):
         for i in range(1, 5):
             steps.append(("move", x0 + (x1 - x0) * i // 4, y0 + (y1 - y0) * i // 4))
         self.pointer(*steps, ("up",), ("move", *REST))
+
+    def touch(self, *ticks):
+        """Fingers on the screen at once, tick by tick (browser.fingers)."""
+        self.browser.fingers(*ticks)
+
+    def console_errors(self):
+        """The page's console errors since the last look."""
+        return [line for line in self.browser.console() if line.startswith("error:")]
 
     def key_down(self, name):
         self.browser.keys(("down", name))
@@ -818,6 +839,236 @@ class ClickError(MessageBoxSession):
                                           self.button_focused))
                 self.pointer(("move", *REST))
                 self.expect_change(clean, set(), "the window after OK, as it started")
+
+
+class Faults(MessageBoxSession):
+    """The error paths of the page's side: a box closed by other means, a
+    fault of the module before and after its first wait, a pixel that
+    cannot be shown."""
+
+    def site_with_script(self, variant, script):
+        """A copy of the build's folder whose page script runs `script` once
+        LinedrawPage is defined, before the module is started: a fault put
+        into the page's side, as site_with puts one into the module."""
+        folder = os.path.join(self.tmp, variant)
+        shutil.copytree(ARGS.site, folder)
+        path = os.path.join(folder, "linedraw.js")
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+        marks = [m for m in ('Module["noInitialRun"]', "Module['noInitialRun']") if m in text]
+        self.assertTrue(marks, "the page script sets noInitialRun after LinedrawPage")
+        at = text.index(marks[0])
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text[:at] + script + ";\n" + text[at:])
+        return folder
+
+    def site_with_trap(self, variant, call):
+        """The page call `call` traps: wasm code that faults, run where the
+        module calls into the page, so that the fault goes out through the
+        module's own frames as one of its own would."""
+        return self.site_with_script(variant, (
+            "(function () { var trap = new WebAssembly.Instance(new WebAssembly.Module("
+            f"{TRAP_MODULE})).exports.trap; LinedrawPage.{call} = function () {{ trap(); }}; }})()"))
+
+    def expect_fault_ends_with_217(self):
+        self.assertEqual(self.wait_exit(), 217)
+        self.assertEqual(self.find("#status").text, "linedraw ended with exit status 217.")
+        self.assertEqual(self.find_all(".window"), [], "the window is gone")
+        errors = self.poll("a console error", self.console_errors, timeout=5)
+        self.assertTrue(any("stopped by a fault" in e for e in errors),
+                        f"the fault reported on the console: {errors}")
+        if self.browser.name == "firefox":
+            # BiDi's log entry gives an Error passed to console.error as a
+            # bare "error" value, its message left out ("Object(0)" in the
+            # text): the fault's name cannot be read in Firefox.
+            print("test_web: in firefox the fault's name on the console cannot be read "
+                  "(BiDi's log entry leaves an Error's message out)", file=sys.stderr)
+        else:
+            self.assertTrue(any("unreachable" in e.lower() for e in errors),
+                            f"the fault named in the console: {errors}")
+        self.assertFalse(any("uncaught" in e.lower() for e in errors),
+                         f"the fault is caught: {errors}")
+
+    def test_fault_before_the_first_wait_ends_with_217(self):
+        self.open(self.site_with_trap("fault-at-start", "showForm"))
+        self.expect_fault_ends_with_217()
+
+    def test_fault_after_the_first_wait_ends_with_217(self):
+        self.start_form(self.site_with_trap("fault-on-press", "fillPixel"))
+        self.press("mouse")
+        self.expect_fault_ends_with_217()
+
+    def click_error_box(self):
+        folder = self.site_with("no-paint-box", lambda image: replace_resource(
+            image, "TFORM1", FORMS.without_object("PaintBox1")))
+        self.start_form(folder)
+        self.press("space")
+        box = self.message_box()
+        self.check_box(box, CLICK_ERROR_TEXT)
+        return box
+
+    def test_escape_answers_cancel(self):
+        self.click_error_box()
+        self.key("Escape")
+        self.assertEqual(self.wait_exit(), 217, "Escape is Cancel: the program ends")
+
+    def test_box_closed_by_a_script_answers_cancel(self):
+        self.click_error_box()
+        # Another script closes the box, neither by its buttons nor by Escape.
+        self.browser.script("document.getElementById('MessageBox').close()")
+        self.assertEqual(self.wait_exit(), 217, "a box closed otherwise answers Cancel")
+
+    def expect_cannot_draw(self, clean):
+        """A press whose first pixel cannot be shown: the program's error box;
+        OK goes on."""
+        self.press("mouse")
+        box = self.message_box()
+        self.check_box(box, CANNOT_DRAW_TEXT)
+        self.answer("OK")
+        self.poll("the box to go", lambda: not box.is_displayed())
+        self.assertIsNone(self.proc.poll(), "the program goes on after OK")
+        self.pointer(("move", *REST))
+
+    def test_pixel_write_with_no_canvas_cannot_draw(self):
+        clean = self.start_form()
+        # The drawing area's canvas taken off the page (by another script).
+        self.browser.script("document.querySelector('.window canvas.paintbox').remove()")
+        self.expect_cannot_draw(clean)
+        self.press("space")
+        box = self.message_box()
+        self.check_box(box, CANNOT_DRAW_TEXT)
+        self.answer("Cancel")
+        self.assertEqual(self.wait_exit(), 217)
+
+    def test_lost_context_is_reported(self):
+        clean = self.start_form()
+        # The browser drops the canvas's pixels (memory pressure, a GPU
+        # reset): its 2D context says it is lost, and the canvas hears
+        # contextlost. No browser loses a 2D context on request, so its
+        # state is given here as the browser would give it.
+        self.browser.script(
+            "const c = document.querySelector('.window canvas.paintbox');"
+            "const ctx = c.getContext('2d');"
+            "Object.defineProperty(ctx, 'isContextLost', {configurable: true, value: () => true});"
+            "c.dispatchEvent(new Event('contextlost', {cancelable: true}));")
+        self.expect_cannot_draw(clean)
+        # Restored: the canvas hears contextrestored, and draws again.
+        self.browser.script(
+            "const c = document.querySelector('.window canvas.paintbox');"
+            "delete c.getContext('2d').isContextLost;"
+            "c.dispatchEvent(new Event('contextrestored'));")
+        self.expect_change(clean, set(), "the window as it started")
+        self.draw(clean, "space")
+
+
+class Drag(Session):
+    """Moving and sizing the window by pointer: one pointer at a time, and
+    the caption bar kept where it can be taken again."""
+
+    def test_a_second_finger_is_ignored(self):
+        if not self.browser.touch:
+            self.skipTest(f"CANNOT RUN in {self.browser.name}: its WebDriver delivers a touch "
+                          "pointer as the mouse, so two fingers are one pointer")
+        self.start_form()
+        frame = self.rect(self.win)
+        x, y = self.centre(self.find(".window .caption .title"))
+        # Finger 0 holds the caption; finger 1 comes down beside it, moves
+        # and lifts; then finger 0 lifts where it came down.
+        self.touch({0: ("move", x, y)}, {0: ("down",)},
+                   {1: ("move", x + 40, y)}, {1: ("down",)},
+                   {1: ("move", x + 120, y + 80)}, {1: ("move", x + 140, y + 90)}, {1: ("up",)},
+                   {0: ("up",)})
+        self.assertEqual(self.rect(self.win), frame, "the second finger moved nothing")
+        # Then the first finger alone moves the window by as much as it moves.
+        self.touch({0: ("move", x, y)}, {0: ("down",)},
+                   {1: ("move", x + 40, y)}, {1: ("down",)},
+                   {0: ("move", x + 15, y + 10)}, {0: ("move", x + 30, y + 20)}, {0: ("up",)},
+                   {1: ("move", x + 90, y + 70)}, {1: ("up",)})
+        want = (frame[0] + 30, frame[1] + 20)
+        self.poll("moved", lambda: self.rect(self.win)[:2] == want)
+        self.assertEqual(self.rect(self.win)[:2], want, "moved by the first finger alone")
+        self.assertEqual(self.rect(self.win)[2:], frame[2:], "the same size")
+        # A finger on an edge while another moves the window sizes nothing.
+        x, y = self.centre(self.find(".window .caption .title"))
+        corner = self.centre(self.find(".window .edge[data-edge='se']"))
+        self.touch({0: ("move", x, y)}, {0: ("down",)},
+                   {1: ("move", *corner)}, {1: ("down",)},
+                   {1: ("move", corner[0] + 60, corner[1] + 60)}, {1: ("up",)},
+                   {0: ("up",)})
+        self.assertEqual(self.rect(self.win), (*want, *frame[2:]), "neither moved nor sized")
+        self.assertEqual(self.rect(self.find(".window .client"))[2:], FORM_CLIENT)
+
+    def page_size(self):
+        return self.browser.viewport()
+
+    def title_in_reach(self):
+        """The caption's title (the part that drags): whether all its height
+        and 40 pixels of its width at the least are on the page, and the
+        middle of that part."""
+        width, height = self.page_size()
+        # The title's text may sit between pixels (Firefox centres it on a
+        # half pixel): the pixels it covers.
+        x, y, w, h = self.rect(self.find(".window .caption .title"), whole=False)
+        left, right = max(x, 0), min(x + w, width)
+        ok = y >= 0 and y + h <= height and right - left >= 40
+        return ok, ((left + right) // 2, y + h // 2), (x, y, w, h, width, height)
+
+    def test_caption_stays_within_reach(self):
+        self.start_form()
+        for dx, dy in ((0, -400), (-2000, 0), (2000, 0), (0, 2000)):
+            ok, (x, y), where = self.title_in_reach()
+            self.assertTrue(ok, where)
+            # The pointer goes as far as the page's edge, the caption with it.
+            width, height = self.page_size()
+            tx = min(max(x + dx, 0), width - 1)
+            ty = min(max(y + dy, 0), height - 1)
+            self.drag((x, y), (tx, ty))
+            self.assertNotEqual(self.title_in_reach()[1], (x, y), "the window moved")
+            ok, _, where = self.title_in_reach()
+            self.assertTrue(ok, f"dragged by {(dx, dy)}: the caption's title at {where}")
+            # Back to the middle of the page for the next drag.
+            _, (x, y), _ = self.title_in_reach()
+            self.drag((x, y), (width // 2, height // 3))
+        # By the top edge, the window grows no higher than the page.
+        top = self.find(".window .edge[data-edge='n']")
+        x, y = self.centre(top)
+        self.drag((x, y), (x, 0))
+        ok, _, where = self.title_in_reach()
+        self.assertTrue(ok, f"sized by the top edge: the caption's title at {where}")
+        self.assertGreaterEqual(self.rect(self.win)[1], 0)
+
+
+class Loading(Session):
+    """How the page gets its module: once, and whatever type the server
+    says it is."""
+
+    def test_module_fetched_once(self):
+        self.start_form()
+        preload = self.find_all("link[rel='preload'][href='linedraw.wasm']")
+        self.assertEqual(len(preload), 1, "the module is preloaded")
+        self.assertIsNotNone(preload[0].get_attribute("crossorigin"),
+                             "in the fetch's mode, so that the fetch takes the preload")
+        console = self.browser.console()
+        self.assertEqual(console, [], "nothing said on the console")
+        counts = {}
+        for _, path, status in self.site.requests:
+            counts[(path, status)] = counts.get((path, status), 0) + 1
+        if self.browser.name == "webkit":
+            # WebKitGTK's fetch does not take the preloaded response, even
+            # with the preload in the fetch's mode (and with the server's
+            # no-store left out): it fetches the module a second time, so
+            # the count cannot tell a preload in the wrong mode.
+            self.skipTest("CANNOT RUN in webkit: its fetch does not take the preload, the "
+                          f"module is fetched twice even in the fetch's mode ({counts})")
+        self.assertEqual(counts, {("/linedraw.html", 200): 1, ("/linedraw.js", 200): 1,
+                                  ("/linedraw.wasm", 200): 1}, "each file fetched once")
+
+    def test_module_of_a_wrong_type_still_loads(self):
+        # A server that does not know .wasm: streaming compilation refuses
+        # the response, and the loader compiles the bytes instead.
+        clean = self.start_form(types={".wasm": "application/octet-stream"})
+        self.assertTrue(any(p == "/linedraw.wasm" for _, p, _ in self.site.requests))
+        self.draw(clean, "space")
 
 
 def main():

@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+
 """End-to-end tests of the native X11 build of linedraw.
 
 Run inside x11-sandbox.sh, which provides a private X screen with a window
@@ -25,20 +28,22 @@ import signal
 import struct
 import subprocess
 import sys
+import re
 import tempfile
+import threading
 import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import screen  # noqa: E402
-from form import (BUTTON, CLICK_ERROR_TEXT, FORM_CLIENT, FORM_OUTER_TOPLEFT,  # noqa: E402
+from form import (AREA, BUTTON, CLICK_ERROR_TEXT, FORM_CLIENT, FORM_OUTER_TOPLEFT,  # noqa: E402
                   MISSING_FORM_TEXT, FormTool)
 import session  # noqa: E402
 from session import ScreenSession  # noqa: E402
 
 from elftools.elf.elffile import ELFFile  # noqa: E402
 from PIL import Image  # noqa: E402
-from Xlib import X, display as xdisplay, error as xerror  # noqa: E402
+from Xlib import X, Xutil, display as xdisplay, error as xerror  # noqa: E402
 from Xlib.protocol import event as xevent  # noqa: E402
 
 ARGS = None
@@ -152,14 +157,21 @@ class XView:
 
     def clients(self):
         """The top-level windows: those the window manager manages, or
-        without one, the root's children."""
+        without one, the root's children that are mapped (a program may
+        keep unmapped ones, such as its window group's leader)."""
         if not self.window_manager():
-            return self.children(self.root)
+            return [w for w in self.children(self.root) if self.mapped(w)]
         ids = self.prop(self.root, "_NET_CLIENT_LIST")
         return [self.d.create_resource_object("window", i) for i in (ids or [])]
 
     def clients_of(self, pid):
         return [w for w in self.clients() if (self.prop(w, "_NET_WM_PID") or [None])[0] == pid]
+
+    def mapped(self, win):
+        try:
+            return win.get_attributes().map_state != X.IsUnmapped
+        except xerror.XError:
+            return False
 
     def viewable(self, win):
         try:
@@ -194,11 +206,133 @@ class XView:
             return False
         return self.active() == win.id if self.window_manager() else True
 
+    def server_time(self):
+        """The X server's time now, from the PropertyNotify of a property
+        of a window of our own (ICCCM 2.1)."""
+        if not hasattr(self, "clock"):
+            self.clock = self.root.create_window(-1, -1, 1, 1, 0, X.CopyFromParent,
+                                                 event_mask=X.PropertyChangeMask)
+        self.clock.change_property(self.atom("_LINEDRAW_TEST_TIME"), self.atom("INTEGER"), 8, b"",
+                                   mode=X.PropModeAppend)
+        self.d.sync()
+        while True:
+            e = self.d.next_event()
+            if e.type == X.PropertyNotify and e.window.id == self.clock.id:
+                return e.time
+
+    def ping(self, win):
+        """Sends the window a window manager's _NET_WM_PING and waits for
+        the answer on the root window (EWMH); whether it came."""
+        self.root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        stamp = self.server_time()
+        self.send(win, win, "WM_PROTOCOLS", [self.atom("_NET_WM_PING"), stamp, win.id], X.NoEventMask)
+        deadline = time.monotonic() + TIMEOUT
+        while time.monotonic() < deadline:
+            while self.d.pending_events():
+                e = self.d.next_event()
+                if (e.type == X.ClientMessage and e.window.id == self.root.id
+                        and e.client_type == self.atom("WM_PROTOCOLS")
+                        and list(e.data[1][:3]) == [self.atom("_NET_WM_PING"), stamp, win.id]):
+                    return True
+            time.sleep(0.02)
+        return False
+
     def send(self, win, dest, type_name, data, mask):
         ev = xevent.ClientMessage(window=win, client_type=self.atom(type_name),
                                   data=(32, data + [0] * (5 - len(data))))
         dest.send_event(ev, event_mask=mask)
         self.d.sync()
+
+
+class RequestRecorder:
+    """The core requests of one kind that the clients connecting from now on
+    send, as the X server receives them (the RECORD extension): each one's
+    bytes, in the order they came. The recording runs on two connections of
+    its own (one blocks while it records) until stop()."""
+
+    def __init__(self, opcode):
+        from Xlib.ext import record
+        self.record = record
+        self.requests = []
+        self.control = xdisplay.Display()
+        self.data = xdisplay.Display()
+        self.context = self.control.record_create_context(
+            0, [record.FutureClients],
+            [{"core_requests": (opcode, opcode), "core_replies": (0, 0),
+              "ext_requests": (0, 0, 0, 0), "ext_replies": (0, 0, 0, 0),
+              "delivered_events": (0, 0), "device_events": (0, 0), "errors": (0, 0),
+              "client_started": False, "client_died": False}])
+        self.control.sync()  # the context exists before the other connection enables it
+        self.started = threading.Event()
+        self.thread = threading.Thread(target=self._run, daemon=True)
+        self.thread.start()
+        assert self.started.wait(TIMEOUT), "the recording started"
+
+    def _run(self):
+        def seen(reply):
+            if reply.category == self.record.StartOfData:
+                self.started.set()
+            elif reply.category == self.record.FromClient:
+                self.requests.append(bytes(reply.data))
+        self.data.record_enable_context(self.context, seen)
+
+    def stop(self):
+        self.control.record_disable_context(self.context)
+        self.control.sync()
+        self.thread.join(TIMEOUT)
+        self.control.record_free_context(self.context)
+        self.control.close()
+        self.data.close()
+
+
+def x_requests(data):
+    """The requests in bytes a client wrote, in its byte order (ours: the
+    program runs here): (opcode, request bytes) each."""
+    at = 0
+    while at + 4 <= len(data):
+        length = 4 * struct.unpack_from("<H", data, at + 2)[0]
+        if length == 0:  # a BIG-REQUESTS length; none of ours is that long
+            raise AssertionError(f"a request of extended length at byte {at}")
+        yield data[at], data[at:at + length]
+        at += length
+
+
+class SyscallWatch:
+    """The writes of a running program, watched by strace attached to it
+    from now until stop(): the bytes of each write, writev or sendmsg."""
+
+    def __init__(self, pid, folder):
+        self.out = os.path.join(folder, f"strace-{time.monotonic_ns()}")
+        self.err = self.out + ".err"
+        with open(self.err, "wb") as err:
+            self.proc = subprocess.Popen(
+                ["strace", "-p", str(pid), "-xx", "-s", "1000000", "-o", self.out,
+                 "-e", "trace=write,writev,sendmsg", "-e", "signal=none"],
+                stdout=subprocess.DEVNULL, stderr=err)
+        deadline = time.monotonic() + TIMEOUT
+        while "attached" not in self._said():
+            assert self.proc.poll() is None, f"strace ended: {self._said()!r}"
+            assert time.monotonic() < deadline, "strace attached to the program"
+            time.sleep(0.05)
+
+    def _said(self):
+        with open(self.err, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def stop(self):
+        """The writes seen: (file descriptor, bytes) each."""
+        self.proc.send_signal(signal.SIGINT)
+        self.proc.wait(TIMEOUT)
+        writes = []
+        with open(self.out, encoding="ascii") as f:
+            for line in f:
+                call = re.match(r"(write|writev|sendmsg)\((\d+),(.*)\) += (\d+)$", line.strip())
+                if not call:
+                    continue
+                chunks = re.findall(r'"((?:\\x[0-9a-f]{2})*)"', call.group(3))
+                data = b"".join(bytes.fromhex(c.replace("\\x", "")) for c in chunks)
+                writes.append((int(call.group(2)), data[:int(call.group(4))]))
+        return writes
 
 
 # -- the sessions ----------------------------------------------------------------
@@ -220,6 +354,22 @@ class Session(ScreenSession, unittest.TestCase):
         # The pointer rests in the screen's corner, off every window.
         xdotool("mousemove", 0, 0)
 
+    def private_server(self, screen_spec):
+        """An X server of the test's own, without a window manager, with
+        one screen of `screen_spec` (WxHxDEPTH); its display name. It is
+        stopped when the test ends (self.xvfb is its process)."""
+        rd, wr = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(wr), "-screen", "0", screen_spec,
+                                 "-nolisten", "tcp"], pass_fds=(wr,),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(wr)
+        self.addCleanup(lambda: xvfb.poll() is None and (xvfb.kill(), xvfb.wait()))
+        with os.fdopen(rd) as f:
+            number = f.readline().strip()
+        self.assertTrue(number, "the private X server started")
+        self.xvfb = xvfb
+        return f":{number}"
+
     def start(self, exe=None, env=None):
         self.stderr_path = os.path.join(self.tmp, f"stderr-{time.monotonic_ns()}")
         with open(self.stderr_path, "wb") as err:
@@ -238,6 +388,10 @@ class Session(ScreenSession, unittest.TestCase):
         with open(exe, "wb") as f:
             f.write(image)
         os.chmod(exe, 0o755)
+        # The accessibility module, which the program looks for beside it.
+        module = os.path.join(os.path.dirname(ARGS.exe), "linedraw-atk.so")
+        if os.path.exists(module):
+            shutil.copy(module, folder)
         return exe
 
     def stderr(self):
@@ -404,6 +558,18 @@ class Window(Session):
             self.assertIn(f"_NET_WM_ACTION_{action}", allowed)
         protocols = {self.x.d.get_atom_name(a) for a in self.x.prop(win, "WM_PROTOCOLS")}
         self.assertIn("WM_DELETE_WINDOW", protocols)
+        self.assertIn("_NET_WM_PING", protocols)
+        self.assertTrue(self.x.ping(win), "the window manager's ping is answered")
+        # One program's windows: a window group whose leader is an unmapped
+        # window of the program, also its client leader.
+        hints = win.get_wm_hints()
+        self.assertTrue(hints.flags & Xutil.WindowGroupHint, "a window group")
+        leader = hints.window_group
+        self.assertNotEqual(leader.id, win.id)
+        self.assertEqual(leader.get_attributes().map_state, X.IsUnmapped, "the leader is never shown")
+        self.assertEqual(list(self.x.prop(win, "WM_CLIENT_LEADER")), [leader.id])
+        self.assertEqual(list(self.x.prop(leader, "_NET_WM_PID")), [self.proc.pid])
+        self.assertEqual(leader.get_wm_class(), win.get_wm_class())
         # The name a taskbar or an icon shows is the title too.
         self.assertEqual(bytes(self.x.prop(win, "WM_ICON_NAME")), b"Form1")
         self.assertEqual(bytes(self.x.prop(win, "_NET_WM_ICON_NAME")), b"Form1")
@@ -432,13 +598,15 @@ class Window(Session):
         self.assertEqual(sorted(sizes), [16, 32, 48, 64])
 
     def test_control_characters_of_the_title(self):
-        # A caption with C0 controls (U+0001, tab, newline), DEL, a C1
-        # control (U+0085) and a Latin-1 letter. The ISO 8859-1 names hold
-        # only tab and newline of the controls: the others become '?'; the
-        # UTF-8 names keep the caption as it is.
-        caption = "F\x01\t\nm\x851\x7f\xe9"
+        # A caption with C0 controls (U+0001, tab, newline), DEL, C1
+        # controls (U+0080 and U+009F, the ends of the range, and U+0085),
+        # the first character after them (U+00A0) and a Latin-1 letter. The
+        # ISO 8859-1 names hold only tab and newline of the controls: the
+        # others become '?'; the UTF-8 names keep the caption as it is.
+        caption = "F\x01\t\nm\x80\x85\x9f\xa01\x7f\xe9"
         text = FORMS.text()
-        for old, new in (("Caption = 'Form1'", "Caption = 'F'#1#9#10'm'#194#133'1'#127#195#169"),
+        for old, new in (("Caption = 'Form1'",
+                          "Caption = 'F'#1#9#10'm'#194#128#194#133#194#159#194#160'1'#127#195#169"),
                          # Room for the longer caption in the embedded record.
                          ("  LCLVersion = '1.0.6.0'\n", "")):
             self.assertEqual(text.count(old), 1, old)
@@ -448,7 +616,7 @@ class Window(Session):
         shown = self.poll("the window", lambda: [w for w in self.windows() if self.x.viewable(w)])
         self.assertEqual(len(shown), 1, "one window")
         win = shown[0]
-        latin1 = b"F?\t\nm?1?\xe9"
+        latin1 = b"F?\t\nm???\xa01?\xe9"
         for name in ("WM_NAME", "WM_ICON_NAME"):
             self.assertEqual(bytes(self.x.prop(win, name)), latin1, name)
         for name in ("_NET_WM_NAME", "_NET_WM_ICON_NAME"):
@@ -624,6 +792,30 @@ class Press(Session):
                     self.wipe(clean)
                 else:
                     self.expect_quiet(clean, f"a release at {(x, y)} draws nothing")
+
+    def test_each_pixel_reaches_the_server_by_itself(self):
+        """Each pixel is shown at once: the press's 301 points leave the
+        program in 301 writes to the X connection, one point in each, not
+        kept in Xlib's buffer until the loop next waits."""
+        clean = self.start_form()
+        # Off an accessibility bus the X connection is the program's one
+        # socket (a sanitized build also writes to pipes of its own).
+        fds = f"/proc/{self.proc.pid}/fd"
+        sockets = [int(fd) for fd in os.listdir(fds)
+                   if os.readlink(os.path.join(fds, fd)).startswith("socket:")]
+        self.assertEqual(len(sockets), 1, f"one socket, the X connection: {sockets}")
+        watch = SyscallWatch(self.proc.pid, self.tmp)
+        try:
+            self.press("Return")
+            self.expect_change(clean, self.line_on_screen(), "the press")
+        finally:
+            writes = watch.stop()
+        poly_point = 64  # X_PolyPoint
+        points = [[len(r) // 4 - 3 for op, r in x_requests(data) if op == poly_point]
+                  for fd, data in writes if fd == sockets[0]]
+        points = [p for p in points if p]
+        self.assertEqual(sum(map(sum, points)), 301, "the press's points")
+        self.assertEqual(points, [[1]] * 301, "one write for each point, one point in it")
 
     def test_tab_keeps_the_focus_on_the_button(self):
         clean = self.start_form()
@@ -830,6 +1022,38 @@ class Close(Session):
                 self.stop()
 
 
+    def test_full_colour_map(self):
+        """On a colour-mapped screen whose every free cell another client
+        has taken, the program shows its window with the colours there are
+        and closes cleanly: nothing of the colour map is freed that is not
+        its own. (The captions' black is the server's own cell, which every
+        client shares, so its allocation still succeeds here.)"""
+        name = self.private_server("640x480x8")
+        view = XView(name)
+        self.addCleanup(view.close)
+        scr = view.d.screen()
+        classes = [v.visual_class for d in scr.allowed_depths for v in d.visuals
+                   if v.visual_id == scr.root_visual]
+        self.assertEqual(classes, [X.PseudoColor], "a colour-mapped screen")
+        colormap = view.d.screen().default_colormap
+        taken = 0
+        while True:
+            try:
+                colormap.alloc_color_cells(False, 1, 0)
+            except xerror.XError:
+                break
+            taken += 1
+        self.assertGreater(taken, 0, "free cells taken")
+        self.start(env={**os.environ, "DISPLAY": name})
+        shown = self.poll("the window", lambda: [w for w in view.children(view.root)
+                                                 if view.name(w) == "Form1" and view.viewable(w)])
+        self.assertTrue(shown, "the window appeared")
+        view.send(shown[0], shown[0], "WM_PROTOCOLS", [view.atom("WM_DELETE_WINDOW"), X.CurrentTime],
+                  X.NoEventMask)
+        self.assertEqual(self.wait_exit(), 0, self.ended_detail())
+        self.assertEqual(self.stderr(), "", "nothing on standard error")
+
+
 class MessageBoxSession(Session):
     """The back end's message box: found among the program's windows, read
     from its child windows (the text and the two buttons carry their texts
@@ -913,6 +1137,36 @@ class StartupError(MessageBoxSession):
             with self.subTest(how):
                 self.check_error_box(exe, MISSING_FORM_TEXT, how)
 
+    def test_box_is_centred_on_the_monitor_with_the_pointer(self):
+        """A screen of two monitors side by side: the box shows whole on
+        the one the pointer is on, in its middle, not across both."""
+        exe = self.exe_with("missing", lambda image: rename_resource(image, "TFORM1", "XFORM1"))
+        s = self.x.d.screen()
+        w, h = s.width_in_pixels, s.height_in_pixels
+        half = w // 2
+        monitors = {"LEFT": (0, 0, half, h), "RIGHT": (half, 0, w - half, h)}
+        # The first takes the screen's output, which ends its own monitor.
+        for (name, (x, y, mw, mh)), output in zip(monitors.items(), ("screen", "none")):
+            run(["xrandr", "--setmonitor", name, f"{mw}/300x{mh}/200+{x}+{y}", output])
+            self.addCleanup(run, ["xrandr", "--delmonitor", name])
+        for name, (x, y, mw, mh) in monitors.items():
+            with self.subTest(monitor=name):
+                xdotool("mousemove", x + mw // 3, y + mh // 3)
+                self.start(exe)
+                box = self.message_box()
+                hints = list(self.x.prop(box, "WM_NORMAL_HINTS"))
+                bw, bh = self.x.size(box)
+                self.assertLessEqual(abs(hints[1] + bw // 2 - (x + mw // 2)), 1, "centred across")
+                self.assertLessEqual(abs(hints[2] + bh // 2 - (y + mh // 2)), 1, "centred down")
+                left, right, top, bottom = self.x.prop(box, "_NET_FRAME_EXTENTS") or (0, 0, 0, 0)
+                bx, by = self.x.origin(box)
+                self.assertTrue(x <= bx - left and bx + bw + right <= x + mw
+                                and y <= by - top and by + bh + bottom <= y + mh,
+                                f"the box at {(bx, by)}, {bw} x {bh}, whole on {name}")
+                xdotool("key", "Escape")
+                self.assertEqual(self.wait_exit(), 217)
+                self.stop()
+
     def test_bad_descriptions(self):
         with open(ARGS.exe, "rb") as f:
             stream = Resources(bytearray(f.read())).data("TFORM1")
@@ -941,11 +1195,27 @@ class ClickError(MessageBoxSession):
         exe = self.exe_with("no-paint-box",
                             lambda image: replace_resource(image, "TFORM1",
                                                            FORMS.without_object("PaintBox1")))
+        # The program's focus requests, to read the time each carries.
+        focus = RequestRecorder(42)  # X_SetInputFocus
+        self.addCleanup(focus.stop)
         clean = self.start_form(exe)
         for how, answer in (("mouse", "OK"), ("space", "Return"), ("Return", "Cancel")):
             with self.subTest(press=how, answer=answer):
+                pressed_after = self.x.server_time()
                 self.press(how)
                 box = self.message_box()
+                pressed_before = self.x.server_time()
+                # The user's action published, on Form1 and on the box it
+                # brought, so that a window manager that prevents focus
+                # stealing lets the box have the keyboard.
+                for win in (self.win, box):
+                    (user_time,) = self.x.prop(win, "_NET_WM_USER_TIME") or [None]
+                    self.assertTrue(user_time and pressed_after <= user_time <= pressed_before,
+                                    f"_NET_WM_USER_TIME {user_time} is the press's, between "
+                                    f"{pressed_after} and {pressed_before}")
+                self.assertEqual(box.get_wm_hints().window_group.id,
+                                 self.win.get_wm_hints().window_group.id, "one window group")
+                self.assertTrue(self.x.ping(self.win), "pings answered while the box is open")
                 transient = self.x.prop(box, "WM_TRANSIENT_FOR")
                 self.assertEqual(list(transient or []), [self.win.id], "transient for Form1")
                 states = self.x.prop(box, "_NET_WM_STATE") or []
@@ -957,6 +1227,7 @@ class ClickError(MessageBoxSession):
                 time.sleep(QUIET)
                 self.assertEqual(len(self.windows()), 2, "still the window and one box")
 
+                asked = len(focus.requests)
                 self.answer(box, parts, answer)
                 if answer == "Cancel":
                     self.assertEqual(self.wait_exit(), 217)
@@ -964,9 +1235,202 @@ class ClickError(MessageBoxSession):
                 self.poll("the box to go", lambda: len(self.windows()) == 1)
                 self.assertTrue(self.poll("the window active again",
                                           lambda: self.x.has_keyboard(self.win)))
+                self.check_focus_times(focus, asked)
                 # The button focused again: the window exactly as it started,
                 # focus mark included.
                 self.expect_change(clean, set(), "the window after OK")
+
+
+    def check_focus_times(self, focus, before_answer):
+        """Every focus request of the program carries the time of the event
+        it answers, never CurrentTime, which would take the keyboard back
+        from whatever the user gave it to meanwhile (ICCCM 4.1.7). Without a
+        window manager the program gives the keyboard back to Form1 itself
+        once the box is answered."""
+        if not self.x.window_manager():
+            self.assertTrue(self.poll("the focus request after the box",
+                                      lambda: len(focus.requests) > before_answer),
+                            "the program gives Form1 the keyboard after the box")
+        times = [struct.unpack_from("<I", r, 8)[0] for r in list(focus.requests)]
+        self.assertNotIn(X.CurrentTime, times, f"the times of the focus requests: {times}")
+
+
+class Accessibility(MessageBoxSession):
+    """The program as a screen reader or an automation tool meets it, over
+    AT-SPI with Debian's python3-pyatspi: the group runs in a D-Bus session
+    of its own (dbus-run-session), in which it starts the accessibility bus
+    itself, as a desktop's session does."""
+
+    @classmethod
+    def setUpClass(cls):
+        global pyatspi, GLib
+        import pyatspi  # noqa: F811 (only this group needs it)
+        from gi.repository import GLib  # noqa: F811
+        if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+            raise AssertionError("the Accessibility group runs in a D-Bus session (dbus-run-session)")
+        cls.launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Up once it names the bus on the root window, where the program
+        # looks for it.
+        view = XView()
+        deadline = time.monotonic() + TIMEOUT
+        while view.prop(view.root, "AT_SPI_BUS") is None:
+            assert cls.launcher.poll() is None, "the accessibility bus's launcher ended"
+            assert time.monotonic() < deadline, "the accessibility bus announced"
+            time.sleep(0.05)
+        view.close()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.launcher.terminate()
+        cls.launcher.wait(TIMEOUT)
+
+    def pump(self):
+        """Lets the test's side of the bus take what came (its events)."""
+        context = GLib.MainContext.default()
+        while context.iteration(False):
+            pass
+
+    def application(self):
+        """The program's application object on the bus, found by its name
+        and process."""
+        def find():
+            desktop = pyatspi.Registry.getDesktop(0)
+            for i in range(desktop.childCount):
+                app = desktop.getChildAtIndex(i)
+                try:
+                    if app is not None and app.name == "linedraw" and app.get_process_id() == self.proc.pid:
+                        return app
+                except Exception:  # an application going away meanwhile
+                    continue
+            return None
+        app = self.poll("the application on the accessibility bus", find)
+        self.assertIsNotNone(app, "the program is on the accessibility bus as \"linedraw\"")
+        self.assertEqual(app.getRole(), pyatspi.ROLE_APPLICATION)
+        return app
+
+    def find(self, parent, role, name=None):
+        found = self.poll(f"a {role} named {name!r}", lambda: pyatspi.findDescendant(
+            parent, lambda a: a is not None and a.getRole() == role and (name is None or a.name == name)))
+        self.assertIsNotNone(found, f"a {role} named {name!r} under {parent.name!r}")
+        return found
+
+    def parts(self, exe=None):
+        clean = self.start_form(exe)
+        app = self.application()
+        frame = self.find(app, pyatspi.ROLE_FRAME, "Form1")
+        self.assertEqual(frame.parent, app)
+        button = self.find(frame, pyatspi.ROLE_PUSH_BUTTON, "Button1")
+        return clean, app, frame, button
+
+    def test_the_tree_and_the_extents(self):
+        clean, app, frame, button = self.parts()
+        frames = [app.getChildAtIndex(i) for i in range(app.childCount)]
+        self.assertEqual([(f.getRole(), f.name) for f in frames], [(pyatspi.ROLE_FRAME, "Form1")],
+                         "the application holds one frame")
+        # The button: where it is on the screen and in its window, and its
+        # states while the window has the keyboard.
+        component = button.queryComponent()
+        self.assertEqual(tuple(component.getExtents(pyatspi.DESKTOP_COORDS)),
+                         (*self.screen_of_client(BUTTON[0], BUTTON[1]), BUTTON[2], BUTTON[3]))
+        self.assertEqual(tuple(component.getExtents(pyatspi.WINDOW_COORDS)), BUTTON)
+        states = button.getState()
+        self.assertTrue(states.contains(pyatspi.STATE_FOCUSABLE), "the button is focusable")
+        self.assertTrue(states.contains(pyatspi.STATE_FOCUSED), "the button has the focus")
+        self.assertTrue(frame.getState().contains(pyatspi.STATE_ACTIVE), "the frame is active")
+        # The drawing area, a canvas where it is.
+        area = self.find(frame, pyatspi.ROLE_CANVAS)
+        self.assertEqual(tuple(area.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)),
+                         (*self.screen_of_client(AREA[0], AREA[1]), AREA[2], AREA[3]))
+        action = button.queryAction()
+        self.assertEqual([action.getName(i) for i in range(action.nActions)], ["click"])
+
+    def test_closing_on_the_bus_ends_with_status_0_and_says_nothing(self):
+        self.parts()
+        self.x.send(self.win, self.win, "WM_PROTOCOLS", [self.x.atom("WM_DELETE_WINDOW"), X.CurrentTime],
+                    X.NoEventMask)
+        self.assertEqual(self.wait_exit(), 0)
+        self.assertEqual(self.stderr(), "", "nothing on standard error")
+
+    def test_the_click_action_draws_the_line(self):
+        clean, app, frame, button = self.parts()
+        button.queryAction().doAction(0)
+        after = self.expect_change(clean, self.line_on_screen(), "the click action")
+        for p in self.line_on_screen():
+            self.assertEqual(after.getpixel(p), (0, 0, 0), f"pixel {p} is black")
+        self.wipe(clean)
+        self.expect_quiet(clean, "one action, one press")
+
+    def test_focus_events(self):
+        clean, app, frame, button = self.parts()
+        seen = []
+
+        def heard(event):
+            if event.source == button:
+                seen.append(bool(event.detail1))
+        pyatspi.Registry.registerEventListener(heard, "object:state-changed:focused")
+        self.addCleanup(pyatspi.Registry.deregisterEventListener, heard, "object:state-changed:focused")
+        # Another window takes the keyboard and gives it back: the button
+        # loses the focus and has it again, and says so each time.
+        s = self.x.d.screen()
+        other = self.x.root.create_window(10, 10, 100, 100, 0, s.root_depth,
+                                          background_pixel=s.white_pixel)
+        other.set_wm_normal_hints(flags=1, x=10, y=10)
+        other.set_wm_name("other")
+        # The listener known to the program before the focus moves.
+        time.sleep(QUIET)
+        other.map()
+        self.x.d.sync()
+        self.poll("the other window to be active", lambda: self.x.has_keyboard(other))
+        other.destroy()
+        self.x.d.sync()
+        xdotool("windowactivate", self.win.id)
+        self.poll("the window to be active again", lambda: self.x.has_keyboard(self.win))
+
+        def both():
+            self.pump()
+            return seen[-2:] == [False, True]
+        self.assertTrue(self.poll("the focus events", both),
+                        f"the button's focus events: lost, then back ({seen})")
+
+    def test_message_box(self):
+        exe = self.exe_with("no-paint-box",
+                            lambda image: replace_resource(image, "TFORM1",
+                                                           FORMS.without_object("PaintBox1")))
+        clean, app, frame, button = self.parts(exe)
+        shown = []
+
+        def heard(event):
+            shown.append(event.source)
+        pyatspi.Registry.registerEventListener(heard, "object:state-changed:showing")
+        self.addCleanup(pyatspi.Registry.deregisterEventListener, heard, "object:state-changed:showing")
+        time.sleep(QUIET)  # the listener known to the program
+        for answer in ("OK", "Cancel"):
+            with self.subTest(answer=answer):
+                button.queryAction().doAction(0)
+                self.message_box()
+                alert = self.find(app, pyatspi.ROLE_ALERT, "linedraw")
+                label = self.find(alert, pyatspi.ROLE_LABEL)
+                self.assertEqual(label.name, CLICK_ERROR_TEXT, "the box's text")
+                buttons = {name: self.find(alert, pyatspi.ROLE_PUSH_BUTTON, name)
+                           for name in ("OK", "Cancel")}
+                self.assertTrue(self.poll("OK focused", lambda: buttons["OK"].getState().contains(
+                    pyatspi.STATE_FOCUSED)), "OK has the focus")
+
+                def announced():
+                    self.pump()
+                    return any(s == alert for s in shown)
+                self.assertTrue(self.poll("the box's showing event", announced),
+                                "the box's appearance is announced")
+                buttons[answer].queryAction().doAction(0)
+                if answer == "Cancel":
+                    self.assertEqual(self.wait_exit(), 217)
+                    break
+                self.poll("the box to go", lambda: len(self.windows()) == 1)
+                self.assertTrue(self.poll("the window active again",
+                                          lambda: self.x.has_keyboard(self.win)))
+                self.expect_change(clean, set(), "the window after OK")
+                shown.clear()
 
 
 class Lost(Session):
@@ -1010,16 +1474,8 @@ class Lost(Session):
 
     def test_x_server_vanishes(self):
         # A server of its own, to kill under the program.
-        rd, wr = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(wr), "-screen", "0", "800x600x24",
-                                 "-nolisten", "tcp"], pass_fds=(wr,),
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(wr)
-        self.addCleanup(lambda: xvfb.poll() is None and (xvfb.kill(), xvfb.wait()))
-        with os.fdopen(rd) as f:
-            number = f.readline().strip()
-        self.assertTrue(number, "the private X server started")
-        name = f":{number}"
+        name = self.private_server("800x600x24")
+        xvfb = self.xvfb
         self.start(env={**os.environ, "DISPLAY": name})
         view = XView(name)
         self.addCleanup(view.close)

@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+#
 # Runs a command on a private X screen (Xvfb) with a window manager
 # (openbox), and stops both afterwards, whatever the command did.
 #

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // Links the headless back end into an executable: the host program. Its user
 // presses the first button once; the program then prints what the screen
 // shows, and every message box as it comes.

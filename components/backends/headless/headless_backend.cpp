@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+
 #include "headless_backend.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // A screen of its own, for host runs and tests: one window's client area as
 // an image, the ordered list of the pixel writes that reached it, and input
 // (clicks, keys, repaints, resizes, closing) that enters the core through the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // Resources of a headless build: the generated sources that stand in for the
 // Windows executable's resource section register themselves here.
 #pragma once

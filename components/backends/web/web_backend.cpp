@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+
 #include "web_backend.h"
 
 #include <emscripten.h>
@@ -5,7 +8,9 @@
 #include <algorithm>
 #include <iterator>
 
+#include "icon_images.h"
 #include "resource_records.h"
+#include "system_colours.h"
 
 // The page's side: each of these calls into LinedrawPage (web_page.js).
 // Strings go as UTF-8 pointer and length.
@@ -14,8 +19,16 @@ EM_JS(int, web_resources_size, (), { return LinedrawPage.resources().length; });
 EM_JS(void, web_resources_copy, (std::uint8_t* to), {
   HEAPU8.set(LinedrawPage.resources(), to);
 });
-EM_JS(void, web_set_icon, (const std::uint8_t* data, int size), {
-  LinedrawPage.setIcon(HEAPU8.slice(data, data + size));
+// The icon's `count` images: their widths and heights in `sizes`, their
+// pixels one after the other in `rgba`.
+EM_JS(void, web_set_icon, (const std::uint32_t* sizes, const std::uint8_t* rgba, int count), {
+  var images = [];
+  for (var i = 0, at = rgba; i < count; i++) {
+    var w = HEAPU32[(sizes >> 2) + 2 * i], h = HEAPU32[(sizes >> 2) + 2 * i + 1];
+    images.push({width: w, height: h, rgba: HEAPU8.slice(at, at + 4 * w * h)});
+    at += 4 * w * h;
+  }
+  LinedrawPage.setIcon(images);
 });
 EM_JS(int, web_program_name, (char* to, int capacity), {
   return stringToUTF8(LinedrawPage.programName(), to, capacity);
@@ -57,14 +70,6 @@ namespace {
 // button's id above (as LinedrawPage.event makes it).
 constexpr int kKindBits = 3;
 enum Kind { kClick = 1, kClose = 2, kRepaint = 3, kOk = 4, kCancel = 5 };
-
-// The Windows default scheme, in the COLOR_* numbering, as 0xRRGGBB.
-constexpr std::uint32_t kSystemColours[] = {
-    0xC8C8C8, 0x000000, 0x99B4D1, 0xBFCDDB, 0xF0F0F0, 0xFFFFFF, 0x646464, 0x000000,
-    0x000000, 0x000000, 0xB4B4B4, 0xF4F7FC, 0xABABAB, 0x0078D7, 0xFFFFFF, 0xF0F0F0,
-    0xA0A0A0, 0x6D6D6D, 0x000000, 0x000000, 0xFFFFFF, 0x696969, 0xE3E3E3, 0x000000,
-    0xFFFFE1, 0x000000, 0x0066CC, 0xB9D1EA, 0xD7E4F2, 0x3399FF, 0xF0F0F0,
-};
 
 int size(std::string_view s) { return int(std::min<std::size_t>(s.size(), 1 << 30)); }
 
@@ -110,7 +115,7 @@ void WebCanvas::setPixel(std::int32_t x, std::int32_t y, Rgb colour) {
   if (!web_fill_pixel(id_, x - area_.left, y - area_.top, int(colour & 0xFFFFFF))) pixelNotDrawn();
 }
 
-Rgb WebCanvas::systemColour(int index) { return WebBackend::systemColour(index); }
+Rgb WebCanvas::systemColour(int index) { return defaultSystemColour(index); }
 
 // ---- WebBackend -----------------------------------------------------------------
 
@@ -123,8 +128,19 @@ const std::vector<std::uint8_t>& WebBackend::resources() {
 }
 
 void WebBackend::start() {
-  if (auto icon = findResourceRecord(resources(), "MAINICON"))
-    web_set_icon(icon->data(), int(icon->size()));
+  auto icon = findResourceRecord(resources(), "MAINICON");
+  if (!icon) return;
+  std::vector<std::uint32_t> sizes;
+  std::vector<std::uint8_t> rgba;
+  std::vector<IconImage> images = decodeIconImages(*icon);
+  for (const IconImage& image : images) {
+    sizes.push_back(image.width);
+    sizes.push_back(image.height);
+    for (std::uint32_t argb : image.argb)
+      rgba.insert(rgba.end(), {std::uint8_t(argb >> 16), std::uint8_t(argb >> 8), std::uint8_t(argb),
+                               std::uint8_t(argb >> 24)});
+  }
+  web_set_icon(sizes.data(), rgba.data(), int(images.size()));
 }
 
 std::optional<std::vector<std::uint8_t>> WebBackend::findResource(std::string_view name) {
@@ -137,12 +153,6 @@ std::string WebBackend::applicationTitle() {
   char name[256];
   int n = web_program_name(name, int(sizeof name));
   return std::string(name, std::size_t(std::max(n, 0)));
-}
-
-Rgb WebBackend::systemColour(int index) {
-  if (index < 0 || std::size_t(index) >= std::size(kSystemColours)) return 0;
-  std::uint32_t rgb = kSystemColours[index];
-  return (rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16;
 }
 
 std::unique_ptr<BackendForm> WebBackend::createForm(const FormSpec& params, FormEvents& events) {

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // The web back end: the program's windows as elements of a web page, built
 // with Emscripten to WebAssembly. Only this folder sees Emscripten and the
 // page (web_page.js is the page's side of it).
@@ -80,9 +83,6 @@ class WebBackend final : public Backend {
 
   // The page's <dialog>, shown modal; it waits in a loop of its own.
   Answer messageBox(std::string_view title, std::string_view text) override;
-
-  // The screen colour of a system colour index (the Windows COLOR_* numbering).
-  static Rgb systemColour(int index);
 
   // ---- For the forms ----
   void addForm(WebForm& form) { forms_[form.id()] = &form; }

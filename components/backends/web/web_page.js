@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // The page's side of the web back end (web_backend.cpp calls into it): the
 // windows as elements, the listeners that fill the event queue, the message
 // box, the program's resources and its end.
@@ -12,6 +15,8 @@ var LinedrawPage = (function () {
   var CLICK = 1, CLOSE = 2, REPAINT = 3, OK = 4, CANCEL = 5;
   // The frame around a window's client area, in CSS pixels.
   var BORDER = 4, CAPTION = 24;
+  // How much of a caption bar a drag leaves on the page, across.
+  var REACH = 48;
   var MIN_CLIENT_WIDTH = 120, MIN_CLIENT_HEIGHT = 0;
 
   var queue = [];
@@ -122,9 +127,10 @@ var LinedrawPage = (function () {
     var title = element('span', 'title', bar);
     title.textContent = caption;
     var client = element('div', 'client', e);
-    var form = {id: id, element: e, caption: bar, icon: icon, client: client, left: left,
+    var form = {id: id, element: e, caption: bar, icon: icon, title: title, client: client,
+                left: left,
                 top: top, width: -1, height: -1, minimized: false, maximized: false,
-                focus: null, buttons: [], canvases: []};
+                focus: null, buttons: [], canvases: [], dragging: null};
     form.minimize = captionButton(bar, 'minimize', 'Minimise', function () {
       setMinimized(form, !form.minimized);
     });
@@ -141,7 +147,12 @@ var LinedrawPage = (function () {
         if (edge.indexOf('e') >= 0) w += dx;
         if (edge.indexOf('s') >= 0) h += dy;
         if (edge.indexOf('w') >= 0) { w -= dx; x += Math.min(dx, start.width - MIN_CLIENT_WIDTH); }
-        if (edge.indexOf('n') >= 0) { h -= dy; y += Math.min(dy, start.height - MIN_CLIENT_HEIGHT); }
+        if (edge.indexOf('n') >= 0) {
+          h -= dy;
+          y += Math.min(dy, start.height - MIN_CLIENT_HEIGHT);
+          // No higher than the page's top: the caption stays in reach.
+          if (y < 0) { h += y; y = 0; }
+        }
         setClientSize(form, w, h);
         form.left = x;
         form.top = y;
@@ -151,8 +162,8 @@ var LinedrawPage = (function () {
     });
     dragWith(bar, form, function (start, dx, dy) {
       if (form.maximized) return;
-      form.left = start.left + dx;
-      form.top = start.top + dy;
+      form.left = reachableLeft(form, start.left + dx);
+      form.top = reachableTop(start.top + dy);
       e.style.left = form.left + 'px';
       e.style.top = form.top + 'px';
     });
@@ -171,26 +182,50 @@ var LinedrawPage = (function () {
     return id;
   }
 
-  // Drags by the mouse (pointer): `move(start, dx, dy)` with the window's
-  // client size and place when the drag began.
+  // Drags by a pointer (mouse, pen or finger): `move(start, dx, dy)` with
+  // the window's client size and place when the drag began. A window is
+  // moved or sized by one pointer at a time, as Windows runs one move or
+  // size loop: another pointer that comes down meanwhile, on this handle
+  // or another of the window's, is ignored until that one is lifted.
   function dragWith(handle, form, move) {
     handle.addEventListener('pointerdown', function (ev) {
       if (ev.button !== 0 || ev.target.tagName === 'BUTTON') return;
       ev.preventDefault();
+      if (form.dragging !== null) return;
+      var id = ev.pointerId;
+      form.dragging = id;
       var start = {x: ev.clientX, y: ev.clientY, width: form.width, height: form.height,
                    left: parseFloat(form.element.style.left) || 0,
                    top: parseFloat(form.element.style.top) || 0};
-      handle.setPointerCapture(ev.pointerId);
-      function onMove(m) { move(start, m.clientX - start.x, m.clientY - start.y); }
-      function onUp() {
+      handle.setPointerCapture(id);
+      function onMove(m) {
+        if (m.pointerId === id) move(start, m.clientX - start.x, m.clientY - start.y);
+      }
+      function onUp(u) {
+        if (u.pointerId !== id) return;
+        form.dragging = null;
         handle.removeEventListener('pointermove', onMove);
         handle.removeEventListener('pointerup', onUp);
         handle.removeEventListener('pointercancel', onUp);
+        handle.removeEventListener('lostpointercapture', onUp);
       }
       handle.addEventListener('pointermove', onMove);
       handle.addEventListener('pointerup', onUp);
       handle.addEventListener('pointercancel', onUp);
+      handle.addEventListener('lostpointercapture', onUp);
     });
+  }
+
+  // Where a window may be put by a drag: its caption bar stays where a
+  // pointer can take it again, all of its height on the page and REACH
+  // pixels of its title (the part that drags) at the least, as Windows
+  // keeps a caption on the screen.
+  function reachableLeft(form, left) {
+    var from = form.title.offsetLeft, to = from + form.title.offsetWidth;
+    return Math.max(REACH - to, Math.min(left, window.innerWidth - REACH - from));
+  }
+  function reachableTop(top) {
+    return Math.max(0, Math.min(top, window.innerHeight - BORDER - CAPTION));
   }
 
   function setMinimized(form, minimized) {
@@ -284,7 +319,9 @@ var LinedrawPage = (function () {
     var record = {element: c, context: c.getContext('2d'), style: -1, form: form};
     // A canvas whose pixels the browser dropped shows the window's
     // background again: the line is gone, as after a repaint.
+    // Given back, it is blank: the window system paints it again.
     c.addEventListener('contextlost', function () { repaintLater(form); });
+    c.addEventListener('contextrestored', function () { repaintLater(form); });
     canvases[id] = record;
     form.canvases.push(record);
     return id;
@@ -302,6 +339,9 @@ var LinedrawPage = (function () {
   function fillPixel(id, x, y, rgb) {
     var record = canvases[id];
     if (!record || !record.context || !record.element.isConnected) return 0;
+    // While the browser has dropped the canvas's pixels, a write shows
+    // nothing: the pixel cannot be shown, and that is said.
+    if (record.context.isContextLost && record.context.isContextLost()) return 0;
     if (record.style !== rgb) {
       record.style = rgb;
       var hex = ((rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF)).toString(16);
@@ -325,8 +365,12 @@ var LinedrawPage = (function () {
 
   function box() { return document.getElementById('MessageBox'); }
 
+  // Whether the open box has yet to be answered: one answer a box.
+  var boxWaiting = false;
+
   function openBox(title, text) {
     var d = box();
+    boxWaiting = true;
     d.querySelector('.title').textContent = title;
     document.getElementById('MessageText').textContent = text;
     boxReturnFocus = document.activeElement;
@@ -335,15 +379,20 @@ var LinedrawPage = (function () {
     document.getElementById('MessageOK').focus();
   }
 
+  // The box's answer, once. The box may be closed already: a box closed by
+  // other means than its buttons or Escape (another script) answers Cancel
+  // from its close event.
   function answer(kind) {
     var d = box();
-    if (!d.open || d.dataset.answered) return;
+    if (!boxWaiting) return;
+    boxWaiting = false;
     d.dataset.answered = 'yes';
     event(kind, 0);
   }
 
   function closeBox() {
     var d = box();
+    boxWaiting = false;
     if (d.open) d.close();
     if (boxReturnFocus && boxReturnFocus.isConnected && boxReturnFocus !== document.body)
       boxReturnFocus.focus();
@@ -386,30 +435,19 @@ var LinedrawPage = (function () {
 
   // ---- The program's icon ----
 
-  // MAINICON: for each image its width, height and rows of ARGB values, all
-  // little-endian 32-bit numbers (the resource step's icon format).
-  function setIcon(bytes) {
-    var view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
-    var at = 0;
-    icons = [];
-    while (at + 8 <= bytes.length) {
-      var w = view.getUint32(at, true), h = view.getUint32(at + 4, true);
-      at += 8;
-      if (w === 0 || h === 0 || w > 256 || h > 256 || at + 4 * w * h > bytes.length) break;
+  // The images of MAINICON as the back end decoded them: [{width, height,
+  // rgba}], the pixels in ImageData's order.
+  function setIcon(images) {
+    icons = images.map(function (im) {
       var c = document.createElement('canvas');
-      c.width = w;
-      c.height = h;
+      c.width = im.width;
+      c.height = im.height;
       var ctx = c.getContext('2d');
-      var image = ctx.createImageData(w, h);
-      for (var i = 0; i < w * h; i++, at += 4) {
-        image.data[4 * i] = bytes[at + 2];
-        image.data[4 * i + 1] = bytes[at + 1];
-        image.data[4 * i + 2] = bytes[at];
-        image.data[4 * i + 3] = bytes[at + 3];
-      }
+      var image = ctx.createImageData(im.width, im.height);
+      image.data.set(im.rgba);
       ctx.putImageData(image, 0, 0);
-      icons.push({size: w, url: c.toDataURL('image/png')});
-    }
+      return {size: im.width, url: c.toDataURL('image/png')};
+    });
     var head = document.head;
     head.querySelectorAll('link[rel="icon"]').forEach(function (l) { l.remove(); });
     icons.forEach(function (icon) {
@@ -440,6 +478,7 @@ var LinedrawPage = (function () {
   function ended(status) {
     if (document.body.dataset.state === 'ended') return;
     Object.keys(forms).forEach(destroyForm);
+    boxWaiting = false;
     if (box().open) box().close();
     document.body.dataset.exitStatus = String(status);
     document.body.dataset.state = 'ended';
@@ -547,13 +586,26 @@ Module['instantiateWasm'] = function (imports, receive) {
 
 Module['onRuntimeInitialized'] = function () {
   // main() may wait (Asyncify) and return much later: ccall's promise sees
-  // that return; an exit() on the way goes through Module.quit below.
-  Promise.resolve(ccall('main', 'number', ['number', 'number'], [0, 0], {async: true}))
-      .then(function (status) { LinedrawPage.ended(status); },
-            function (error) {
-              if (error instanceof ExitStatus) LinedrawPage.ended(error.status);
-              else LinedrawPage.ended(217);
-            });
+  // that return; an exit() on the way goes through Module.quit below. A
+  // fault before main's first wait comes out of ccall itself, one after it
+  // as the promise's rejection: either way the program ends as after an
+  // error it did not handle, and the console says what the fault was.
+  var returned;
+  try {
+    returned = ccall('main', 'number', ['number', 'number'], [0, 0], {async: true});
+  } catch (error) {
+    returned = Promise.reject(error);
+  }
+  Promise.resolve(returned).then(function (status) { LinedrawPage.ended(status); },
+                                 function (error) {
+                                   if (error instanceof ExitStatus) {
+                                     LinedrawPage.ended(error.status);
+                                     return;
+                                   }
+                                   console.error(LinedrawPage.programName() +
+                                                 ': stopped by a fault:', error);
+                                   LinedrawPage.ended(217);
+                                 });
 };
 
 // exit() and _Exit(): the program ends here and now.

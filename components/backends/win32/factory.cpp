@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // Links the Windows back end into an executable.
 #include "win32_backend.h"
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // The Windows back end: real top-level windows, BUTTON controls and pixel
 // writes through a client-area DC. Only this folder sees <windows.h>.
 #pragma once

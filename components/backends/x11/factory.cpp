@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // Links the X11 back end into an executable.
 #include "x11_backend.h"
 

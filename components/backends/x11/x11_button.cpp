@@ -1,49 +1,60 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // The push button: a child window painted like a classic desktop button.
 #include <X11/keysym.h>
 
 #include <utility>
 
+#include "system_colours.h"
 #include "x11_button.h"
-#include "x11_toplevel.h"
+#include "x11_errors.h"
 #include "x11_text.h"
+#include "x11_toplevel.h"
 
 namespace forms {
 
-X11PushButton::X11PushButton(X11Backend& backend, X11TopLevel& owner, const Rect& bounds,
-                             std::string caption, std::function<void()> clicked)
-    : backend_(backend),
+X11PushButton::X11PushButton(X11Connection& connection, X11EventLoop& loop, X11TopLevel& owner,
+                             const Rect& bounds, std::string caption, std::function<void()> clicked)
+    : connection_(connection),
+      loop_(loop),
       owner_(owner),
       width_((x11Extent(bounds.width))),
       height_((x11Extent(bounds.height))),
       caption_(buttonLabel(validUtf8(caption))),
       clicked_(std::move(clicked)) {
-  Display* d = backend_.display();
+  Display* d = connection_.display();
   XSetWindowAttributes a{};
-  a.background_pixel = backend_.systemPixel(kX11ButtonFace);
+  a.background_pixel = connection_.systemPixel(kButtonFaceColour);
   a.bit_gravity = ForgetGravity;
   a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | EnterWindowMask |
                  LeaveWindowMask | StructureNotifyMask;
   window_ = XCreateWindow(d, owner.window(), x11Coordinate(bounds.left), x11Coordinate(bounds.top),
-                          unsigned(width_), unsigned(height_), 0, backend_.depth(), InputOutput,
-                          backend_.visual(), CWBackPixel | CWBitGravity | CWEventMask, &a);
+                          unsigned(width_), unsigned(height_), 0, connection_.depth(), InputOutput,
+                          connection_.visual(), CWBackPixel | CWBitGravity | CWEventMask, &a);
   // Its caption as the window's name, so that a window list tells the
   // controls apart.
-  backend_.setWindowName(window_, validUtf8(caption));
+  connection_.setWindowName(window_, validUtf8(caption));
   XGCValues v{};
   v.graphics_exposures = False;
   gc_ = XCreateGC(d, window_, GCGraphicsExposures, &v);
-  draw_ = XftDrawCreate(d, window_, backend_.visual(), backend_.colormap());
-  backend_.addTarget(window_, *this, owner_);
+  draw_ = XftDrawCreate(d, window_, connection_.visual(), connection_.colormap());
+  loop_.addTarget(window_, *this, owner_);
   // A button of no size has no window on the screen but still takes the
   // focus and its keys, as on Windows.
   if (bounds.width > 0 && bounds.height > 0) XMapWindow(d, window_);
+  // Its action is a click, as the mouse's.
+  if (X11Accessibility* accessibility = loop_.accessibility())
+    accessible_ = accessibility->add(owner.accessible(), X11Accessibility::Role::PushButton, caption_,
+                                     window_, std::nullopt, [this] { click(); });
 }
 
 X11PushButton::~X11PushButton() {
   // The window itself goes with its top-level's.
-  backend_.removeTarget(window_);
+  if (X11Accessibility* accessibility = loop_.accessibility()) accessibility->remove(accessible_);
+  loop_.removeTarget(window_);
   if (draw_) XftDrawDestroy(draw_);
-  if (gc_) XFreeGC(backend_.display(), gc_);
+  if (gc_) XFreeGC(connection_.display(), gc_);
 }
 
 void X11PushButton::setFocus(bool focused, bool windowActive) {
@@ -51,6 +62,8 @@ void X11PushButton::setFocus(bool focused, bool windowActive) {
   focused_ = focused;
   windowActive_ = windowActive;
   paint();
+  if (X11Accessibility* accessibility = loop_.accessibility())
+    accessibility->setFocused(accessible_, focused && windowActive);
 }
 
 void X11PushButton::keyPressed(KeySym key, bool repeat) {
@@ -108,7 +121,7 @@ void X11PushButton::handleEvent(const XEvent& event) {
       }
       break;
     case DestroyNotify:
-      if (event.xdestroywindow.window == window_) backend_.windowLost("a button's window");
+      if (event.xdestroywindow.window == window_) x11WindowLost("a button's window");
       break;
   }
 }
@@ -121,49 +134,49 @@ void X11PushButton::click() {
 }
 
 void X11PushButton::paint() {
-  Display* d = backend_.display();
+  Display* d = connection_.display();
   const int w = width_, h = height_;
   const bool pressed = (mouseHeld_ && mouseInside_) || spaceHeld_;
-  auto colour = [&](int index) { XSetForeground(d, gc_, backend_.systemPixel(index)); };
+  auto colour = [&](int index) { XSetForeground(d, gc_, connection_.systemPixel(index)); };
   auto line = [&](int x0, int y0, int x1, int y1) { XDrawLine(d, window_, gc_, x0, y0, x1, y1); };
 
-  colour(kX11ButtonFace);
+  colour(kButtonFaceColour);
   XFillRectangle(d, window_, gc_, 0, 0, unsigned(w), unsigned(h));
   if (pressed) {
     // Sunken flat: a dark frame with the shadow inside it.
-    colour(kX11DarkShadow);
+    colour(kDarkShadowColour);
     XDrawRectangle(d, window_, gc_, 0, 0, unsigned(w - 1), unsigned(h - 1));
-    colour(kX11ButtonShadow);
+    colour(kButtonShadowColour);
     if (w > 2 && h > 2) XDrawRectangle(d, window_, gc_, 1, 1, unsigned(w - 3), unsigned(h - 3));
   } else {
     // Raised: light from the top left, two pixels of bevel.
-    colour(kX11ButtonHighlight);
+    colour(kButtonHighlightColour);
     line(0, 0, w - 2, 0);
     line(0, 0, 0, h - 2);
-    colour(kX11DarkShadow);
+    colour(kDarkShadowColour);
     line(0, h - 1, w - 1, h - 1);
     line(w - 1, 0, w - 1, h - 1);
-    colour(kX11ButtonLight);
+    colour(kButtonLightColour);
     line(1, 1, w - 3, 1);
     line(1, 1, 1, h - 3);
-    colour(kX11ButtonShadow);
+    colour(kButtonShadowColour);
     line(1, h - 2, w - 2, h - 2);
     line(w - 2, 1, w - 2, h - 2);
   }
 
   // The caption, centred; pushed one pixel down and right with the face.
-  if (XftFont* font = backend_.font(); font && !caption_.empty()) {
+  if (XftFont* font = connection_.font(); font && !caption_.empty()) {
     int shift = pressed ? 1 : 0;
     int x = (w - textWidth(d, font, caption_)) / 2 + shift;
     int y = (h - (font->ascent + font->descent)) / 2 + font->ascent + shift;
-    XftDrawStringUtf8(draw_, &backend_.textColour(), font,
+    XftDrawStringUtf8(draw_, &connection_.textColour(), font,
                       x, y, reinterpret_cast<const FcChar8*>(caption_.data()), int(caption_.size()));
   }
 
   // The focus mark: a dotted rectangle inside the bevel.
   if (focused_ && windowActive_ && w > 8 && h > 8) {
     static const char dots[] = {1, 1};
-    colour(kX11ButtonText);
+    colour(kButtonTextColour);
     XSetLineAttributes(d, gc_, 0, LineOnOffDash, CapButt, JoinMiter);
     XSetDashes(d, gc_, 0, dots, 2);
     XDrawRectangle(d, window_, gc_, 3, 3, unsigned(w - 7), unsigned(h - 7));

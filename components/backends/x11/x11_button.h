@@ -1,19 +1,25 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // The push button of the X11 back end.
 #pragma once
 
 #include <functional>
 #include <string>
 
-#include "x11_backend.h"
+#include "x11_connection.h"
+#include "x11_event_loop.h"
 
 namespace forms {
+
+class X11TopLevel;
 
 // A push button in a child window of its own, painted by the back end: face,
 // bevel, caption centred, focus mark, pressed look. The mouse clicks it on a
 // release inside it; its top-level passes it the keys while it has the focus.
 class X11PushButton final : public X11EventTarget {
  public:
-  X11PushButton(X11Backend& backend, X11TopLevel& owner, const Rect& bounds, std::string caption,
+  X11PushButton(X11Connection& connection, X11EventLoop& loop, X11TopLevel& owner, const Rect& bounds, std::string caption,
                 std::function<void()> clicked);
   ~X11PushButton();
   X11PushButton(const X11PushButton&) = delete;
@@ -36,9 +42,11 @@ class X11PushButton final : public X11EventTarget {
   void paint();
   void click();
 
-  X11Backend& backend_;
+  X11Connection& connection_;
+  X11EventLoop& loop_;
   X11TopLevel& owner_;
   Window window_ = 0;
+  X11Accessible* accessible_ = nullptr;
   GC gc_ = nullptr;
   XftDraw* draw_ = nullptr;
   int width_, height_;

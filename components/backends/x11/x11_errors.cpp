@@ -1,33 +1,24 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // The exit policy of the X11 back end: a lost server, a lost window or a
 // request the server refuses ends the program with status 1 and a message.
 #include "x11_errors.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <string_view>
 
-#include "x11_backend.h"
+#include "x11_event_loop.h"
+#include "x11_program.h"
 
 namespace forms {
 
 namespace {
 
-std::string computeProgramName() {
-  std::string path(4096, '\0');
-  ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
-  std::string file = n > 0 ? path.substr(0, std::size_t(n)) : program_invocation_short_name;
-  std::size_t slash = file.find_last_of('/');
-  if (slash != std::string::npos) file.erase(0, slash + 1);
-  std::size_t dot = file.find_last_of('.');
-  if (dot != std::string::npos && dot > 0) file.resize(dot);
-  return file;
-}
-
-const X11Backend* backend = nullptr;
+const X11EventLoop* loop = nullptr;
 
 // Xlib calls these from inside whatever call met the error, so they may
 // not use the connection; they end the process rather than return into it.
@@ -49,8 +40,8 @@ int onXError(Display* display, XErrorEvent* error) {
   // A window that the program still has is one another program destroyed
   // (its DestroyNotify is still on the way); any other bad window is the
   // program's own fault, and said as such.
-  if ((error->error_code == BadWindow || error->error_code == BadDrawable) && backend &&
-      backend->ownsWindow(error->resourceid))
+  if ((error->error_code == BadWindow || error->error_code == BadDrawable) && loop &&
+      loop->ownsWindow(error->resourceid))
     x11Fatal("a window of the program was destroyed by another program (" + detail + ")");
   x11Fatal("X protocol error: " + detail);
 }
@@ -61,23 +52,18 @@ int onIOError(Display*) { x11Fatal("lost the connection to the X server"); }
 
 void x11Fatal(const std::string& message) {
   std::fflush(stdout);
-  std::fprintf(stderr, "%s: %s\n", X11Backend::programName().c_str(), message.c_str());
+  std::fprintf(stderr, "%s: %s\n", x11ProgramName().c_str(), message.c_str());
   std::_Exit(1);
 }
 
-void x11InstallErrorHandlers(const X11Backend* owner) {
-  backend = owner;
+void x11WindowLost(std::string_view what) {
+  x11Fatal(std::string(what) + " was destroyed by another program");
+}
+
+void x11InstallErrorHandlers(const X11EventLoop* windows) {
+  loop = windows;
   XSetErrorHandler(onXError);
   XSetIOErrorHandler(onIOError);
-}
-
-const std::string& X11Backend::programName() {
-  static const std::string name = computeProgramName();
-  return name;
-}
-
-void X11Backend::windowLost(std::string_view what) {
-  x11Fatal(std::string(what) + " was destroyed by another program");
 }
 
 }  // namespace forms

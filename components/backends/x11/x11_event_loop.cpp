@@ -1,31 +1,38 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: the linedraw developers
+//
 // The event loop: each X event to the window it is for, the keys' record,
-// and the modal filter of an open message box.
-#include "x11_backend.h"
+// the user's time, the window manager's pings and the modal filter of an
+// open message box.
+#include "x11_event_loop.h"
+
+#include <poll.h>
 
 #include <algorithm>
 
-#include "x11_form.h"
-#include "x11_message_box.h"
-
 namespace forms {
 
-void X11Backend::addTarget(Window window, X11EventTarget& target, X11TopLevel& topLevel) {
+void X11EventLoop::addTarget(Window window, X11EventTarget& target, X11InputWindow& topLevel) {
   targets_.push_back(Target{window, &target, &topLevel});
 }
 
-void X11Backend::removeTarget(Window window) {
+void X11EventLoop::removeTarget(Window window) {
   std::erase_if(targets_, [&](const Target& t) { return t.window == window; });
 }
 
-bool X11Backend::ownsWindow(XID window) const {
+bool X11EventLoop::ownsWindow(XID window) const {
   return std::any_of(targets_.begin(), targets_.end(),
                      [&](const Target& t) { return t.window == window; });
+}
+
+Time X11EventLoop::eventTime(Window window) {
+  return eventTime_ != CurrentTime ? eventTime_ : connection_.serverTime(window);
 }
 
 namespace {
 
 // The time an event carries, or CurrentTime.
-Time timeOf(const XEvent& event, const X11Backend::Atoms& atoms) {
+Time timeOf(const XEvent& event, const X11Connection::Atoms& atoms) {
   switch (event.type) {
     case KeyPress:
     case KeyRelease:
@@ -52,16 +59,9 @@ Time timeOf(const XEvent& event, const X11Backend::Atoms& atoms) {
 
 }  // namespace
 
-void X11Backend::run(BackendForm& mainForm) {
-  // The core hands back only forms this back end made.
-  mainForm_ = &static_cast<X11Form&>(mainForm);
-  mainForm_->show();
-  runUntil([this] { return quit_; });
-}
-
 // Whether a key press is a held key's auto-repeat; keeps the record of the
 // keys that are down.
-bool X11Backend::trackKey(XEvent& event) {
+bool X11EventLoop::trackKey(XEvent& event) {
   unsigned code = event.xkey.keycode & 0xFF;
   if (event.type == KeyPress) {
     bool repeat = keysDown_[code];
@@ -70,9 +70,10 @@ bool X11Backend::trackKey(XEvent& event) {
   }
   // Without detectable auto-repeat a held key sends a release and a press
   // with the same time stamp: that release is no release.
-  if (!detectableRepeat_ && XEventsQueued(display_, QueuedAfterReading)) {
+  Display* d = connection_.display();
+  if (!connection_.detectableRepeat() && XEventsQueued(d, QueuedAfterReading)) {
     XEvent next;
-    XPeekEvent(display_, &next);
+    XPeekEvent(d, &next);
     if (next.type == KeyPress && next.xkey.keycode == event.xkey.keycode &&
         next.xkey.time == event.xkey.time)
       return true;
@@ -81,8 +82,32 @@ bool X11Backend::trackKey(XEvent& event) {
   return false;
 }
 
-void X11Backend::dispatch(XEvent& event) {
-  if (Time time = timeOf(event, atoms_); time != CurrentTime) eventTime_ = time;
+void X11EventLoop::waitWithAccessibility() {
+  std::vector<pollfd> fds{pollfd{ConnectionNumber(connection_.display()), POLLIN, 0}};
+  int timeout = -1;
+  accessibility_->prepare(fds, timeout);
+  // Interrupted by a signal, it handles nothing and the loop comes back.
+  poll(fds.data(), nfds_t(fds.size()), timeout);
+  accessibility_->dispatch(fds, 1);
+}
+
+// A window manager's ping goes back to the root window at once (EWMH),
+// a message box open or not.
+bool X11EventLoop::answerPing(const XEvent& event) {
+  const X11Connection::Atoms& atoms = connection_.atoms();
+  if (event.type != ClientMessage || event.xclient.message_type != atoms.wmProtocols ||
+      event.xclient.format != 32 || Atom(event.xclient.data.l[0]) != atoms.netWmPing)
+    return false;
+  XEvent pong = event;
+  pong.xclient.window = connection_.root();
+  XSendEvent(connection_.display(), connection_.root(), False,
+             SubstructureNotifyMask | SubstructureRedirectMask, &pong);
+  XFlush(connection_.display());
+  return true;
+}
+
+void X11EventLoop::dispatch(XEvent& event) {
+  if (Time time = timeOf(event, connection_.atoms()); time != CurrentTime) eventTime_ = time;
   bool repeat = false;
   switch (event.type) {
     case KeymapNotify:
@@ -100,6 +125,7 @@ void X11Backend::dispatch(XEvent& event) {
                          [&](const Target& t) { return t.window == event.xany.window; });
   if (it == targets_.end()) return;
   Target target = *it;
+  if (answerPing(event)) return;
   // While a message box is open, the other windows take no input.
   if (modal_ && target.topLevel != modal_) {
     switch (event.type) {
@@ -112,6 +138,14 @@ void X11Backend::dispatch(XEvent& event) {
       case ClientMessage:
         return;
     }
+  }
+  switch (event.type) {
+    case KeyPress:
+    case ButtonPress:
+      // The user's action in the window, published for the window
+      // manager's focus-stealing prevention.
+      target.topLevel->setUserTime(eventTime_);
+      break;
   }
   if (event.type == KeyPress || event.type == KeyRelease)
     target.topLevel->handleKey(event.xkey, event.type == KeyPress, repeat);

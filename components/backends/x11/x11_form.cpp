@@ -1,35 +1,52 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // A form of the core as an X top-level window, and the pixels drawn on it.
 #include "x11_form.h"
 
 #include <utility>
 
-#include "exception.h"
+#include "system_colours.h"
 
 namespace forms {
 
-X11Form::X11Form(X11Backend& backend, const FormSpec& params, FormEvents& events)
-    : X11TopLevel(backend),
+X11Form::X11Form(X11Connection& connection, X11EventLoop& loop, const FormSpec& params,
+                 FormEvents& events)
+    : X11TopLevel(connection, loop),
       events_(&events),
       width_(x11Extent(params.bounds.width)),
       height_(x11Extent(params.bounds.height)) {
   Rect outer{x11Coordinate(params.bounds.left), x11Coordinate(params.bounds.top), 0, 0};
-  createWindow(outer, width_, height_, params.caption, true);
+  createWindow(outer, width_, height_, params.caption, true, X11Accessibility::Role::Frame);
   XGCValues v{};
   v.graphics_exposures = False;
-  gc_ = XCreateGC(backend.display(), window_, GCGraphicsExposures, &v);
+  gc_ = XCreateGC(connection.display(), window_, GCGraphicsExposures, &v);
 }
 
 X11Form::~X11Form() {
   events_ = nullptr;
-  backend_.formDestroyed(*this);
-  if (gc_) XFreeGC(backend_.display(), gc_);
+  if (gc_) XFreeGC(connection_.display(), gc_);
 }
 
 void X11Form::addButton(const ButtonSpec& params, ButtonEvents& events) {
   addPushButton(params.bounds, params.caption, [&events] { events.buttonClicked(); });
 }
 
-std::unique_ptr<BackendCanvas> X11Form::createCanvas(Rect) { return std::make_unique<X11Canvas>(*this); }
+std::unique_ptr<BackendCanvas> X11Form::createCanvas(Rect area) {
+  return std::make_unique<X11Canvas>(*this, loop_.accessibility(), area);
+}
+
+X11Canvas::X11Canvas(X11Form& form, X11Accessibility* accessibility, Rect area)
+    : form_(form), accessibility_(accessibility) {
+  // Drawn on the form's own window: the node is that part of it.
+  if (accessibility_)
+    accessible_ = accessibility_->add(form.accessible(), X11Accessibility::Role::Canvas, "",
+                                      form.window(), area);
+}
+
+X11Canvas::~X11Canvas() {
+  if (accessibility_) accessibility_->remove(accessible_);
+}
 
 // Closing through the window manager destroys the window, then tells the
 // core, as closing a window does on Windows.
@@ -42,9 +59,9 @@ void X11Form::drawPoint(std::int32_t x, std::int32_t y, Rgb colour) {
   if (!window_) pixelNotDrawn();
   // The server would clip it too; this saves the request.
   if (x >= width_ || y >= height_) return;
-  Display* d = backend_.display();
+  Display* d = connection_.display();
   if (!haveColour_ || colour != colour_) {
-    XSetForeground(d, gc_, backend_.pixel(colour));
+    XSetForeground(d, gc_, connection_.pixel(colour));
     colour_ = colour;
     haveColour_ = true;
   }
@@ -53,17 +70,6 @@ void X11Form::drawPoint(std::int32_t x, std::int32_t y, Rgb colour) {
   XFlush(d);
 }
 
-Rgb X11Canvas::systemColour(int index) { return X11Backend::systemColour(index); }
-
-std::unique_ptr<BackendForm> X11Backend::createForm(const FormSpec& params, FormEvents& events) {
-  if (!display_)
-    throw EInvalidOperation("Cannot create the window \"" + params.caption +
-                            "\": the X11 back end was not started");
-  return std::make_unique<X11Form>(*this, params, events);
-}
-
-void X11Backend::formDestroyed(const X11Form& form) {
-  if (mainForm_ == &form) mainForm_ = nullptr;
-}
+Rgb X11Canvas::systemColour(int index) { return defaultSystemColour(index); }
 
 }  // namespace forms

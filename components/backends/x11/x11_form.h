@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // A form of the core on the X11 back end, and its canvas.
 #pragma once
 
@@ -10,7 +13,7 @@ namespace forms {
 // The window of a form, owned by the core.
 class X11Form final : public X11TopLevel, public BackendForm {
  public:
-  X11Form(X11Backend& backend, const FormSpec& params, FormEvents& events);
+  X11Form(X11Connection& connection, X11EventLoop& loop, const FormSpec& params, FormEvents& events);
   // Destroys the window and its buttons without reporting a close.
   ~X11Form() override;
 
@@ -39,12 +42,15 @@ class X11Form final : public X11TopLevel, public BackendForm {
 // Pixels on a form's client area; the core destroys it before the form.
 class X11Canvas final : public BackendCanvas {
  public:
-  explicit X11Canvas(X11Form& form) : form_(form) {}
+  X11Canvas(X11Form& form, X11Accessibility* accessibility, Rect area);
+  ~X11Canvas() override;
   void setPixel(std::int32_t x, std::int32_t y, Rgb colour) override { form_.drawPoint(x, y, colour); }
   Rgb systemColour(int index) override;
 
  private:
   X11Form& form_;
+  X11Accessibility* accessibility_;
+  X11Accessible* accessible_ = nullptr;
 };
 
 }  // namespace forms

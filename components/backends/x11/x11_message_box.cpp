@@ -1,17 +1,18 @@
-// The back end's own message box, and the modal loop that waits for its
-// answer.
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
+// The back end's own message box.
 #include "x11_message_box.h"
 
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "x11_form.h"
+#include "system_colours.h"
 #include "x11_text.h"
 
 namespace forms {
@@ -19,39 +20,44 @@ namespace forms {
 // The box's text, in a child window of its own named after the whole text.
 class X11MessageBox::Label final : public X11EventTarget {
  public:
-  Label(X11Backend& backend, X11TopLevel& box, const std::string& text,
+  Label(X11Connection& connection, X11EventLoop& loop, X11TopLevel& box, const std::string& text,
         std::vector<std::string> lines, Rect bounds)
-      : backend_(backend), lines_(std::move(lines)) {
-    Display* d = backend.display();
+      : connection_(connection), loop_(loop), lines_(std::move(lines)) {
+    Display* d = connection.display();
     XSetWindowAttributes a{};
-    a.background_pixel = backend.systemPixel(kX11ButtonFace);
+    a.background_pixel = connection.systemPixel(kButtonFaceColour);
     a.event_mask = ExposureMask;
     window_ = XCreateWindow(d, box.window(), bounds.left, bounds.top, unsigned(bounds.width),
-                            unsigned(bounds.height), 0, backend.depth(), InputOutput,
-                            backend.visual(), CWBackPixel | CWEventMask, &a);
-    backend.setWindowName(window_, text);
-    draw_ = XftDrawCreate(d, window_, backend.visual(), backend.colormap());
-    backend.addTarget(window_, *this, box);
+                            unsigned(bounds.height), 0, connection.depth(), InputOutput,
+                            connection.visual(), CWBackPixel | CWEventMask, &a);
+    connection.setWindowName(window_, text);
+    draw_ = XftDrawCreate(d, window_, connection.visual(), connection.colormap());
+    loop.addTarget(window_, *this, box);
     XMapWindow(d, window_);
+    if (X11Accessibility* accessibility = loop.accessibility())
+      accessible_ = accessibility->add(box.accessible(), X11Accessibility::Role::Label, text, window_);
   }
   ~Label() {
-    backend_.removeTarget(window_);
+    if (X11Accessibility* accessibility = loop_.accessibility()) accessibility->remove(accessible_);
+    loop_.removeTarget(window_);
     XftDrawDestroy(draw_);
   }
 
   void handleEvent(const XEvent& event) override {
     if (event.type != Expose || event.xexpose.count != 0) return;
-    XftFont* font = backend_.font();
+    XftFont* font = connection_.font();
     if (!font) return;
     for (std::size_t i = 0; i < lines_.size(); ++i)
-      XftDrawStringUtf8(draw_, &backend_.textColour(), font, 0,
+      XftDrawStringUtf8(draw_, &connection_.textColour(), font, 0,
                         int(i) * font->height + font->ascent,
                         reinterpret_cast<const FcChar8*>(lines_[i].data()), int(lines_[i].size()));
   }
 
  private:
-  X11Backend& backend_;
+  X11Connection& connection_;
+  X11EventLoop& loop_;
   Window window_;
+  X11Accessible* accessible_ = nullptr;
   XftDraw* draw_;
   std::vector<std::string> lines_;
 };
@@ -63,16 +69,17 @@ constexpr int kBoxMargin = 12, kBoxGap = 16, kBoxButtonWidth = 75, kBoxButtonHei
 
 }  // namespace
 
-X11MessageBox::X11MessageBox(X11Backend& backend, std::string_view title, std::string_view text,
-                             X11TopLevel* owner)
-    : X11TopLevel(backend) {
-  Display* d = backend.display();
+X11MessageBox::X11MessageBox(X11Connection& connection, X11EventLoop& loop, std::string_view title,
+                             std::string_view text, X11TopLevel* owner)
+    : X11TopLevel(connection, loop) {
+  Display* d = connection.display();
   std::string message = validUtf8(text);
-  XftFont* font = backend.font();
+  XftFont* font = connection.font();
   std::vector<std::string> lines = wrapText(d, font, message, kBoxTextWidth);
-  // However long the text, the box fits on the screen.
+  // However long the text, the box fits on the monitor.
+  Rect monitor = connection.monitorArea();
   int lineHeight = font ? font->height : 14;
-  int screenHeight = DisplayHeight(d, backend.screen());
+  int screenHeight = monitor.height;
   std::size_t maxLines =
       std::size_t(std::max(1, (screenHeight - 2 * kBoxMargin - kBoxGap - kBoxButtonHeight - 60) /
                                   lineHeight));
@@ -84,22 +91,22 @@ X11MessageBox::X11MessageBox(X11Backend& backend, std::string_view title, std::s
   int width = std::max({textW, buttonsW, kBoxMinWidth - 2 * kBoxMargin}) + 2 * kBoxMargin;
   int height = kBoxMargin + textH + kBoxGap + kBoxButtonHeight + kBoxMargin;
 
-  // Centred on the owner, or on the screen.
-  int cx = DisplayWidth(d, backend.screen()) / 2, cy = screenHeight / 2;
+  // Centred on the owner, or on the monitor.
+  int cx = monitor.left + monitor.width / 2, cy = monitor.top + monitor.height / 2;
   if (owner && owner->window()) {
     XWindowAttributes wa;
     Window child;
     int ox, oy;
     if (XGetWindowAttributes(d, owner->window(), &wa) &&
-        XTranslateCoordinates(d, owner->window(), RootWindow(d, backend.screen()), 0, 0, &ox, &oy,
+        XTranslateCoordinates(d, owner->window(), connection.root(), 0, 0, &ox, &oy,
                               &child)) {
       cx = ox + wa.width / 2;
       cy = oy + wa.height / 2;
     }
   }
   createWindow(Rect{cx - width / 2, cy - height / 2, 0, 0}, width, height, std::string(title),
-               false);
-  const X11Backend::Atoms& atom = backend.atoms();
+               false, X11Accessibility::Role::Alert);
+  const X11Connection::Atoms& atom = connection.atoms();
   // A title bar with a close button and nothing to minimise or maximise,
   // in the Motif hints window managers read: flags (functions,
   // decorations), functions (move, close), decorations (border, title,
@@ -114,7 +121,7 @@ X11MessageBox::X11MessageBox(X11Backend& backend, std::string_view title, std::s
                     reinterpret_cast<unsigned char*>(&modal), 1);
   }
 
-  label_ = std::make_unique<Label>(backend, *this, message, std::move(lines),
+  label_ = std::make_unique<Label>(connection, loop, *this, message, std::move(lines),
                                    Rect{kBoxMargin, kBoxMargin, textW, textH});
   int y = kBoxMargin + textH + kBoxGap;
   int x = width - kBoxMargin - buttonsW;
@@ -135,48 +142,6 @@ bool X11MessageBox::keyPressed(KeySym key) {
   if (key != XK_Escape) return false;
   answer_ = Answer::Cancel;
   return true;
-}
-
-Answer X11Backend::messageBox(std::string_view title, std::string_view text) {
-  std::string error;
-  if (!connect(error)) {
-    // Nowhere to show it: standard error, and Cancel, which ends the
-    // program with its error status wherever there is a choice.
-    std::fflush(stdout);
-    std::fprintf(stderr, "%.*s: %.*s\n", int(title.size()), title.data(), int(text.size()), text.data());
-    return Answer::Cancel;
-  }
-  // Transient for the main window while it is on the screen.
-  X11TopLevel* owner = nullptr;
-  if (mainForm_ && mainForm_->window()) {
-    XWindowAttributes wa;
-    if (XGetWindowAttributes(display_, mainForm_->window(), &wa) && wa.map_state == IsViewable)
-      owner = mainForm_;
-  }
-  Answer answer;
-  {
-    X11MessageBox box(*this, title, text, owner);
-    // The outer box (if any) takes the input again however the loop ends,
-    // and before this box goes.
-    struct ModalScope {
-      X11MessageBox*& modal;
-      X11MessageBox* outer;
-      ~ModalScope() { modal = outer; }
-    } scope{modal_, std::exchange(modal_, &box)};
-    box.show();
-    runUntil([&box] { return box.answered(); });
-    answer = box.answer();
-  }
-  // The window goes on active, with its control focused as before. A window
-  // manager gives the keyboard back to the window the box belonged to (our
-  // windows take the focus the passive way, ICCCM 4.1.7); without one the
-  // program does, as of the event that answered the box.
-  if (owner && owner->window() && !windowManagerRunning()) {
-    XWindowAttributes wa;
-    if (XGetWindowAttributes(display_, owner->window(), &wa) && wa.map_state == IsViewable)
-      focusWindow(owner->window(), eventTime(owner->window()));
-  }
-  return answer;
 }
 
 }  // namespace forms

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+
 #include "x11_resources.h"
 
 // Defined by the linker around the section when the executable has one.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // The resources of an X11 build: the records of the resource step
 // (resource_records.h), kept in the executable's ELF section
 // "linedraw_rsrc".

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // Text for the X11 back end: what the program hands over is UTF-8 by
 // contract but may come from a damaged description, so every string is made
 // valid before Xft or the window manager sees it.

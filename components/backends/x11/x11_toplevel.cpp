@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // The top-level windows of the X11 back end: their properties for the
 // window manager, the focus among their buttons and the keys.
 #include "x11_toplevel.h"
@@ -8,6 +11,8 @@
 
 #include <utility>
 
+#include "system_colours.h"
+#include "x11_errors.h"
 #include "x11_text.h"
 
 namespace forms {
@@ -15,23 +20,23 @@ namespace forms {
 X11TopLevel::~X11TopLevel() { destroyWindow(); }
 
 void X11TopLevel::createWindow(const Rect& outer, int width, int height, const std::string& title,
-                               bool resizable) {
-  Display* d = backend_.display();
+                               bool resizable, X11Accessibility::Role role) {
+  Display* d = connection_.display();
   title_ = validUtf8(title);
   XSetWindowAttributes a{};
   // The server fills every exposed part with the button face, so any
   // repaint (an exposure, a resize, unmapping and mapping again) wipes what
   // was drawn, as the Windows class background does.
-  a.background_pixel = backend_.systemPixel(kX11ButtonFace);
+  a.background_pixel = connection_.systemPixel(kButtonFaceColour);
   a.border_pixel = 0;
   a.bit_gravity = ForgetGravity;
   a.backing_store = NotUseful;
-  a.colormap = backend_.colormap();
+  a.colormap = connection_.colormap();
   a.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask |
                  FocusChangeMask | KeymapStateMask | PropertyChangeMask;
-  window_ = XCreateWindow(d, RootWindow(d, backend_.screen()), outer.left, outer.top,
-                          unsigned(width), unsigned(height), 0, backend_.depth(), InputOutput,
-                          backend_.visual(),
+  window_ = XCreateWindow(d, connection_.root(), outer.left, outer.top,
+                          unsigned(width), unsigned(height), 0, connection_.depth(), InputOutput,
+                          connection_.visual(),
                           CWBackPixel | CWBorderPixel | CWBitGravity | CWBackingStore | CWColormap |
                               CWEventMask,
                           &a);
@@ -51,46 +56,59 @@ void X11TopLevel::createWindow(const Rect& outer, int width, int height, const s
     size.min_height = size.max_height = height;
   }
   XWMHints wm{};
-  wm.flags = InputHint | StateHint;
+  wm.flags = InputHint | StateHint | WindowGroupHint;
   wm.input = True;
   wm.initial_state = NormalState;
-  std::string name = backend_.applicationTitle();
-  std::string cls = name;
-  if (!cls.empty() && cls[0] >= 'a' && cls[0] <= 'z') cls[0] = char(cls[0] - 'a' + 'A');
-  XClassHint classHint{name.data(), cls.data()};
+  wm.window_group = connection_.groupLeader();
   // Also WM_CLIENT_MACHINE and WM_LOCALE_NAME.
-  XSetWMProperties(d, window_, nullptr, nullptr, nullptr, 0, &size, &wm, &classHint);
-  backend_.setWindowName(window_, title_);
-  backend_.setIconName(window_, title_);
+  XSetWMProperties(d, window_, nullptr, nullptr, nullptr, 0, &size, &wm, nullptr);
+  connection_.setWindowClass(window_);
+  connection_.setWindowName(window_, title_);
+  connection_.setIconName(window_, title_);
 
-  const X11Backend::Atoms& atom = backend_.atoms();
-  Atom protocols[] = {atom.wmDeleteWindow};
-  XSetWMProtocols(d, window_, protocols, 1);
+  const X11Connection::Atoms& atom = connection_.atoms();
+  // Closing through the window manager, and its pings, answered by the
+  // event loop, which tell it that the program is alive.
+  Atom protocols[] = {atom.wmDeleteWindow, atom.netWmPing};
+  XSetWMProtocols(d, window_, protocols, int(std::size(protocols)));
+  Window leader = connection_.groupLeader();
+  XChangeProperty(d, window_, atom.wmClientLeader, XA_WINDOW, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&leader), 1);
   long pid = long(getpid());
   XChangeProperty(d, window_, atom.netWmPid, XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&pid), 1);
   Atom type = resizable ? atom.netWmWindowTypeNormal : atom.netWmWindowTypeDialog;
   XChangeProperty(d, window_, atom.netWmWindowType, XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&type), 1);
-  const std::vector<long>& icon = backend_.icon();
+  const std::vector<long>& icon = connection_.icon();
   if (!icon.empty())
     XChangeProperty(d, window_, atom.netWmIcon, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(icon.data()), int(icon.size()));
-  backend_.addTarget(window_, *this, *this);
+  loop_.addTarget(window_, *this, *this);
+  if (X11Accessibility* accessibility = loop_.accessibility())
+    accessible_ = accessibility->add(nullptr, role, title_, window_);
 }
 
 X11PushButton& X11TopLevel::addPushButton(const Rect& bounds, std::string caption,
                                           std::function<void()> clicked) {
-  buttons_.push_back(std::make_unique<X11PushButton>(backend_, *this, bounds, std::move(caption),
+  buttons_.push_back(std::make_unique<X11PushButton>(connection_, loop_, *this, bounds, std::move(caption),
                                                      std::move(clicked)));
   return *buttons_.back();
 }
 
-void X11TopLevel::show() {
+void X11TopLevel::show(Time userTime) {
   if (!window_) return;
   focus_ = buttons_.empty() ? -1 : 0;
   refreshFocus();
-  XMapRaised(backend_.display(), window_);
+  if (userTime != CurrentTime) setUserTime(userTime);
+  XMapRaised(connection_.display(), window_);
+  if (X11Accessibility* accessibility = loop_.accessibility()) accessibility->shown(accessible_);
+}
+
+void X11TopLevel::setUserTime(Time time) {
+  long value = long(time);
+  XChangeProperty(connection_.display(), window_, connection_.atoms().netWmUserTime, XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<unsigned char*>(&value), 1);
 }
 
 void X11TopLevel::focusButton(X11PushButton& button) {
@@ -118,8 +136,10 @@ void X11TopLevel::destroyWindow() {
   destroying_ = true;
   releaseControls();  // their drawables go before the window they draw on
   focus_ = -1;        // the buttons have gone with them
-  backend_.removeTarget(window_);
-  XDestroyWindow(backend_.display(), window_);
+  if (X11Accessibility* accessibility = loop_.accessibility()) accessibility->remove(accessible_);
+  accessible_ = nullptr;
+  loop_.removeTarget(window_);
+  XDestroyWindow(connection_.display(), window_);
   window_ = 0;
   active_ = false;
 }
@@ -158,13 +178,15 @@ void X11TopLevel::onFocus(const XFocusChangeEvent& event) {
   bool in = event.type == FocusIn || event.detail == NotifyInferior;
   if (in == active_) return;
   active_ = in;
+  if (X11Accessibility* accessibility = loop_.accessibility())
+    accessibility->setActive(accessible_, active_);
   if (!in)
     for (auto& button : buttons_) button->cancelKeys();
   refreshFocus();
 }
 
 void X11TopLevel::handleEvent(const XEvent& event) {
-  const X11Backend::Atoms& atom = backend_.atoms();
+  const X11Connection::Atoms& atom = connection_.atoms();
   switch (event.type) {
     case ClientMessage:
       if (event.xclient.message_type == atom.wmProtocols && event.xclient.format == 32 &&
@@ -180,15 +202,15 @@ void X11TopLevel::handleEvent(const XEvent& event) {
       // after an unmap and a map; without one nobody does, so the window
       // takes it itself, as of the map (the event carries no time: it is
       // read from the server).
-      if (event.xmap.window == window_ && !backend_.windowManagerRunning())
-        backend_.focusWindow(window_, backend_.serverTime(window_));
+      if (event.xmap.window == window_ && !connection_.windowManagerRunning())
+        connection_.focusWindow(window_, connection_.serverTime(window_));
       break;
     case ConfigureNotify:
       if (event.xconfigure.window == window_) resized(event.xconfigure.width, event.xconfigure.height);
       break;
     case DestroyNotify:
       if (event.xdestroywindow.window == window_ && !destroying_)
-        backend_.windowLost("the window \"" + title_ + "\"");
+        x11WindowLost("the window \"" + title_ + "\"");
       break;
   }
 }

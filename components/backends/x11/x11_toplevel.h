@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
 // A top-level window of the X11 back end: a form's or the message box's.
 #pragma once
 
@@ -6,26 +9,33 @@
 #include <string>
 #include <vector>
 
-#include "x11_backend.h"
 #include "x11_button.h"
+#include "x11_connection.h"
+#include "x11_event_loop.h"
 
 namespace forms {
 
 // A top-level window with push buttons: its properties for the window
 // manager, the focus among its buttons, the keys, closing through the window
 // manager, and the end of the window.
-class X11TopLevel : public X11EventTarget {
+class X11TopLevel : public X11EventTarget, public X11InputWindow {
  public:
-  explicit X11TopLevel(X11Backend& backend) : backend_(backend) {}
+  X11TopLevel(X11Connection& connection, X11EventLoop& loop) : connection_(connection), loop_(loop) {}
   virtual ~X11TopLevel();
   X11TopLevel(const X11TopLevel&) = delete;
   X11TopLevel& operator=(const X11TopLevel&) = delete;
 
   Window window() const { return window_; }
   bool active() const { return active_; }
+  // The window's node for assistive technologies (none off the bus).
+  X11Accessible* accessible() const { return accessible_; }
   // Maps the window and gives the focus to its first button, the first one
-  // added (the core adds them in tab order).
-  void show();
+  // added (the core adds them in tab order). `userTime` is the time of the
+  // user's action that brought the window, if any: a window manager that
+  // prevents focus stealing gives the keyboard to a window as new as that.
+  void show(Time userTime = CurrentTime);
+  // _NET_WM_USER_TIME: the time of the user's last action in the window.
+  void setUserTime(Time time) override;
   // Gives the focus back to the control that had it (a click focuses).
   void focusButton(X11PushButton& button);
   // Destroys the X window (and its children) now; safe to call twice.
@@ -34,12 +44,12 @@ class X11TopLevel : public X11EventTarget {
   void handleEvent(const XEvent& event) override;
   // Keys come to the top-level, which has the keyboard focus, and go on to
   // the focused button; `repeat` for a held key's auto-repeat.
-  void handleKey(const XKeyEvent& event, bool press, bool repeat);
+  void handleKey(const XKeyEvent& event, bool press, bool repeat) override;
 
  protected:
   // Makes the top-level X window: hidden, with the usual properties.
   void createWindow(const Rect& outer, int width, int height, const std::string& title,
-                    bool resizable);
+                    bool resizable, X11Accessibility::Role role);
   // Buttons take the focus in the order they are added.
   X11PushButton& addPushButton(const Rect& bounds, std::string caption,
                                std::function<void()> clicked);
@@ -52,7 +62,8 @@ class X11TopLevel : public X11EventTarget {
   virtual bool keyPressed(KeySym /*key*/) { return false; }
   virtual void resized(int /*width*/, int /*height*/) {}
 
-  X11Backend& backend_;
+  X11Connection& connection_;
+  X11EventLoop& loop_;
   Window window_ = 0;
   std::vector<std::unique_ptr<X11PushButton>> buttons_;
 
@@ -62,6 +73,7 @@ class X11TopLevel : public X11EventTarget {
   void refreshFocus();
 
   std::string title_;
+  X11Accessible* accessible_ = nullptr;
   int focus_ = -1;        // index into buttons_
   bool active_ = false;   // has the keyboard
   bool destroying_ = false;
