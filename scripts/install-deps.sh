@@ -7,6 +7,7 @@
 #   install-deps.sh native  what building and running the native X11 program needs
 #   install-deps.sh web     what building the web page and running it in Chromium needs
 #   install-deps.sh test    what building everything and running every test needs
+#                           (the web suite in Chromium, WebKit and Firefox too)
 # Then, except for the native build, it makes sure 32-bit programs run here
 # (setup-i386.sh), since the product is the 32-bit executable and Wine's
 # 32-bit loader is a 32-bit Linux program.
@@ -31,6 +32,10 @@ native_pkgs+=(libxrandr-dev libatk1.0-dev libatk-bridge2.0-dev)
 # resources to the module), Pillow for the icon, and headless Chromium driven
 # by Selenium for running it without a display and for its tests.
 web_pkgs=(cmake make python3 python3-pil emscripten chromium chromium-driver python3-selenium)
+# The web suite runs in two more engines: WebKitGTK (its WebDriver, and the
+# MiniBrowser that libwebkit2gtk-4.1-0 installs, on an Xvfb screen) and
+# Firefox over WebDriver BiDi (a websocket client).
+web_test_pkgs=(webkit2gtk-driver libwebkit2gtk-4.1-0 xvfb firefox-esr python3-websocket)
 # clang with its sanitizer runtimes builds the fuzzer and the sanitized
 # build; llvm puts llvm-symbolizer on PATH, which names the functions in
 # their reports. The ZIP package and the native build's Debian package are
@@ -39,7 +44,8 @@ web_pkgs=(cmake make python3 python3-pil emscripten chromium chromium-driver pyt
 # diffoscope, which reads PE images through objdump, ZIPs through zipinfo and
 # zipnote, and shows other bytes with xxd. The desktop entry and metainfo
 # have validators.
-test_pkgs=("${run_pkgs[@]}" "${native_pkgs[@]}" "${web_pkgs[@]}" libgtest-dev python3-pefile
+test_pkgs=("${run_pkgs[@]}" "${native_pkgs[@]}" "${web_pkgs[@]}" "${web_test_pkgs[@]}"
+           libgtest-dev python3-pefile
            icoutils clang libclang-rt-14-dev llvm python3-xlib python3-pyelftools
            strip-nondeterminism diffoscope-minimal binutils unzip zip xxd dpkg-dev
            desktop-file-utils appstream)

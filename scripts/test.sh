@@ -6,7 +6,7 @@
 # program on the headless screen, the form stream, the form tool), the native
 # X11 build (end-to-end on a private X screen), both again under
 # AddressSanitizer and UndefinedBehaviorSanitizer (the asan build), the web
-# build (end-to-end in headless Chromium), the 32-bit and 64-bit Windows
+# build (end-to-end in Chromium, WebKit and Firefox), the 32-bit and 64-bit Windows
 # executables (static checks, and end-to-end under Wine where this machine
 # can run them), and the form reader's fuzz replay.
 set -euo pipefail
@@ -28,7 +28,12 @@ for preset in "${presets[@]}"; do
   [ -d "build/$preset" ] || continue
   echo "=== tests of the $preset build ==="
   log=$(mktemp)
-  ctest --test-dir "build/$preset" --output-on-failure -j "$jobs" 2>&1 | tee "$log" || status=1
+  # The web groups mostly wait on their browsers (a screen settling, a
+  # quiet period watched), using about a third of the CPUs at one group a
+  # CPU: twice as many run side by side.
+  test_jobs=$jobs
+  [ "$preset" = web ] && test_jobs=$((jobs * 2))
+  ctest --test-dir "build/$preset" --output-on-failure -j "$test_jobs" 2>&1 | tee "$log" || status=1
   # "100% tests passed, 0 tests failed out of 23"
   if summary=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1); then
     total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")

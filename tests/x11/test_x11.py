@@ -402,13 +402,27 @@ class Session(ScreenSession, unittest.TestCase):
         return f"; its standard error: {self.stderr()!r}"
 
     def stop(self):
+        """Ends the program, if it still runs, and waits until the X server
+        and the window manager have let its windows go. The process's end
+        comes first: the server reads the hang-up of its connection later,
+        and on a busy machine a look before then still finds its windows.
+        So the wait is for the windows alone, with the usual deadline (not
+        for a running program: it ended), and windows that outlive it are
+        a failure."""
         if self.proc and self.proc.poll() is None:
             self.proc.kill()
         if self.proc:
             self.proc.wait(timeout=TIMEOUT)
             pid = self.proc.pid
-            self.poll("the program's windows to go", lambda: not self.x.clients_of(pid))
-        self.proc = None
+            self.proc = None
+            left = []
+
+            def gone():
+                nonlocal left
+                left = self.x.clients_of(pid)
+                return not left
+            self.assertTrue(self.poll("the program's windows to go", gone),
+                            f"windows of the ended program {pid} are left: {[w.id for w in left]}")
 
     # -- the main window -----------------------------------------------------
 
@@ -427,6 +441,28 @@ class Session(ScreenSession, unittest.TestCase):
         self.assertTrue(self.poll("the window to be active", lambda: self.x.has_keyboard(win)),
                         "the window is active and has the keyboard")
         return win
+
+    def handled(self):
+        """Returns once the program has handled everything sent to it so
+        far (input, focus, exposures) and what it drew for that is on the
+        screen. It answers a _NET_WM_PING from its event loop, in turn with
+        the events that came before the ping, and the X server carries out
+        its drawing requests before the answer that follows them. A look at
+        the screen before then may find it half-way on a busy machine, such
+        as its button still pressed after a release outside it."""
+        wins = [self.win] if getattr(self, "win", None) else self.windows()
+        self.assertTrue(wins, "the program has a window to ask")
+        self.assertTrue(self.x.ping(wins[0]),
+                        f"the program answers a ping once it has handled what came before"
+                        f"{self.ended_detail()}")
+
+    def settled_screen(self):
+        """A screenshot of the screen once the program has handled what was
+        sent to it and the screen has stopped changing (the window manager
+        draws its frames meanwhile)."""
+        if self.proc and self.proc.poll() is None:
+            self.handled()
+        return super().settled_screen()
 
     def start_form(self, exe=None):
         self.start(exe)
@@ -495,8 +531,22 @@ class Session(ScreenSession, unittest.TestCase):
                                   lambda: screen.same(screen.grab().crop(box), raised)),
                         "the button raised again on the release")
 
+    def hold_mouse_on_button(self, raised):
+        """The mouse button pressed on the middle of the button, once the
+        button shows it: its look no longer the `raised` image (of the
+        button's box). A release after it is one the button has seen
+        pressed, so a release that draws nothing says something."""
+        box = self.button_box()
+        xdotool("mousemove", *self.button_centre())
+        xdotool("mousedown", 1)
+        self.assertTrue(self.poll("the pressed look",
+                                  lambda: not screen.same(screen.grab().crop(box), raised)),
+                        "the button looks pressed while the mouse button is held")
+
     def expect_quiet(self, before, what):
-        """Nothing on the screen changes from `before` for a while."""
+        """Once the program has handled what was sent to it, nothing on the
+        screen changes from `before` for a while."""
+        self.handled()
         deadline = time.monotonic() + QUIET
         while time.monotonic() < deadline:
             changed = screen.diff(before, screen.grab())
@@ -718,8 +768,7 @@ class Window(Session):
     def test_release_outside_the_button_does_not_click(self):
         clean = self.start_form()
         box = self.button_box()
-        xdotool("mousemove", *self.button_centre())
-        xdotool("mousedown", 1)
+        self.hold_mouse_on_button(clean.crop(box))
         xdotool("mousemove", box[2] + 30, box[1] - 30)
         xdotool("mouseup", 1)
         self.expect_quiet(clean, "a release outside the button draws nothing")
@@ -773,6 +822,7 @@ class Press(Session):
         any of its pixels, up to its last column and row, and not one pixel
         beyond any edge."""
         clean = self.start_form()
+        raised = clean.crop(self.button_box())
         w, h = BUTTON[2], BUTTON[3]
         releases = [  # where, in the button's coordinates; whether it clicks
             ((0, h // 2), True), ((-1, h // 2), False),
@@ -783,8 +833,7 @@ class Press(Session):
         ]
         for (x, y), clicks in releases:
             with self.subTest(release=(x, y)):
-                xdotool("mousemove", *self.button_centre())
-                xdotool("mousedown", 1)
+                self.hold_mouse_on_button(raised)
                 xdotool("mousemove", *self.screen_of_client(BUTTON[0] + x, BUTTON[1] + y))
                 xdotool("mouseup", 1)
                 if clicks:

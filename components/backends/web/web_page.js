@@ -1041,6 +1041,17 @@ var LinedrawPage = (function () {
     document.addEventListener('pointerdown', function () {
       Object.keys(forms).forEach(function (id) { endMode(forms[id], false); });
     }, true);
+    // A button held down by Space looks pressed, as on Windows, in every
+    // browser: Firefox does not make a button :active for a key.
+    document.addEventListener('keydown', function (ev) {
+      if (ev.key === ' ' && ev.target.classList && ev.target.classList.contains('push'))
+        ev.target.classList.add('pressed');
+    });
+    function unpress(ev) {
+      if (ev.target.classList) ev.target.classList.remove('pressed');
+    }
+    document.addEventListener('keyup', function (ev) { if (ev.key === ' ') unpress(ev); });
+    document.addEventListener('focusout', unpress);
     // Keys released while the page had no keyboard are not seen.
     window.addEventListener('blur', function () { keysDown = {}; });
     window.addEventListener('resize', function () {

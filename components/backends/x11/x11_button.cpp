@@ -94,6 +94,7 @@ void X11PushButton::cancelKeys() {
 void X11PushButton::handleEvent(const XEvent& event) {
   switch (event.type) {
     case Expose:
+      exposed_ = true;
       if (event.xexpose.count == 0) paint();
       break;
     case ButtonPress:
@@ -134,6 +135,10 @@ void X11PushButton::click() {
 }
 
 void X11PushButton::paint() {
+  // Drawing before the first exposure is lost, and it would render the
+  // caption's glyphs while the window waits to be mapped: the exposure
+  // paints the button anyway.
+  if (!exposed_) return;
   Display* d = connection_.display();
   const int w = width_, h = height_;
   const bool pressed = (mouseHeld_ && mouseInside_) || spaceHeld_;

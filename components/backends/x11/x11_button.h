@@ -54,6 +54,8 @@ class X11PushButton final : public X11EventTarget {
   std::function<void()> clicked_;
   bool focused_ = false, windowActive_ = false;
   bool mouseHeld_ = false, mouseInside_ = false, spaceHeld_ = false;
+  // Set by the first exposure: before it the button is not on the screen.
+  bool exposed_ = false;
 };
 
 }  // namespace forms
