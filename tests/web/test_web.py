@@ -1625,6 +1625,8 @@ def main():
         if not os.path.isfile(os.path.join(ARGS.site, name)):
             sys.exit(f"test_web: {name} is not in {ARGS.site}: build the web preset first")
     why = engines.missing(ARGS.engine)
+    if not why and ARGS.engine != "chromium" and any(r.split(".")[0] == "Phone" for r in rest):
+        why = "a phone's screen and touch are Chromium's mobile emulation here"
     if why:
         print(f"test_web: CANNOT RUN in {ARGS.engine}: {why}", file=sys.stderr, flush=True)
         sys.exit(77)
