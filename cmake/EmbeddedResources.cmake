@@ -5,11 +5,14 @@
 # web): what windres does for the Windows executable, on one script,
 # cmake/embed_resources.py.
 #
-# linedraw_add_resources(TARGET ICON ICO NAME=FILE...)
+# linedraw_add_resources(TARGET ICON ICO NAME=FILE... [AFTER MAKER...])
 #   The files become TARGET's resource records; ICO's 16 to 64 pixel images
 #   (read by Pillow) become the resource MAINICON, the window icon. An ELF
 #   executable keeps the records in its section "linedraw_rsrc"; a WebAssembly
 #   module in its custom section of that name, added after the link.
+#   MAKER names the targets that write generated FILEs: every step here that
+#   reads one waits for them, so that no two targets of a parallel Makefile
+#   build write the same file at once.
 include_guard(GLOBAL)
 
 # The step reads the icon with Pillow.
@@ -25,7 +28,7 @@ if(EMSCRIPTEN)
 endif()
 
 function(linedraw_add_resources target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "ICON" "")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "ICON" "AFTER")
   set(dir "${CMAKE_CURRENT_BINARY_DIR}/${target}_resources")
   set(pairs ${arg_UNPARSED_ARGUMENTS})
   set(depends)
@@ -53,6 +56,9 @@ function(linedraw_add_resources target)
       COMMENT "Collecting the resources of ${target}"
       VERBATIM)
     add_custom_target(${target}_resources DEPENDS "${dir}/resources.bin")
+    if(arg_AFTER)
+      add_dependencies(${target}_resources ${arg_AFTER})
+    endif()
     add_dependencies(${target} ${target}_resources)
     # New resources relink the module, and each link gets the section anew.
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${dir}/resources.bin")
@@ -71,5 +77,8 @@ function(linedraw_add_resources target)
       COMMENT "Embedding the resources of ${target}"
       VERBATIM)
     target_sources(${target} PRIVATE "${dir}/resources.cpp")
+    if(arg_AFTER)
+      add_dependencies(${target} ${arg_AFTER})
+    endif()
   endif()
 endfunction()
