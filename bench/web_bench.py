@@ -63,14 +63,26 @@ pages, from a blank document loaded from that host first:
      After the presses the browser's screenshot must hold the line.
 
 Runs alternate A B, B A, ... (pages interleaved, so both see the same load).
+
+With --module NAME=FILE.wasm (again for more), a module floor page per module
+joins the runs, interleaved with the others (A B C, C B A, ...): the floor
+page plus the download, compile and instantiation of that module, with its
+imports stubbed and none of its code run (bench/floor/module-floor.html,
+served from a folder made for the run, with FILE.wasm copied in as
+NAME.wasm). FILE "empty" is the smallest module there is, its 8-byte header.
+Each such page has the same figures as linedraw, with its ratios to the
+floor; what it takes more than the floor is what any page that runs that
+module must take before it shows the window.
 """
 import argparse
 import gzip
 import itertools
 import json
 import os
+import shutil
 import statistics
 import sys
+import tempfile
 import time
 import urllib.request
 
@@ -93,6 +105,10 @@ SETTLE = 1.5
 SETTLE_WARM_UP = 3.0
 TRACE_ATTEMPTS = 3
 PAGES = {"linedraw": "linedraw.html", "floor": "floor.html"}
+# The module floor's page, a template with the program's module's name in it.
+MODULE_FLOOR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "floor", "module-floor.html")
+# The smallest valid module: the magic number and the version, no sections.
+EMPTY_MODULE = b"\0asm\1\0\0\0"
 # A host name per navigation. A page's site (its scheme and host) decides
 # which renderer process runs it; one that ran the same site before has
 # V8's caches of its script and module warm, and whether the browser reuses
@@ -358,6 +374,13 @@ class Bench:
         self.driver.execute_cdp_cmd("Page.enable", {})
         self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": PROBE})
         self.sites = {"linedraw": Site(args.site), "floor": Site(args.floor)}
+        self.pages = dict(PAGES)
+        if args.modules:
+            self.sites_made = tempfile.mkdtemp(prefix="web-bench-modules-")
+            for name, _ in args.modules:
+                self.sites[name] = Site(self.sites_made)
+                self.pages[name] = name + ".html"
+            self.modules = module_floors(self.sites_made, args.modules)
         self.version = self.driver.capabilities.get("browserVersion")
         self.devtools = DevTools(self.driver.capabilities["goog:chromeOptions"]["debuggerAddress"])
         self.settled = {}
@@ -367,6 +390,8 @@ class Bench:
         self.browser.quit()
         for site in self.sites.values():
             site.close()
+        if self.args.modules:
+            shutil.rmtree(self.sites_made)
 
     def probe(self, expression):
         return self.driver.execute_script(f"return window.__bench ? {expression} : null")
@@ -398,7 +423,7 @@ class Bench:
         self.wait("the blank page", lambda: self.probe(
             f"location.href === {json.dumps(host + '__blank')} && "
             "document.readyState === 'complete' || null"))
-        return host + PAGES[name]
+        return host + self.pages[name]
 
     def traced(self, name, **how):
         """A navigation of its own to page `name` (DevTools.navigate), made
@@ -427,7 +452,9 @@ class Bench:
             ".domContentLoadedEventEnd, running: __bench.running,"
             " fcp: (performance.getEntriesByName('first-contentful-paint')[0] || {}).startTime},"
             " Object.fromEntries(performance.getEntriesByType('resource')"
-            ".map(e => [e.name.split('/').pop(), e.responseEnd])))")
+            ".map(e => [e.name.split('/').pop(), e.responseEnd])),"
+            " Object.fromEntries(performance.getEntriesByType('mark')"
+            ".filter(e => e.name.startsWith('bound:')).map(e => [e.name, e.startTime])))")
         return trace, phases
 
     def warm_up(self, name):
@@ -501,15 +528,17 @@ class Bench:
                 "drawn": statistics.median(drawn), "drawn_all": drawn}
 
     def measure(self):
-        runs = {"linedraw": [], "floor": []}
-        for name in ("linedraw", "floor"):  # warm-up, unmeasured
+        names = list(self.pages)
+        runs = {name: [] for name in names}
+        for name in names:  # warm-up, unmeasured
             self.warm_up(name)
+        width = max(map(len, names))
         for i in range(self.args.runs):
-            order = ("linedraw", "floor") if i % 2 == 0 else ("floor", "linedraw")
+            order = names if i % 2 == 0 else names[::-1]
             for name in order:
                 runs[name].append(self.run(name))
                 r = runs[name][-1]
-                print(f"{i + 1:3} {name:8} painted {r['painted']:6.1f} ms ({r['painted_cpu']:5.1f} "
+                print(f"{i + 1:3} {name:{width}} painted {r['painted']:6.1f} ms ({r['painted_cpu']:5.1f} "
                       f"CPU)  handled {r['handled']:6.1f} ms ({r['handled_cpu']:5.1f} CPU)  "
                       f"fcp {r['fcp']:6.1f}  press {r['press']:5.2f}  drawn {r['drawn']:5.2f}",
                       file=sys.stderr, flush=True)
@@ -523,20 +552,50 @@ def spread(values):
             "min": min(values), "max": max(values)}
 
 
-def summarise(runs, keys):
-    """Per figure: each page's median with its spread, and the per-pair
-    ratios linedraw/floor with theirs."""
+def summarise(runs, keys, page="linedraw"):
+    """Per figure: the page's and the floor's median with its spread, and
+    the per-pair ratios page/floor with theirs."""
     out = {}
     for key in keys:
-        a = [r[key] for r in runs["linedraw"]]
+        a = [r[key] for r in runs[page]]
         b = [r[key] for r in runs["floor"]]
         ratios = [x / y if y else float("nan") for x, y in zip(a, b)]
         sa, sb, sr = spread(a), spread(b), spread(ratios)
-        out[key] = {"linedraw": sa["median"], "floor": sb["median"], "ratio": sr["median"],
+        out[key] = {page: sa["median"], "floor": sb["median"], "ratio": sr["median"],
                     "ratio_min": sr["min"], "ratio_max": sr["max"],
-                    "spread": {"linedraw": sa, "floor": sb, "ratio": sr},
+                    "spread": {page: sa, "floor": sb, "ratio": sr},
                     "slower": sum(1 for r in ratios if r > 1)}
     return out
+
+
+def module_floors(folder, modules):
+    """The module floor pages in `folder`, one per (name, module file): its
+    page and its module. {name: the module's size in bytes}."""
+    with open(MODULE_FLOOR, encoding="utf-8") as f:
+        template = f.read()
+    if template.count('"linedraw.wasm"') != 2:
+        sys.exit(f"web_bench: {MODULE_FLOOR} does not name linedraw.wasm twice (preload, fetch)")
+    sizes = {}
+    for name, path in modules:
+        target = os.path.join(folder, name + ".wasm")
+        if path == "empty":
+            with open(target, "wb") as f:
+                f.write(EMPTY_MODULE)
+        else:
+            shutil.copyfile(path, target)
+        with open(os.path.join(folder, name + ".html"), "w", encoding="utf-8") as f:
+            f.write(template.replace('"linedraw.wasm"', json.dumps(name + ".wasm")))
+        sizes[name] = transfer(folder, (name + ".html", name + ".wasm"))
+    return sizes
+
+
+def module_arg(text):
+    name, sep, path = text.partition("=")
+    if not sep or not name or not path or name in PAGES or "/" in name:
+        raise argparse.ArgumentTypeError(f"--module NAME=FILE.wasm (or NAME=empty), not {text!r}")
+    if path != "empty" and not os.path.isfile(path):
+        raise argparse.ArgumentTypeError(f"no module {path}")
+    return name, path
 
 
 def loadavg():
@@ -549,8 +608,13 @@ def main():
     p.add_argument("--site", required=True, help="the web build's folder")
     p.add_argument("--floor", required=True, help="the floor page's folder")
     p.add_argument("--runs", type=int, default=21)
+    p.add_argument("--module", dest="modules", action="append", type=module_arg, default=[],
+                   metavar="NAME=FILE.wasm", help="a module floor page for this module")
     p.add_argument("--out", required=True)
     args = p.parse_args()
+    names = [name for name, _ in args.modules]
+    if len(set(names)) != len(names):
+        p.error(f"a module name given twice: {names}")
     sizes = {"linedraw": transfer(args.site, ("linedraw.html", "linedraw.js", "linedraw.wasm")),
              "floor": transfer(args.floor, ("floor.html",))}
     load_before, started = loadavg(), time.time()
@@ -559,7 +623,10 @@ def main():
         runs = bench.measure()
     finally:
         bench.close()
+    for name, _ in args.modules:
+        sizes[name] = bench.modules[name]
     result = {"runs": runs, "summary": summarise(runs, KEYS),
+              "modules": {name: summarise(runs, KEYS, name) for name, _ in args.modules},
               "sizes": sizes, "load_before": load_before, "load_after": loadavg(),
               "seconds": round(time.time() - started), "chromium": bench.version,
               "incomplete_traces": bench.incomplete}

@@ -90,6 +90,49 @@ def main():
                 values = [v for v in values if v is not None]
             cells.append(f"{statistics.median(values):.1f}" if values else "—")
         print(f"| {label} | {cells[0]} | {cells[1]} |")
+    modules(r, a.runs)
+
+
+def modules(r, runs):
+    """The module floor pages, if the run had any: each against the floor,
+    and linedraw beside them."""
+    if not r.get("modules"):
+        return
+    print()
+    print("The module floors: the floor page plus the download, compile and instantiation of a "
+          "module (imports stubbed, none of its code run), in the same runs. Each cell is the "
+          "median with the interquartile range in brackets; a ratio is the median of the "
+          "per-pair ratios to the floor, with their interquartile range. CPU beyond the floor "
+          "is the page's median renderer CPU to its first frame less the floor's.")
+    print()
+    print("| page | module, bytes (gzip -9) | first frame (ms) | ratio | first press handled (ms) "
+          "| ratio | CPU to first frame (ms) | CPU beyond the floor (ms) | CPU to first press (ms) "
+          "| compiled; instantiated (ms) |")
+    print("|---|---|---|---|---|---|---|---|---|---|")
+    floor_cpu = r["summary"]["painted_cpu"]["floor"]
+    pages = [("linedraw", r["summary"])] + list(r["modules"].items())
+    for name, s in pages:
+        size = r["sizes"][name]["files"].get(name + ".wasm")
+        size = f"{size[0]} ({size[1]})" if size else "—"
+        cells = [name, size]
+        for key, digits in (("painted", 1), ("handled", 1)):
+            sp = s[key]["spread"]
+            cells += [cell(sp[name], digits),
+                      f"{s[key]['ratio']:.3f} ({sp['ratio']['q1']:.2f}–{sp['ratio']['q3']:.2f})"]
+        cells += [cell(s["painted_cpu"]["spread"][name], 1),
+                  f"{s['painted_cpu'][name] - floor_cpu:.1f}",
+                  cell(s["handled_cpu"]["spread"][name], 1)]
+        marks = []
+        for mark in ("bound:compiled", "bound:instantiated"):
+            values = [run["phases"].get(mark) for run in r["runs"][name]]
+            values = [v for v in values if v is not None]
+            marks.append(f"{statistics.median(values):.1f}" if values else "—")
+        cells.append("; ".join(marks))
+        print("| " + " | ".join(cells) + " |")
+    print()
+    print(f"Floor: first frame {cell(r['summary']['painted']['spread']['floor'], 1)} ms, first "
+          f"press handled {cell(r['summary']['handled']['spread']['floor'], 1)} ms, CPU to first "
+          f"frame {cell(r['summary']['painted_cpu']['spread']['floor'], 1)} ms.")
 
 
 if __name__ == "__main__":
