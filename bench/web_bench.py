@@ -73,6 +73,9 @@ NAME.wasm). FILE "empty" is the smallest module there is, its 8-byte header.
 Each such page has the same figures as linedraw, with its ratios to the
 floor; what it takes more than the floor is what any page that runs that
 module must take before it shows the window.
+
+With --program NAME=FOLDER (again for more), another build of linedraw's
+page (FOLDER/linedraw.html and its module) joins the runs the same way.
 """
 import argparse
 import gzip
@@ -375,6 +378,9 @@ class Bench:
         self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": PROBE})
         self.sites = {"linedraw": Site(args.site), "floor": Site(args.floor)}
         self.pages = dict(PAGES)
+        for name, folder in args.programs:
+            self.sites[name] = Site(folder)
+            self.pages[name] = PAGES["linedraw"]
         if args.modules:
             self.sites_made = tempfile.mkdtemp(prefix="web-bench-modules-")
             for name, _ in args.modules:
@@ -589,13 +595,25 @@ def module_floors(folder, modules):
     return sizes
 
 
-def module_arg(text):
+def named(text, what):
     name, sep, path = text.partition("=")
     if not sep or not name or not path or name in PAGES or "/" in name:
-        raise argparse.ArgumentTypeError(f"--module NAME=FILE.wasm (or NAME=empty), not {text!r}")
+        raise argparse.ArgumentTypeError(f"NAME={what}, not {text!r}")
+    return name, path
+
+
+def module_arg(text):
+    name, path = named(text, "FILE.wasm (or NAME=empty)")
     if path != "empty" and not os.path.isfile(path):
         raise argparse.ArgumentTypeError(f"no module {path}")
     return name, path
+
+
+def program_arg(text):
+    name, folder = named(text, "FOLDER")
+    if not os.path.isfile(os.path.join(folder, PAGES["linedraw"])):
+        raise argparse.ArgumentTypeError(f"no {PAGES['linedraw']} in {folder}")
+    return name, folder
 
 
 def loadavg():
@@ -610,9 +628,11 @@ def main():
     p.add_argument("--runs", type=int, default=21)
     p.add_argument("--module", dest="modules", action="append", type=module_arg, default=[],
                    metavar="NAME=FILE.wasm", help="a module floor page for this module")
+    p.add_argument("--program", dest="programs", action="append", type=program_arg, default=[],
+                   metavar="NAME=FOLDER", help="another build of linedraw's page")
     p.add_argument("--out", required=True)
     args = p.parse_args()
-    names = [name for name, _ in args.modules]
+    names = [name for name, _ in args.programs + args.modules]
     if len(set(names)) != len(names):
         p.error(f"a module name given twice: {names}")
     sizes = {"linedraw": transfer(args.site, ("linedraw.html", "linedraw.js", "linedraw.wasm")),
@@ -623,10 +643,12 @@ def main():
         runs = bench.measure()
     finally:
         bench.close()
+    for name, folder in args.programs:
+        sizes[name] = transfer(folder, ("linedraw.html", "linedraw.js", "linedraw.wasm"))
     for name, _ in args.modules:
         sizes[name] = bench.modules[name]
     result = {"runs": runs, "summary": summarise(runs, KEYS),
-              "modules": {name: summarise(runs, KEYS, name) for name, _ in args.modules},
+              "others": {name: summarise(runs, KEYS, name) for name in names},
               "sizes": sizes, "load_before": load_before, "load_after": loadavg(),
               "seconds": round(time.time() - started), "chromium": bench.version,
               "incomplete_traces": bench.incomplete}

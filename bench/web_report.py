@@ -23,6 +23,8 @@ def main():
     p = argparse.ArgumentParser()
     p.add_argument("--json", required=True)
     p.add_argument("--runs", type=int, required=True)
+    p.add_argument("--command", help="the command that made the figures "
+                   "(default: bench/run-web-bench.sh RUNS)")
     a = p.parse_args()
     with open(a.json) as f:
         r = json.load(f)
@@ -30,7 +32,8 @@ def main():
                           text=True).stdout.strip()
     s = r["summary"]
     retries = len(r.get("incomplete_traces", []))
-    print(f"Made by `bench/run-web-bench.sh {a.runs}` on "
+    command = a.command or f"bench/run-web-bench.sh {a.runs}"
+    print(f"Made by `{command}` on "
           f"{time.strftime('%Y-%m-%d at %H:%M UTC', time.gmtime())}, tree {tree}, headless "
           f"Chromium {r['chromium']}, in {r['seconds']} s; load average (1, 5, 15 min) "
           f"{r['load_before']} before, {r['load_after']} after. {a.runs} runs of each page, "
@@ -90,31 +93,33 @@ def main():
                 values = [v for v in values if v is not None]
             cells.append(f"{statistics.median(values):.1f}" if values else "—")
         print(f"| {label} | {cells[0]} | {cells[1]} |")
-    modules(r, a.runs)
+    others(r)
 
 
-def modules(r, runs):
-    """The module floor pages, if the run had any: each against the floor,
-    and linedraw beside them."""
-    if not r.get("modules"):
+def others(r):
+    """The other pages, if the run had any (web_bench.py --program,
+    --module): each against the floor, and linedraw beside them."""
+    if not r.get("others"):
         return
     print()
-    print("The module floors: the floor page plus the download, compile and instantiation of a "
-          "module (imports stubbed, none of its code run), in the same runs. Each cell is the "
+    print("The other pages, in the same runs: other builds of linedraw's page, and module floors "
+          "(the floor page plus the download, compile and instantiation of a module, imports "
+          "stubbed, none of its code run). Each cell is the "
           "median with the interquartile range in brackets; a ratio is the median of the "
           "per-pair ratios to the floor, with their interquartile range. CPU beyond the floor "
           "is the page's median renderer CPU to its first frame less the floor's.")
     print()
-    print("| page | module, bytes (gzip -9) | first frame (ms) | ratio | first press handled (ms) "
+    print("| page | module, bytes (gzip -9) | page, bytes (gzip -9) | first frame (ms) | ratio | first press handled (ms) "
           "| ratio | CPU to first frame (ms) | CPU beyond the floor (ms) | CPU to first press (ms) "
           "| compiled; instantiated (ms) |")
-    print("|---|---|---|---|---|---|---|---|---|---|")
+    print("|---|---|---|---|---|---|---|---|---|---|---|")
     floor_cpu = r["summary"]["painted_cpu"]["floor"]
-    pages = [("linedraw", r["summary"])] + list(r["modules"].items())
+    pages = [("linedraw", r["summary"])] + list(r["others"].items())
     for name, s in pages:
-        size = r["sizes"][name]["files"].get(name + ".wasm")
-        size = f"{size[0]} ({size[1]})" if size else "—"
-        cells = [name, size]
+        files = r["sizes"][name]["files"]
+        module = files.get(name + ".wasm") or files.get("linedraw.wasm")
+        cells = [name, f"{module[0]} ({module[1]})",
+                 f"{r['sizes'][name]['bytes']} ({r['sizes'][name]['gzip']})"]
         for key, digits in (("painted", 1), ("handled", 1)):
             sp = s[key]["spread"]
             cells += [cell(sp[name], digits),

@@ -1,0 +1,113 @@
+#!/bin/sh
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+#
+# What other toolchains would do to the web page's start-up, against the
+# floor page, in one headless Chromium:
+#
+#   bench/run-web-toolchains.sh [RUNS]       (default 11 runs of each page)
+#
+# Beside linedraw's page (preset web: Debian's Emscripten, C++ exceptions in
+# JavaScript, Asyncify) and the floor, in the same interleaved runs
+# (bench/web_bench.py):
+#   other builds of linedraw's page, which run the program:
+#     noexcept   built without -fexceptions (Asyncify kept): the program
+#                runs as long as nothing throws, which is its usual path;
+#     oz         the module optimised again with Binaryen's current wasm-opt
+#                -Oz (npm "binaryen", pinned in bench/binaryen);
+#   module floors (the floor page plus downloading, compiling and
+#   instantiating a module, imports stubbed, none of its code run), for
+#   modules that would not run this page's program as it is:
+#     module      the program's module as built;
+#     empty       the smallest module there is;
+#     noasyncify  built without Asyncify (the event loop cannot wait);
+#     neither     without Asyncify and without -fexceptions;
+#     wasmeh      without Asyncify, with WebAssembly's own exceptions
+#                 (-fwasm-exceptions, which this Emscripten cannot combine
+#                 with Asyncify);
+#     asyncify132 the noasyncify module given Asyncify by Binaryen's current
+#                 wasm-opt (the same imports may wait as in Emscripten's
+#                 build), then -Oz.
+# Each other build has a folder of its own under build/bench/, made from the
+# same sources by the same preset, its flags changed by bench/web_variant_cc.py
+# (a compiler and linker launcher): the program's build files stay as they
+# are.
+#
+# Everything lands in build/bench/ (web-toolchains.md, the tables
+# bench/README.md quotes; the raw JSON beside it). Not part of the test run.
+set -eu
+
+runs=${1:-11}
+root=$(cd "$(dirname "$0")/.." && pwd)
+out="$root/build/bench"
+mkdir -p "$out"
+cd "$root"
+
+py=
+for candidate in python3 /usr/bin/python3; do
+  if "$candidate" -c "import selenium, PIL" 2>/dev/null; then py=$candidate; break; fi
+done
+[ -n "$py" ] || { echo "run-web-toolchains: no python3 with Selenium and Pillow (scripts/install-deps.sh test)" >&2; exit 1; }
+
+# Binaryen from npm, for this benchmark alone: installed again only when its
+# lock file has changed.
+binaryen="$root/bench/binaryen"
+if ! cmp -s "$binaryen/package-lock.json" "$binaryen/node_modules/.linedraw-installed"; then
+  echo "== installing Binaryen (npm ci in bench/binaryen)" >&2
+  (cd "$binaryen" && npm ci --no-audit --no-fund --loglevel=error >&2 &&
+     cp package-lock.json node_modules/.linedraw-installed)
+fi
+wasm_opt="$binaryen/node_modules/.bin/wasm-opt"
+
+echo "== building linedraw's page" >&2
+cmake --preset web >/dev/null
+cmake --build --preset web -j2 >/dev/null
+
+# The preset's build environment (CMakePresets.json), for the folders built
+# here without the build preset.
+NODE_PATH=/usr/share/nodejs
+export NODE_PATH
+launcher="$root/bench/web_variant_cc.py"
+# variant NAME COMPILER-LAUNCHER-ARGS LINKER-LAUNCHER-ARGS (each ;-separated,
+# or empty)
+variant() {
+  echo "== building $1" >&2
+  cmake --preset web -B "$out/web-$1" \
+    -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher${2:+;$2}" \
+    -DCMAKE_CXX_LINKER_LAUNCHER="$launcher${3:+;$3}" >/dev/null
+  cmake --build "$out/web-$1" --target linedraw -j2 >/dev/null
+}
+variant noexcept "--drop;-fexceptions" "--drop;-fexceptions"
+variant noasyncify "" "--drop;-sASYNCIFY"
+variant neither "--drop;-fexceptions" "--drop;-fexceptions;--drop;-sASYNCIFY"
+variant wasmeh "--drop;-fexceptions;--add;-fwasm-exceptions" \
+  "--drop;-fexceptions;--drop;-sASYNCIFY;--add;-fwasm-exceptions"
+
+echo "== Binaryen $("$wasm_opt" --version)" >&2
+rm -rf "$out/web-oz"
+cp -r build/web "$out/web-oz"
+"$wasm_opt" -Oz build/web/linedraw.wasm -o "$out/web-oz/linedraw.wasm"
+# The imports that may wait, as Emscripten lists them for its own Asyncify:
+# the program's asynchronous call (__asyncjs__) and, with exceptions in
+# JavaScript, every invoke_ (a call back into the module); found by their
+# JavaScript names in the glue's import object.
+imports=$(grep -o 'asmLibraryArg={[^}]*}' "$out/web-noasyncify/linedraw.html" |
+  grep -oE '"[A-Za-z0-9$_]+":(__asyncjs__[A-Za-z0-9_]+|invoke_[a-z]+)' |
+  sed -E 's/^"([^"]+)".*/a.\1/' | paste -sd, -)
+[ -n "$imports" ] || { echo "run-web-toolchains: no waiting imports found in the glue" >&2; exit 1; }
+"$wasm_opt" "$out/web-noasyncify/linedraw.wasm" --asyncify \
+  --pass-arg="asyncify-imports@$imports" -Oz -o "$out/asyncify132.wasm"
+
+echo "== start-up and press; $runs runs each" >&2
+"$py" bench/web_bench.py --site build/web --floor bench/floor --runs "$runs" \
+  --program noexcept="$out/web-noexcept" --program oz="$out/web-oz" \
+  --module module=build/web/linedraw.wasm --module empty=empty \
+  --module noasyncify="$out/web-noasyncify/linedraw.wasm" \
+  --module neither="$out/web-neither/linedraw.wasm" \
+  --module wasmeh="$out/web-wasmeh/linedraw.wasm" \
+  --module asyncify132="$out/asyncify132.wasm" \
+  --out "$out/web-toolchains.json" >&2
+
+"$py" bench/web_report.py --json "$out/web-toolchains.json" --runs "$runs" \
+  --command "bench/run-web-toolchains.sh $runs" >"$out/web-toolchains.md"
+cat "$out/web-toolchains.md"
