@@ -109,10 +109,11 @@ def others(r):
           "per-pair ratios to the floor, with their interquartile range. CPU beyond the floor "
           "is the page's median renderer CPU to its first frame less the floor's.")
     print()
-    print("| page | module, bytes (gzip -9) | page, bytes (gzip -9) | first frame (ms) | ratio | first press handled (ms) "
-          "| ratio | CPU to first frame (ms) | CPU beyond the floor (ms) | CPU to first press (ms) "
+    print("| page | module, bytes (gzip -9) | page, bytes (gzip -9) | first frame (ms) | ratio "
+          "| first press handled (ms) | ratio | CPU to first frame (ms) | ratio "
+          "| CPU beyond the floor (ms) | CPU to first press (ms) | ratio "
           "| compiled; instantiated (ms) |")
-    print("|---|---|---|---|---|---|---|---|---|---|---|")
+    print("|---|---|---|---|---|---|---|---|---|---|---|---|---|")
     floor_cpu = r["summary"]["painted_cpu"]["floor"]
     pages = [("linedraw", r["summary"])] + list(r["others"].items())
     for name, s in pages:
@@ -120,13 +121,12 @@ def others(r):
         module = files.get(name + ".wasm") or files.get("linedraw.wasm")
         cells = [name, f"{module[0]} ({module[1]})",
                  f"{r['sizes'][name]['bytes']} ({r['sizes'][name]['gzip']})"]
-        for key, digits in (("painted", 1), ("handled", 1)):
+        for key in ("painted", "handled", "painted_cpu", "handled_cpu"):
             sp = s[key]["spread"]
-            cells += [cell(sp[name], digits),
+            if key == "handled_cpu":
+                cells.append(f"{s['painted_cpu'][name] - floor_cpu:.1f}")
+            cells += [cell(sp[name], 1),
                       f"{s[key]['ratio']:.3f} ({sp['ratio']['q1']:.2f}–{sp['ratio']['q3']:.2f})"]
-        cells += [cell(s["painted_cpu"]["spread"][name], 1),
-                  f"{s['painted_cpu'][name] - floor_cpu:.1f}",
-                  cell(s["handled_cpu"]["spread"][name], 1)]
         marks = []
         for mark in ("bound:compiled", "bound:instantiated"):
             values = [run["phases"].get(mark) for run in r["runs"][name]]
@@ -137,7 +137,8 @@ def others(r):
     print()
     print(f"Floor: first frame {cell(r['summary']['painted']['spread']['floor'], 1)} ms, first "
           f"press handled {cell(r['summary']['handled']['spread']['floor'], 1)} ms, CPU to first "
-          f"frame {cell(r['summary']['painted_cpu']['spread']['floor'], 1)} ms.")
+          f"frame {cell(r['summary']['painted_cpu']['spread']['floor'], 1)} ms, CPU to first press "
+          f"handled {cell(r['summary']['handled_cpu']['spread']['floor'], 1)} ms.")
 
 
 if __name__ == "__main__":
