@@ -576,7 +576,7 @@ def summarise(runs, keys, page="linedraw"):
 
 def module_floors(folder, modules):
     """The module floor pages in `folder`, one per (name, module file): its
-    page and its module. {name: the module's size in bytes}."""
+    page and its module. {name: the two files' sizes (transfer())}."""
     with open(MODULE_FLOOR, encoding="utf-8") as f:
         template = f.read()
     if template.count('"linedraw.wasm"') != 2:
@@ -634,7 +634,7 @@ def main():
     args = p.parse_args()
     names = [name for name, _ in args.programs + args.modules]
     if len(set(names)) != len(names):
-        p.error(f"a module name given twice: {names}")
+        p.error(f"a page's name given twice: {names}")
     sizes = {"linedraw": transfer(args.site, ("linedraw.html", "linedraw.js", "linedraw.wasm")),
              "floor": transfer(args.floor, ("floor.html",))}
     load_before, started = loadavg(), time.time()
