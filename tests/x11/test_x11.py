@@ -40,6 +40,7 @@ from form import (AREA, BUTTON, CLICK_ERROR_TEXT, FORM_CLIENT, FORM_OUTER_TOPLEF
                   MISSING_FORM_TEXT, FormTool)
 import session  # noqa: E402
 from session import ScreenSession  # noqa: E402
+from xping import Pinger  # noqa: E402
 
 from elftools.elf.elffile import ELFFile  # noqa: E402
 from PIL import Image  # noqa: E402
@@ -128,6 +129,7 @@ class XView:
     def __init__(self, name=None):
         self.d = xdisplay.Display(name)
         self.root = self.d.screen().root
+        self.pinger = Pinger(self.d)
 
     def close(self):
         try:
@@ -207,35 +209,12 @@ class XView:
         return self.active() == win.id if self.window_manager() else True
 
     def server_time(self):
-        """The X server's time now, from the PropertyNotify of a property
-        of a window of our own (ICCCM 2.1)."""
-        if not hasattr(self, "clock"):
-            self.clock = self.root.create_window(-1, -1, 1, 1, 0, X.CopyFromParent,
-                                                 event_mask=X.PropertyChangeMask)
-        self.clock.change_property(self.atom("_LINEDRAW_TEST_TIME"), self.atom("INTEGER"), 8, b"",
-                                   mode=X.PropModeAppend)
-        self.d.sync()
-        while True:
-            e = self.d.next_event()
-            if e.type == X.PropertyNotify and e.window.id == self.clock.id:
-                return e.time
+        return self.pinger.server_time()
 
     def ping(self, win):
         """Sends the window a window manager's _NET_WM_PING and waits for
         the answer on the root window (EWMH); whether it came."""
-        self.root.change_attributes(event_mask=X.SubstructureNotifyMask)
-        stamp = self.server_time()
-        self.send(win, win, "WM_PROTOCOLS", [self.atom("_NET_WM_PING"), stamp, win.id], X.NoEventMask)
-        deadline = time.monotonic() + TIMEOUT
-        while time.monotonic() < deadline:
-            while self.d.pending_events():
-                e = self.d.next_event()
-                if (e.type == X.ClientMessage and e.window.id == self.root.id
-                        and e.client_type == self.atom("WM_PROTOCOLS")
-                        and list(e.data[1][:3]) == [self.atom("_NET_WM_PING"), stamp, win.id]):
-                    return True
-            time.sleep(0.02)
-        return False
+        return self.pinger.ping(win, TIMEOUT)
 
     def send(self, win, dest, type_name, data, mask):
         ev = xevent.ClientMessage(window=win, client_type=self.atom(type_name),
@@ -1271,9 +1250,10 @@ class ClickError(MessageBoxSession):
                 self.assertIn(self.x.atom("_NET_WM_STATE_MODAL"), list(states))
                 parts = self.check_box(box, CLICK_ERROR_TEXT)
 
-                # Modal: a click on the main window's button does nothing.
+                # Modal: a click on the main window's button does nothing;
+                # a box it brought would be there once the click is handled.
                 self.click_at(*self.button_centre())
-                time.sleep(QUIET)
+                self.handled()
                 self.assertEqual(len(self.windows()), 2, "still the window and one box")
 
                 asked = len(focus.requests)
