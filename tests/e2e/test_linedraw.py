@@ -165,17 +165,21 @@ class LinedrawSession(ScreenSession, unittest.TestCase):
             return f"; its standard error (Wine's errors included): {f.read()!r}"
 
     def windows(self):
-        # Only a look, asked many times a test. Wine has now and then failed
-        # to run the probe under load (it ended with status 1, which the
-        # probe's own listing never returns), so a failed look is asked once
-        # more before the test fails; the first failure is told on standard
-        # error, with Wine's errors.
+        return self.look("windows")
+
+    def look(self, *args):
+        """The probe's answer to a request that changes nothing the tests
+        see (a look, a wait), asked many times a test. Wine has now and
+        then failed to run the probe under load (it ended with status 1,
+        which the probe's own listing never returns), so a failed request
+        is asked once more before the test fails; the first failure is told
+        on standard error, with Wine's errors."""
         try:
-            return probe("windows")
+            return probe(*args)
         except AssertionError as first:
-            print(f"probe windows, asked again: {first}", file=sys.stderr)
+            print(f"probe {' '.join(args)}, asked again: {first}", file=sys.stderr)
             time.sleep(self.POLL_INTERVAL)
-            return probe("windows")
+            return probe(*args)
 
     def form(self):
         """The one window titled Form1, once it is shown."""
@@ -208,7 +212,7 @@ class LinedrawSession(ScreenSession, unittest.TestCase):
         self.assertTrue(form, f"the program's window Form1 is on the X screen{self.ended_detail()}")
         self.assertTrue(PINGER.ping(form, TIMEOUT),
                         f"the program answers a ping{self.ended_detail()}")
-        probe("handled", "Form1")
+        self.look("handled", "Form1")
         self.assertTrue(PINGER.ping(form, TIMEOUT),
                         f"the program answers a ping after painting{self.ended_detail()}")
 
