@@ -1314,6 +1314,17 @@ class Accessibility(MessageBoxSession):
         cls.launcher.terminate()
         cls.launcher.wait(TIMEOUT)
 
+    def listen(self, heard, kind, button):
+        """`heard` called for each event `kind` from now on, the program
+        knowing of the listener before this returns. The registry tells
+        every application of a new listener before it answers the request
+        that registers it; a call to the program made after that answer
+        (the button's extents) comes to it after the news, in turn on its
+        connection to the bus."""
+        pyatspi.Registry.registerEventListener(heard, kind)
+        self.addCleanup(pyatspi.Registry.deregisterEventListener, heard, kind)
+        button.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+
     def pump(self):
         """Lets the test's side of the bus take what came (its events)."""
         context = GLib.MainContext.default()
@@ -1397,8 +1408,7 @@ class Accessibility(MessageBoxSession):
         def heard(event):
             if event.source == button:
                 seen.append(bool(event.detail1))
-        pyatspi.Registry.registerEventListener(heard, "object:state-changed:focused")
-        self.addCleanup(pyatspi.Registry.deregisterEventListener, heard, "object:state-changed:focused")
+        self.listen(heard, "object:state-changed:focused", button)
         # Another window takes the keyboard and gives it back: the button
         # loses the focus and has it again, and says so each time.
         s = self.x.d.screen()
@@ -1406,8 +1416,6 @@ class Accessibility(MessageBoxSession):
                                           background_pixel=s.white_pixel)
         other.set_wm_normal_hints(flags=1, x=10, y=10)
         other.set_wm_name("other")
-        # The listener known to the program before the focus moves.
-        time.sleep(QUIET)
         other.map()
         self.x.d.sync()
         self.poll("the other window to be active", lambda: self.x.has_keyboard(other))
@@ -1431,9 +1439,7 @@ class Accessibility(MessageBoxSession):
 
         def heard(event):
             shown.append(event.source)
-        pyatspi.Registry.registerEventListener(heard, "object:state-changed:showing")
-        self.addCleanup(pyatspi.Registry.deregisterEventListener, heard, "object:state-changed:showing")
-        time.sleep(QUIET)  # the listener known to the program
+        self.listen(heard, "object:state-changed:showing", button)
         for answer in ("OK", "Cancel"):
             with self.subTest(answer=answer):
                 button.queryAction().doAction(0)
