@@ -88,9 +88,11 @@ HOLDER = None
 PINGER = None  # the tests' own connection to the X screen, for pings
 
 
-def x_window_named(name, parent=None):
-    """The X window whose WM_NAME is `name` (Wine names each window's X
-    window after it, in the virtual desktop too), or None."""
+def x_window_of(pid, name, parent=None):
+    """The X window of process `pid` whose WM_NAME is `name` (Wine names
+    each window's X window after it, in the virtual desktop too, and sets
+    its _NET_WM_PID), or None. The process is asked for, since the window of
+    a program just killed can still be on the X screen for a moment."""
     parent = parent or PINGER.root
     try:
         children = parent.query_tree().children
@@ -99,10 +101,12 @@ def x_window_named(name, parent=None):
     for win in children:
         try:
             if win.get_wm_name() == name:
-                return win
+                owner = win.get_full_property(PINGER.atom("_NET_WM_PID"), X.AnyPropertyType)
+                if owner and list(owner.value) == [pid]:
+                    return win
         except xerror.XError:
             continue
-        found = x_window_named(name, win)
+        found = x_window_of(pid, name, win)
         if found:
             return found
     return None
@@ -208,7 +212,7 @@ class LinedrawSession(ScreenSession, unittest.TestCase):
         if self.proc.poll() is not None:
             self.fail(f"the program ended with {self.proc.returncode} before it had handled "
                       f"the input{self.ended_detail()}")
-        form = x_window_named("Form1")
+        form = x_window_of(self.proc.pid, "Form1")
         self.assertTrue(form, f"the program's window Form1 is on the X screen{self.ended_detail()}")
         self.assertTrue(PINGER.ping(form, TIMEOUT),
                         f"the program answers a ping{self.ended_detail()}")
