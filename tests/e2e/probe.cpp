@@ -17,6 +17,8 @@
 //   probe press TITLE N            N clicks of the window's push button, one at a time:
 //                                  each BM_CLICK is sent and waits until the button and
 //                                  the window's click handler are done with it
+//   probe handled TITLE            returns once the window's thread has handled every input
+//                                  that reached it before (see waitHandled)
 #include <windows.h>
 
 #include <cstdio>
@@ -196,6 +198,37 @@ int pressButton(HWND form, long count) {
   return done == count ? 0 : 1;
 }
 
+// Returns once the thread of `form` has taken every input message queued
+// for it before now, and so has handled it: a window's thread is given
+// WM_PAINT only when no input or posted message waits for it. A one-pixel
+// spot in the client area's corner, off the drawing area and the button, is
+// made invalid without erasing; the window's painting of it draws the same
+// pixel, so the screen does not change. Done when the spot is valid again;
+// status 1 when it is not within the deadline (the program is hung), or
+// when the window is minimised and has no client area to paint.
+int waitHandled(HWND form) {
+  RECT client;
+  if (!GetClientRect(form, &client) || IsRectEmpty(&client)) {
+    std::printf("{\"error\":\"the window has no client area to paint\"}\n");
+    return 1;
+  }
+  RECT spot{0, 0, 1, 1};
+  if (!InvalidateRect(form, &spot, FALSE)) {
+    std::printf("{\"error\":\"InvalidateRect failed: %lu\"}\n", GetLastError());
+    return 1;
+  }
+  const DWORD start = GetTickCount();
+  while (GetUpdateRect(form, nullptr, FALSE)) {
+    if (GetTickCount() - start > 10000) {
+      std::printf("{\"error\":\"the window did not paint within 10 s\"}\n");
+      return 1;
+    }
+    Sleep(5);
+  }
+  std::printf("{\"ok\":true,\"ms\":%lu}\n", GetTickCount() - start);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -232,6 +265,7 @@ int main(int argc, char** argv) {
   }
   HWND h = findTop(argv[2]);
   if (cmd == "press" && argc == 4) return pressButton(h, std::atol(argv[3]));
+  if (cmd == "handled") return waitHandled(h);
   BOOL ok = TRUE;
   if (cmd == "invalidate") {
     ok = InvalidateRect(h, nullptr, TRUE);

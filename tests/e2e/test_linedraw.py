@@ -37,7 +37,8 @@ import session  # noqa: E402
 from session import ScreenSession  # noqa: E402
 from screen import describe  # noqa: E402
 from PIL import Image, ImageChops  # noqa: E402
-from Xlib import X  # noqa: E402
+from xping import Pinger  # noqa: E402
+from Xlib import X, error as xerror  # noqa: E402
 from Xlib.display import Display  # noqa: E402
 
 ARGS = None
@@ -84,11 +85,37 @@ def rgb_of_colorref(c):
 
 
 HOLDER = None
+PINGER = None  # the tests' own connection to the X screen, for pings
+
+
+def x_window_of(pid, name, parent=None):
+    """The X window of process `pid` whose WM_NAME is `name` (Wine names
+    each window's X window after it, in the virtual desktop too, and sets
+    its _NET_WM_PID), or None. The process is asked for, since the window of
+    a program just killed can still be on the X screen for a moment."""
+    parent = parent or PINGER.root
+    try:
+        children = parent.query_tree().children
+    except xerror.XError:  # gone meanwhile
+        return None
+    for win in children:
+        try:
+            if win.get_wm_name() == name:
+                owner = win.get_full_property(PINGER.atom("_NET_WM_PID"), X.AnyPropertyType)
+                if owner and list(owner.value) == [pid]:
+                    return win
+        except xerror.XError:
+            continue
+        found = x_window_of(pid, name, win)
+        if found:
+            return found
+    return None
 
 
 def setUpModule():
     """Keeps Wine's virtual desktop up for the whole run (see probe hold)."""
-    global HOLDER
+    global HOLDER, PINGER
+    PINGER = Pinger(Display())
     HOLDER = subprocess.Popen([ARGS.wine, ARGS.probe, "hold"], stdout=subprocess.PIPE,
                               stderr=subprocess.DEVNULL, text=True)
     line = HOLDER.stdout.readline()
@@ -98,6 +125,8 @@ def setUpModule():
 
 
 def tearDownModule():
+    if PINGER:
+        PINGER.d.close()
     if HOLDER and HOLDER.poll() is None:
         HOLDER.kill()
     if HOLDER:
@@ -140,17 +169,21 @@ class LinedrawSession(ScreenSession, unittest.TestCase):
             return f"; its standard error (Wine's errors included): {f.read()!r}"
 
     def windows(self):
-        # Only a look, asked many times a test. Wine has now and then failed
-        # to run the probe under load (it ended with status 1, which the
-        # probe's own listing never returns), so a failed look is asked once
-        # more before the test fails; the first failure is told on standard
-        # error, with Wine's errors.
+        return self.look("windows")
+
+    def look(self, *args):
+        """The probe's answer to a request that changes nothing the tests
+        see (a look, a wait), asked many times a test. Wine has now and
+        then failed to run the probe under load (it ended with status 1,
+        which the probe's own listing never returns), so a failed request
+        is asked once more before the test fails; the first failure is told
+        on standard error, with Wine's errors."""
         try:
-            return probe("windows")
+            return probe(*args)
         except AssertionError as first:
-            print(f"probe windows, asked again: {first}", file=sys.stderr)
+            print(f"probe {' '.join(args)}, asked again: {first}", file=sys.stderr)
             time.sleep(self.POLL_INTERVAL)
-            return probe("windows")
+            return probe(*args)
 
     def form(self):
         """The one window titled Form1, once it is shown."""
@@ -164,6 +197,36 @@ class LinedrawSession(ScreenSession, unittest.TestCase):
         self.assertEqual(len(forms), 1, "exactly one window titled Form1")
         self.btnface = rgb_of_colorref(state["btnface"])
         return forms[0]
+
+    def handled(self):
+        """Returns once the program has handled every input sent to it so
+        far and what it drew for it is on the X screen; a look before then
+        may find it half-way on a busy machine (the button still pushed
+        after a click, a line not yet there). Wine's X11 driver reads the
+        program's X events when its thread waits for a message, answering a
+        ping in turn with them: after the first answer the input they carry
+        is in the thread's queue. The probe then sees the queue drained: a
+        window is given WM_PAINT only when no input waits. The thread puts
+        what it drew on the X screen before it waits again, and only then
+        answers the second ping."""
+        if self.proc.poll() is not None:
+            self.fail(f"the program ended with {self.proc.returncode} before it had handled "
+                      f"the input{self.ended_detail()}")
+        form = x_window_of(self.proc.pid, "Form1")
+        self.assertTrue(form, f"the program's window Form1 is on the X screen{self.ended_detail()}")
+        self.assertTrue(PINGER.ping(form, TIMEOUT),
+                        f"the program answers a ping{self.ended_detail()}")
+        self.look("handled", "Form1")
+        self.assertTrue(PINGER.ping(form, TIMEOUT),
+                        f"the program answers a ping after painting{self.ended_detail()}")
+
+    def settled_screen(self):
+        """A screenshot of the screen once the program has handled what was
+        sent to it and the screen has stopped changing. (Not while the window
+        is minimised: it has nothing to paint then.)"""
+        if self.proc and self.proc.poll() is None:
+            self.handled()
+        return super().settled_screen()
 
     def start_form(self):
         self.start()
@@ -355,7 +418,6 @@ class Press(LinedrawSession):
         for p in line:
             self.assertEqual(after.getpixel(p), (0, 0, 0), f"pixel {p} is black")
         self.press(how)
-        time.sleep(1.0)
         again = self.settled_screen()
         self.assertEqual(screen.diff(again, after), set(), f"a second press by {how} changes nothing")
 
@@ -386,7 +448,7 @@ class Press(LinedrawSession):
 
     def check_escape(self, before, what):
         self.press("Escape")
-        time.sleep(1.0)
+        self.handled()
         self.assertIsNone(self.proc.poll(), f"Escape {what} ended the program")
         changed = screen.diff(self.settled_screen(), before)
         self.assertFalse(changed, f"Escape {what} changed {describe(changed)}")
@@ -521,6 +583,9 @@ class Keys(LinedrawSession):
     def presses(self, expected, seconds):
         """The presses seen in `seconds`, or until `expected` of them: each
         time the whole line shows, it is counted and wiped."""
+        # The watch starts once the step's keys are handled, so that what
+        # they make shows within it.
+        self.handled()
         seen = 0
         deadline = time.monotonic() + seconds
         wait_for_more = time.monotonic() + TIMEOUT
@@ -712,8 +777,9 @@ class ClickError(LinedrawSession):
         _, msgbox = self.message_box()
         self.check_box(msgbox, CLICK_ERROR_TEXT)
         self.assertEqual(msgbox["pid"], self.form_window["pid"], "the program's own box")
-        # One box per press, not one now and another behind it.
-        time.sleep(0.5)
+        # One box per press, not one now and another behind it: a second
+        # one would be up once the program has handled the press.
+        self.handled()
         self.assertEqual(len(self.message_boxes()[1]), 1, f"one box for one press by {how}")
         self.answer(msgbox, answer_id)
 

@@ -40,6 +40,7 @@ from form import (AREA, BUTTON, CLICK_ERROR_TEXT, FORM_CLIENT, FORM_OUTER_TOPLEF
                   MISSING_FORM_TEXT, FormTool)
 import session  # noqa: E402
 from session import ScreenSession  # noqa: E402
+from xping import Pinger  # noqa: E402
 
 from elftools.elf.elffile import ELFFile  # noqa: E402
 from PIL import Image  # noqa: E402
@@ -128,6 +129,7 @@ class XView:
     def __init__(self, name=None):
         self.d = xdisplay.Display(name)
         self.root = self.d.screen().root
+        self.pinger = Pinger(self.d)
 
     def close(self):
         try:
@@ -207,35 +209,12 @@ class XView:
         return self.active() == win.id if self.window_manager() else True
 
     def server_time(self):
-        """The X server's time now, from the PropertyNotify of a property
-        of a window of our own (ICCCM 2.1)."""
-        if not hasattr(self, "clock"):
-            self.clock = self.root.create_window(-1, -1, 1, 1, 0, X.CopyFromParent,
-                                                 event_mask=X.PropertyChangeMask)
-        self.clock.change_property(self.atom("_LINEDRAW_TEST_TIME"), self.atom("INTEGER"), 8, b"",
-                                   mode=X.PropModeAppend)
-        self.d.sync()
-        while True:
-            e = self.d.next_event()
-            if e.type == X.PropertyNotify and e.window.id == self.clock.id:
-                return e.time
+        return self.pinger.server_time()
 
     def ping(self, win):
         """Sends the window a window manager's _NET_WM_PING and waits for
         the answer on the root window (EWMH); whether it came."""
-        self.root.change_attributes(event_mask=X.SubstructureNotifyMask)
-        stamp = self.server_time()
-        self.send(win, win, "WM_PROTOCOLS", [self.atom("_NET_WM_PING"), stamp, win.id], X.NoEventMask)
-        deadline = time.monotonic() + TIMEOUT
-        while time.monotonic() < deadline:
-            while self.d.pending_events():
-                e = self.d.next_event()
-                if (e.type == X.ClientMessage and e.window.id == self.root.id
-                        and e.client_type == self.atom("WM_PROTOCOLS")
-                        and list(e.data[1][:3]) == [self.atom("_NET_WM_PING"), stamp, win.id]):
-                    return True
-            time.sleep(0.02)
-        return False
+        return self.pinger.ping(win, TIMEOUT)
 
     def send(self, win, dest, type_name, data, mask):
         ev = xevent.ClientMessage(window=win, client_type=self.atom(type_name),
@@ -1271,9 +1250,10 @@ class ClickError(MessageBoxSession):
                 self.assertIn(self.x.atom("_NET_WM_STATE_MODAL"), list(states))
                 parts = self.check_box(box, CLICK_ERROR_TEXT)
 
-                # Modal: a click on the main window's button does nothing.
+                # Modal: a click on the main window's button does nothing;
+                # a box it brought would be there once the click is handled.
                 self.click_at(*self.button_centre())
-                time.sleep(QUIET)
+                self.handled()
                 self.assertEqual(len(self.windows()), 2, "still the window and one box")
 
                 asked = len(focus.requests)
@@ -1333,6 +1313,17 @@ class Accessibility(MessageBoxSession):
     def tearDownClass(cls):
         cls.launcher.terminate()
         cls.launcher.wait(TIMEOUT)
+
+    def listen(self, heard, kind, button):
+        """`heard` called for each event `kind` from now on, the program
+        knowing of the listener before this returns. The registry tells
+        every application of a new listener before it answers the request
+        that registers it; a call to the program made after that answer
+        (the button's extents) comes to it after the news, in turn on its
+        connection to the bus."""
+        pyatspi.Registry.registerEventListener(heard, kind)
+        self.addCleanup(pyatspi.Registry.deregisterEventListener, heard, kind)
+        button.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
 
     def pump(self):
         """Lets the test's side of the bus take what came (its events)."""
@@ -1417,8 +1408,7 @@ class Accessibility(MessageBoxSession):
         def heard(event):
             if event.source == button:
                 seen.append(bool(event.detail1))
-        pyatspi.Registry.registerEventListener(heard, "object:state-changed:focused")
-        self.addCleanup(pyatspi.Registry.deregisterEventListener, heard, "object:state-changed:focused")
+        self.listen(heard, "object:state-changed:focused", button)
         # Another window takes the keyboard and gives it back: the button
         # loses the focus and has it again, and says so each time.
         s = self.x.d.screen()
@@ -1426,8 +1416,6 @@ class Accessibility(MessageBoxSession):
                                           background_pixel=s.white_pixel)
         other.set_wm_normal_hints(flags=1, x=10, y=10)
         other.set_wm_name("other")
-        # The listener known to the program before the focus moves.
-        time.sleep(QUIET)
         other.map()
         self.x.d.sync()
         self.poll("the other window to be active", lambda: self.x.has_keyboard(other))
@@ -1451,9 +1439,7 @@ class Accessibility(MessageBoxSession):
 
         def heard(event):
             shown.append(event.source)
-        pyatspi.Registry.registerEventListener(heard, "object:state-changed:showing")
-        self.addCleanup(pyatspi.Registry.deregisterEventListener, heard, "object:state-changed:showing")
-        time.sleep(QUIET)  # the listener known to the program
+        self.listen(heard, "object:state-changed:showing", button)
         for answer in ("OK", "Cancel"):
             with self.subTest(answer=answer):
                 button.queryAction().doAction(0)
