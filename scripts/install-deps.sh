@@ -32,6 +32,9 @@ native_pkgs+=(libxrandr-dev libatk1.0-dev libatk-bridge2.0-dev)
 # resources to the module), Pillow for the icon, and headless Chromium driven
 # by Selenium for running it without a display and for its tests.
 web_pkgs=(cmake make python3 python3-pil emscripten chromium chromium-driver python3-selenium)
+# The web build minifies the page's loader with Closure Compiler, an npm
+# package (below): npm, where Node.js did not bring it.
+command -v npm >/dev/null || web_pkgs+=(npm)
 # The web suite runs in two more engines: WebKitGTK (its WebDriver, and the
 # MiniBrowser that libwebkit2gtk-4.1-0 installs, on an Xvfb screen) and
 # Firefox over WebDriver BiDi (a websocket client).
@@ -85,8 +88,16 @@ done
 # installed beside it (node_modules): axe-core, which the web suite runs in
 # the page. Installed again only when the lock file has changed since.
 npm_folders=("$here/../tests/web/axe")
+# Closure Compiler, for building the web page (its loader minified): for
+# "web" as well as "test".
+web_npm_folders=("$here/../components/backends/web/closure")
 npm_packages() {
-  [ "$purpose" = test ] || return 0
+  case "$purpose" in
+    test) ;;
+    web) npm_folders=() ;;
+    *) return 0 ;;
+  esac
+  npm_folders+=("${web_npm_folders[@]}")
   if ! command -v npm >/dev/null; then
     echo "npm is missing (Debian package npm)" >&2
     exit 1

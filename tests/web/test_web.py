@@ -861,19 +861,24 @@ class Faults(MessageBoxSession):
     cannot be shown."""
 
     def site_with_script(self, variant, script):
-        """A copy of the build's folder whose page script runs `script` once
+        """A copy of the build's folder whose page runs `script` once
         LinedrawPage is defined, before the module is started: a fault put
-        into the page's side, as site_with puts one into the module."""
+        into the page's side, as site_with puts one into the module. The
+        page's head is given a setter for that name, which the page script's
+        definition calls; the script's own text is minified by the build,
+        so nothing in it is looked for."""
         folder = os.path.join(self.tmp, variant)
         shutil.copytree(ARGS.site, folder)
         path = os.path.join(folder, PAGE)
         with open(path, encoding="utf-8") as f:
             text = f.read()
-        marks = [m for m in ('Module["noInitialRun"]', "Module['noInitialRun']") if m in text]
-        self.assertTrue(marks, "the page script sets noInitialRun after LinedrawPage")
-        at = text.index(marks[0])
+        at = text.index("<script")
+        hook = ("<script>Object.defineProperty(window, 'LinedrawPage', {configurable: true, "
+                "set: function (page) { Object.defineProperty(window, 'LinedrawPage', "
+                "{value: page, writable: true, configurable: true}); " + script + "; }});"
+                "</script>\n")
         with open(path, "w", encoding="utf-8") as f:
-            f.write(text[:at] + script + ";\n" + text[at:])
+            f.write(text[:at] + hook + text[at:])
         return folder
 
     def site_with_trap(self, variant, call):

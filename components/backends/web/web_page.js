@@ -7,6 +7,14 @@
 //
 // Nothing here runs the program's logic: a listener only queues an event,
 // and the program's loop takes it (nextEvent) and dispatches it.
+//
+// The build minifies this script with the rest of the loader (Closure
+// Compiler, advanced mode), which renames every property it sees defined
+// here. So: the names other scripts share with this one (the page's head,
+// and the tests, which put faults into the page's calls) are declared in
+// web_page_externs.js; the keys the browser reads by name (an element's
+// dataset, the options given to its calls) and those of a table looked up
+// by a string are quoted, which it never renames.
 var LinedrawPage = (function () {
   'use strict';
 
@@ -198,7 +206,7 @@ var LinedrawPage = (function () {
     captionButton(bar, 'close', 'Close', function () { event(CLOSE, id); });
     ['n', 's', 'e', 'w', 'ne', 'nw', 'se', 'sw'].forEach(function (edge) {
       var handle = element('div', 'edge', e);
-      handle.dataset.edge = edge;
+      handle.dataset['edge'] = edge;
       dragWith(handle, form, function (start, dx, dy) {
         if (form.maximized || form.minimized) return;
         var w = start.width, h = start.height, x = start.left, y = start.top;
@@ -297,7 +305,7 @@ var LinedrawPage = (function () {
   function captionHeight() { return coarse() ? CAPTION_COARSE : CAPTION; }
 
   function coarse() {
-    return !!(window.matchMedia && matchMedia('(pointer: coarse)').matches);
+    return !!(window.matchMedia && window.matchMedia('(pointer: coarse)').matches);
   }
 
   // The page's size; read again after each resize. The first read is made
@@ -372,9 +380,9 @@ var LinedrawPage = (function () {
     if (!form.element.isConnected) desktop().appendChild(form.element);
     if (form.buttons.length) {
       form.focus = form.buttons[0];
-      form.buttons[0].focus({preventScroll: true});
+      form.buttons[0].focus({'preventScroll': true});
     }
-    document.body.dataset.state = 'running';
+    document.body.dataset['state'] = 'running';
     mark('shown');
     askForPageIcons();
     if (!firstPaintSeen) {
@@ -591,8 +599,8 @@ var LinedrawPage = (function () {
       var entry = element('div', null, list);
       entry.setAttribute('role', 'menuitem');
       entry.tabIndex = -1;
-      entry.dataset.command = item.command;
-      entry.dataset.glyph = item.glyph;
+      entry.dataset['command'] = item.command;
+      entry.dataset['glyph'] = item.glyph;
       entry.setAttribute('aria-keyshortcuts', item.key.toUpperCase());
       // Its name is its label, without the glyph and the underline's break.
       entry.setAttribute('aria-label', item.label);
@@ -643,7 +651,7 @@ var LinedrawPage = (function () {
     if (!form.menu) form.menu = buildMenu(form);
     var list = form.menu;
     entries(form).forEach(function (entry) {
-      entry.setAttribute('aria-disabled', enabled(form, entry.dataset.command) ? 'false' : 'true');
+      entry.setAttribute('aria-disabled', enabled(form, entry.dataset['command']) ? 'false' : 'true');
     });
     var focused = document.activeElement;
     form.menuReturn = focused && focused !== document.body && !list.contains(focused)
@@ -721,7 +729,7 @@ var LinedrawPage = (function () {
   // The menu's item does what the caption's button or frame does.
   function choose(form, entry) {
     if (entry.getAttribute('aria-disabled') === 'true') return;
-    var command = entry.dataset.command;
+    var command = entry.dataset['command'];
     closeMenu(form, command !== 'move' && command !== 'size');
     switch (command) {
       case 'restore':
@@ -748,7 +756,7 @@ var LinedrawPage = (function () {
                  start: {left: form.left, top: form.top, width: form.width, height: form.height}};
     e.classList.add('moving');
     e.tabIndex = -1;
-    e.focus({preventScroll: true});
+    e.focus({'preventScroll': true});
     hint((kind === 'move' ? 'Moving ' : 'Sizing ') + e.getAttribute('aria-label') +
          ': the arrow keys ' + (kind === 'move' ? 'move it' : 'move its edges') +
          ', Enter ends, Escape puts it back.');
@@ -777,8 +785,8 @@ var LinedrawPage = (function () {
 
   function keyMode(form, ev) {
     var mode = form.mode;
-    var dx = {ArrowLeft: -1, ArrowRight: 1}[ev.key] || 0;
-    var dy = {ArrowUp: -1, ArrowDown: 1}[ev.key] || 0;
+    var dx = {'ArrowLeft': -1, 'ArrowRight': 1}[ev.key] || 0;
+    var dy = {'ArrowUp': -1, 'ArrowDown': 1}[ev.key] || 0;
     if (ev.key === 'Enter') {
       endMode(form, false);
     } else if (ev.key === 'Escape') {
@@ -856,7 +864,7 @@ var LinedrawPage = (function () {
     d.querySelector('.title').textContent = title;
     document.getElementById('MessageText').textContent = text;
     boxReturnFocus = document.activeElement;
-    d.dataset.answered = '';
+    d.dataset['answered'] = '';
     if (!d.open) d.showModal();
     askForPageIcons();
     document.getElementById('MessageOK').focus();
@@ -869,7 +877,7 @@ var LinedrawPage = (function () {
     var d = box();
     if (!boxWaiting) return;
     boxWaiting = false;
-    d.dataset.answered = 'yes';
+    d.dataset['answered'] = 'yes';
     event(kind, 0);
   }
 
@@ -947,7 +955,7 @@ var LinedrawPage = (function () {
     pageIconsAsked = true;
     afterFirstPaint(function () {
       var ask = function () { event(ICONS, 0); };
-      if (window.requestIdleCallback) requestIdleCallback(ask, {timeout: 500});
+      if (window.requestIdleCallback) requestIdleCallback(ask, {'timeout': 500});
       else setTimeout(ask, 50);
     });
   }
@@ -1005,12 +1013,12 @@ var LinedrawPage = (function () {
   }
 
   function ended(status) {
-    if (document.body.dataset.state === 'ended') return;
+    if (document.body.dataset['state'] === 'ended') return;
     Object.keys(forms).forEach(destroyForm);
     boxWaiting = false;
     if (box().open) box().close();
-    document.body.dataset.exitStatus = String(status);
-    document.body.dataset.state = 'ended';
+    document.body.dataset['exitStatus'] = String(status);
+    document.body.dataset['state'] = 'ended';
     closeMenus();
     // The live region announces it.
     document.getElementById('status').textContent =
@@ -1020,11 +1028,11 @@ var LinedrawPage = (function () {
   function failedToLoad(reason) {
     document.getElementById('status').textContent =
         programName() + ' could not be loaded: ' + reason;
-    document.body.dataset.state = 'failed';
+    document.body.dataset['state'] = 'failed';
   }
 
   function setUpPage() {
-    document.body.dataset.state = 'loading';
+    document.body.dataset['state'] = 'loading';
     setUpBox();
     // The physical key, or what it types where the event does not say.
     function keyOf(ev) { return ev.code || ev.key; }
@@ -1102,7 +1110,7 @@ Module['instantiateWasm'] = function (imports, receive) {
     receive(result.instance, result.module);
   }
   function fromBytes() {
-    return fetch(url, {credentials: 'same-origin'}).then(function (response) {
+    return fetch(url, {'credentials': 'same-origin'}).then(function (response) {
       if (!response.ok) throw new Error('HTTP ' + response.status + ' for ' + url);
       return response.arrayBuffer();
     }).then(function (bytes) { return WebAssembly.instantiate(bytes, imports); });
@@ -1118,7 +1126,7 @@ Module['instantiateWasm'] = function (imports, receive) {
   var early = typeof linedrawModule === 'object' && linedrawModule ? linedrawModule : null;
   var loading = early ? early.then(fromModule, fromBytes)
       : typeof WebAssembly.instantiateStreaming === 'function'
-      ? WebAssembly.instantiateStreaming(fetch(url, {credentials: 'same-origin'}), imports)
+      ? WebAssembly.instantiateStreaming(fetch(url, {'credentials': 'same-origin'}), imports)
             .catch(fromBytes)
       : fromBytes();
   loading.then(done, function (reason) { LinedrawPage.failedToLoad(String(reason)); });
