@@ -68,16 +68,31 @@ cmake --build --preset web -j2 >/dev/null
 NODE_PATH=/usr/share/nodejs
 export NODE_PATH
 launcher="$root/bench/web_variant_cc.py"
+# The page's build minifies its script with Closure Compiler through a linker
+# launcher of its own (components/backends/web/CMakeLists.txt), which would
+# take the place of this one. So the other builds are configured without it;
+# the one whose page is measured as a whole (noexcept) is given the same
+# Closure step by this launcher instead, the others keep a readable script
+# (their pages are not run; the waiting imports are read from it below).
+web="$root/components/backends/web"
+closure="--add;--closure;--add;1;--add;--closure-args=--externs=$web/web_page_externs.js"
+closure="$closure;--env;EM_CLOSURE_COMPILER=$web/closure/node_modules/.bin/google-closure-compiler"
 # variant NAME COMPILER-LAUNCHER-ARGS LINKER-LAUNCHER-ARGS (each ;-separated,
 # or empty)
 variant() {
   echo "== building $1" >&2
-  cmake --preset web -B "$out/web-$1" \
+  cmake --preset web -B "$out/web-$1" -DLINEDRAW_WEB_CLOSURE=OFF \
     -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher${2:+;$2}" \
     -DCMAKE_CXX_LINKER_LAUNCHER="$launcher${3:+;$3}" >/dev/null
   cmake --build "$out/web-$1" --target linedraw -j2 >/dev/null
+  # A flag the build no longer passes, or a launcher not used, would give
+  # the program's own module under another name.
+  if cmp -s "$out/web-$1/linedraw.wasm" build/web/linedraw.wasm; then
+    echo "run-web-toolchains: $1's module is the same as linedraw's: its flags were not changed" >&2
+    exit 1
+  fi
 }
-variant noexcept "--drop;-fexceptions" "--drop;-fexceptions"
+variant noexcept "--drop;-fexceptions" "--drop;-fexceptions;$closure"
 variant noasyncify "" "--drop;-sASYNCIFY"
 variant neither "--drop;-fexceptions" "--drop;-fexceptions;--drop;-sASYNCIFY"
 variant wasmeh "--drop;-fexceptions;--add;-fwasm-exceptions" \
