@@ -25,14 +25,8 @@
 set -eu
 
 runs=${1:-15}
-root=$(cd "$(dirname "$0")/.." && pwd)
-out="$root/build/bench"
-mkdir -p "$out"
-cd "$root"
-# The helpers need pefile and Pillow: the system's python3 has them
-# (scripts/install-deps.sh), a python3 earlier on PATH may not.
-python=python3
-"$python" -c 'import pefile, PIL' 2>/dev/null || python=/usr/bin/python3
+. "$(dirname "$0")/setup.sh"
+bench_python "pefile, PIL" "pefile and Pillow (scripts/install-deps.sh test)"
 
 echo "== building" >&2
 for arch in win32 win64; do
@@ -64,7 +58,7 @@ for pair in "linedraw win32 build/win32/src/linedraw.exe i686" \
   # Built with -s already; strip again to be sure the figure is the stripped one.
   "$4-w64-mingw32-strip" -o "$out/$1-$2.exe" "$3"
   # Size and imported DLLs, read by the tests' PE helper.
-  echo "$1 $2 $("$python" tests/support/pe.py summary "$out/$1-$2.exe")" >>"$out/sizes.txt"
+  echo "$1 $2 $("$py" tests/support/pe.py summary "$out/$1-$2.exe")" >>"$out/sizes.txt"
   "$4-w64-mingw32-objdump" -h "$out/$1-$2.exe" >"$out/sections-$1-$2.txt"
 done
 cat "$out/sizes.txt" >&2
@@ -74,17 +68,17 @@ echo "== Wine (64-bit builds): start-up, press, memory; $runs runs each" >&2
 # tree's copy may be edited while the benchmark runs.
 cp tests/e2e/wine-sandbox.sh "$out/wine-sandbox.sh"
 LINEDRAW_SETUP_I386="$root/scripts/setup-i386.sh" LINEDRAW_XVFB_SH="$root/tests/support/xvfb.sh" \
-sh "$out/wine-sandbox.sh" -- "$python" bench/wine_bench.py \
+sh "$out/wine-sandbox.sh" -- "$py" bench/wine_bench.py \
   --a build/win64/src/linedraw.exe --b build/bench-win64/floor.exe \
   --where build/bench-win64/where.exe --runs "$runs" --out "$out/wine.json" >&2
 
 echo "== Wine (32-bit builds, emulated where the kernel runs no 32-bit code); $runs runs each" >&2
 scripts/setup-i386.sh
 LINEDRAW_SETUP_I386="$root/scripts/setup-i386.sh" LINEDRAW_XVFB_SH="$root/tests/support/xvfb.sh" \
-sh "$out/wine-sandbox.sh" --wine /usr/lib/wine/wine -- "$python" bench/wine_bench.py \
+sh "$out/wine-sandbox.sh" --wine /usr/lib/wine/wine -- "$py" bench/wine_bench.py \
   --a build/win32/src/linedraw.exe --b build/bench-win32/floor.exe \
   --where build/bench-win32/where.exe --runs "$runs" --out "$out/wine32.json" >&2
 
-"$python" bench/report.py --host "$out/host.json" --sizes "$out/sizes.txt" \
+"$py" bench/report.py --host "$out/host.json" --sizes "$out/sizes.txt" \
   --wine "$out/wine.json" --wine32 "$out/wine32.json" --runs "$runs" >"$out/results.md"
 cat "$out/results.md"

@@ -19,18 +19,8 @@
 set -eu
 
 runs=${1:-21}
-root=$(cd "$(dirname "$0")/.." && pwd)
-out="$root/build/bench"
-mkdir -p "$out"
-cd "$root"
-
-# A Python with Selenium and Pillow: a python3 earlier on PATH may lack them
-# where the system's has them (python3-selenium, python3-pil).
-py=
-for candidate in python3 /usr/bin/python3; do
-  if "$candidate" -c "import selenium, PIL" 2>/dev/null; then py=$candidate; break; fi
-done
-[ -n "$py" ] || { echo "run-web-bench: no python3 with Selenium and Pillow (scripts/install-deps.sh test)" >&2; exit 1; }
+. "$(dirname "$0")/setup.sh"
+bench_python "selenium, PIL" "Selenium and Pillow (scripts/install-deps.sh test)"
 
 echo "== building" >&2
 cmake --preset web >/dev/null

@@ -38,25 +38,12 @@
 set -eu
 
 runs=${1:-11}
-root=$(cd "$(dirname "$0")/.." && pwd)
-out="$root/build/bench"
-mkdir -p "$out"
-cd "$root"
+. "$(dirname "$0")/setup.sh"
+bench_python "selenium, PIL" "Selenium and Pillow (scripts/install-deps.sh test)"
 
-py=
-for candidate in python3 /usr/bin/python3; do
-  if "$candidate" -c "import selenium, PIL" 2>/dev/null; then py=$candidate; break; fi
-done
-[ -n "$py" ] || { echo "run-web-toolchains: no python3 with Selenium and Pillow (scripts/install-deps.sh test)" >&2; exit 1; }
-
-# Binaryen from npm, for this benchmark alone: installed again only when its
-# lock file has changed.
+# Binaryen from npm, for this benchmark alone.
 binaryen="$root/bench/binaryen"
-if ! cmp -s "$binaryen/package-lock.json" "$binaryen/node_modules/.linedraw-installed"; then
-  echo "== installing Binaryen (npm ci in bench/binaryen)" >&2
-  (cd "$binaryen" && npm ci --no-audit --no-fund --loglevel=error >&2 &&
-     cp package-lock.json node_modules/.linedraw-installed)
-fi
+scripts/npm-ci.sh "$binaryen"
 wasm_opt="$binaryen/node_modules/.bin/wasm-opt"
 
 echo "== building linedraw's page" >&2

@@ -17,18 +17,9 @@
 set -eu
 
 runs=${1:-21}
-root=$(cd "$(dirname "$0")/.." && pwd)
-out="$root/build/bench"
-mkdir -p "$out"
-cd "$root"
-
-# A Python with Pillow (tests/support/screen.py, where the line comes from,
-# needs it): a python3 earlier on PATH may lack it where the system's has it.
-py=
-for candidate in python3 /usr/bin/python3; do
-  if "$candidate" -c "import PIL" 2>/dev/null; then py=$candidate; break; fi
-done
-[ -n "$py" ] || { echo "run-x11-bench: no python3 with Pillow (python3-pil)" >&2; exit 1; }
+. "$(dirname "$0")/setup.sh"
+# Pillow: tests/support/screen.py, where the line comes from, needs it.
+bench_python PIL "Pillow (python3-pil)"
 
 echo "== building" >&2
 cmake --preset x11 >/dev/null

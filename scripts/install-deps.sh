@@ -84,32 +84,16 @@ for p in "${wanted[@]}"; do
     missing+=("$p")
   fi
 done
-# npm's packages for the tests, each folder's pinned by its lock file and
-# installed beside it (node_modules): axe-core, which the web suite runs in
-# the page. Installed again only when the lock file has changed since.
-npm_folders=("$here/../tests/web/axe")
-# Closure Compiler, for building the web page (its loader minified): for
-# "web" as well as "test".
-web_npm_folders=("$here/../components/backends/web/closure")
+# npm's packages, each folder's pinned by its lock file and installed beside
+# it (scripts/npm-ci.sh): Closure Compiler, which minifies the web page's
+# loader, for building the page; and axe-core, which the web suite runs in
+# the page, for the tests.
 npm_packages() {
+  local web="$here/../components/backends/web/closure" axe="$here/../tests/web/axe"
   case "$purpose" in
-    test) ;;
-    web) npm_folders=() ;;
-    *) return 0 ;;
+    web) "$here/npm-ci.sh" "$web" ;;
+    test) "$here/npm-ci.sh" "$web" "$axe" ;;
   esac
-  npm_folders+=("${web_npm_folders[@]}")
-  if ! command -v npm >/dev/null; then
-    echo "npm is missing (Debian package npm)" >&2
-    exit 1
-  fi
-  local folder
-  for folder in "${npm_folders[@]}"; do
-    if ! cmp -s "$folder/package-lock.json" "$folder/node_modules/.linedraw-installed"; then
-      echo "Installing npm packages in ${folder#"$here/../"} (npm ci)"
-      (cd "$folder" && npm ci --no-audit --no-fund --loglevel=error &&
-         cp package-lock.json node_modules/.linedraw-installed)
-    fi
-  done
 }
 finish() {
   npm_packages

@@ -1143,6 +1143,18 @@ class MessageBoxSession(Session):
         else:
             xdotool("key", how)
 
+    def after_answer(self, answer):
+        """What a press's error box leaves once answered: Cancel ends the
+        program with 217 (True is returned); OK takes the box away and gives
+        the window the keyboard again."""
+        if answer == "Cancel":
+            self.assertEqual(self.wait_exit(), 217)
+            return True
+        self.poll("the box to go", lambda: len(self.windows()) == 1)
+        self.assertTrue(self.poll("the window active again",
+                                  lambda: self.x.has_keyboard(self.win)))
+        return False
+
 
 class StartupError(MessageBoxSession):
     """A program that cannot load its window: the box with the reason, no
@@ -1258,12 +1270,8 @@ class ClickError(MessageBoxSession):
 
                 asked = len(focus.requests)
                 self.answer(box, parts, answer)
-                if answer == "Cancel":
-                    self.assertEqual(self.wait_exit(), 217)
+                if self.after_answer(answer):
                     break
-                self.poll("the box to go", lambda: len(self.windows()) == 1)
-                self.assertTrue(self.poll("the window active again",
-                                          lambda: self.x.has_keyboard(self.win)))
                 self.check_focus_times(focus, asked)
                 # The button focused again: the window exactly as it started,
                 # focus mark included.
@@ -1458,12 +1466,8 @@ class Accessibility(MessageBoxSession):
                 self.assertTrue(self.poll("the box's showing event", announced),
                                 "the box's appearance is announced")
                 buttons[answer].queryAction().doAction(0)
-                if answer == "Cancel":
-                    self.assertEqual(self.wait_exit(), 217)
+                if self.after_answer(answer):
                     break
-                self.poll("the box to go", lambda: len(self.windows()) == 1)
-                self.assertTrue(self.poll("the window active again",
-                                          lambda: self.x.has_keyboard(self.win)))
                 self.expect_change(clean, set(), "the window after OK")
                 shown.clear()
 

@@ -158,9 +158,10 @@ void WebBackend::start() {
 }
 
 void WebBackend::showPageIcons() {
-  auto icon = findResourceRecord(resources(), "MAINICON");
-  if (!icon || pageIconsShown_) return;
+  if (pageIconsShown_) return;
   pageIconsShown_ = true;
+  auto icon = findResourceRecord(resources(), "MAINICON");
+  if (!icon) return;
   std::vector<std::uint32_t> sizes;
   std::vector<std::uint8_t> rgba;
   std::vector<IconImage> images = decodeIconImages(*icon);

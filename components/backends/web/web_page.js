@@ -492,8 +492,7 @@ var LinedrawPage = (function () {
     if (record.context.isContextLost && record.context.isContextLost()) return 0;
     if (record.style !== rgb) {
       record.style = rgb;
-      var hex = ((rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF)).toString(16);
-      record.context.fillStyle = '#' + ('000000' + hex).slice(-6);
+      record.context.fillStyle = cssColour(rgb);
     }
     record.context.fillRect(x, y, 1, 1);
     noteDrawn(record, x, y, rgb);
@@ -523,11 +522,16 @@ var LinedrawPage = (function () {
     }
   }
 
+  // The program's colours are 0x00BBGGRR, as Windows keeps them.
+  function cssColour(rgb) {
+    var hex = ((rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF)).toString(16);
+    return '#' + ('000000' + hex).slice(-6);
+  }
+
   function colourName(rgb) {
     if (rgb === 0) return 'black';
     if (rgb === 0xFFFFFF) return 'white';
-    var hex = ((rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF)).toString(16);
-    return '#' + ('000000' + hex).slice(-6);
+    return cssColour(rgb);
   }
 
   function describe(record) {
