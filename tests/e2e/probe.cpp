@@ -19,7 +19,10 @@
 //                                  the window's click handler are done with it
 //   probe handled TITLE            returns once the window's thread has handled every input
 //                                  that reached it before (see waitHandled)
+//   probe shortcut PATH            what the shell link at PATH starts: its target, arguments,
+//                                  working folder and icon, as the shell reads them
 #include <windows.h>
+#include <shlobj.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -113,6 +116,18 @@ BOOL CALLBACK collectVisible(HWND h, LPARAM list) {
   return IsWindowVisible(h) ? collect(h, list) : TRUE;
 }
 
+// The executable file of a window's process, as Windows names it: the tests
+// check that a program started from a shortcut is the installed copy.
+std::string imagePath(DWORD pid) {
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  if (!process) return {};
+  wchar_t buf[MAX_PATH];
+  DWORD n = MAX_PATH;
+  std::string path = QueryFullProcessImageNameW(process, 0, buf, &n) ? utf8(std::wstring(buf, n)) : "";
+  CloseHandle(process);
+  return path;
+}
+
 std::string describeTop(HWND h) {
   RECT outer, client;
   GetWindowRect(h, &outer);
@@ -131,6 +146,7 @@ std::string describeTop(HWND h) {
 
   return "{\"hwnd\":" + hex((ULONG_PTR)h) + ",\"class\":" + json(className(h)) +
          ",\"title\":" + json(text(h)) + ",\"pid\":" + std::to_string(pid) +
+         ",\"image\":" + json(imagePath(pid)) +
          ",\"outer\":" + rect(outer) + ",\"client\":" + rect(client) +
          ",\"client_origin\":[" + std::to_string(origin.x) + "," + std::to_string(origin.y) +
          "],\"style\":" + hex((ULONG_PTR)GetWindowLongPtrW(h, GWL_STYLE)) +
@@ -229,6 +245,35 @@ int waitHandled(HWND form) {
   return 0;
 }
 
+// Reads a shell link through the shell's own interface, so that what the
+// tests see of a Start-menu shortcut is what a click on it would start.
+int describeShortcut(const char* path) {
+  CoInitialize(nullptr);
+  IShellLinkW* link = nullptr;
+  IPersistFile* file = nullptr;
+  HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                reinterpret_cast<void**>(&link));
+  if (SUCCEEDED(hr)) hr = link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
+  if (SUCCEEDED(hr)) hr = file->Load(wide(path).c_str(), STGM_READ);
+  if (FAILED(hr)) {
+    std::printf("{\"error\":\"cannot read the shortcut: 0x%08lx\"}\n", static_cast<unsigned long>(hr));
+    return 1;
+  }
+  wchar_t target[MAX_PATH] = L"", args[1024] = L"", dir[MAX_PATH] = L"", icon[MAX_PATH] = L"";
+  int iconIndex = 0;
+  link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH);
+  link->GetArguments(args, 1024);
+  link->GetWorkingDirectory(dir, MAX_PATH);
+  link->GetIconLocation(icon, MAX_PATH, &iconIndex);
+  std::printf("{\"target\":%s,\"arguments\":%s,\"workdir\":%s,\"icon\":%s,\"icon_index\":%d}\n",
+              json(utf8(target)).c_str(), json(utf8(args)).c_str(), json(utf8(dir)).c_str(),
+              json(utf8(icon)).c_str(), iconIndex);
+  file->Release();
+  link->Release();
+  CoUninitialize();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -263,6 +308,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: probe windows | COMMAND TITLE [args]\n");
     return 2;
   }
+  if (cmd == "shortcut") return describeShortcut(argv[2]);
   HWND h = findTop(argv[2]);
   if (cmd == "press" && argc == 4) return pressButton(h, std::atol(argv[3]));
   if (cmd == "handled") return waitHandled(h);

@@ -2,7 +2,7 @@
 # SPDX-FileCopyrightText: the linedraw developers
 # SPDX-License-Identifier: MIT
 
-"""Checks that linedraw's Windows executable and ZIP package are reproducible.
+"""Checks that linedraw's Windows executable, ZIP and MSI are reproducible.
 
     check_repro.py image EXE [--forbid TEXT ...]
         The executable carries no link time stamp, no debug directory, a
@@ -14,17 +14,23 @@
         commit time (SOURCE_DATE_EPOCH if it is set), fixed attributes, owner
         ids zero.
 
+    check_repro.py msi MSI --source DIR [--forbid TEXT ...]
+        The MSI as cpack made it: its creation and last-saved times and its
+        cabinet's file dates are DIR's commit time (as the ZIP's), and it
+        carries none of the given texts (build folders).
+
     check_repro.py package --cpack CPACK --config CPackConfig.cmake
         Packages the build again with chosen times (an odd second, one before
         1980, a tree without git history, a value that is not a time) in
-        another time zone and umask, and checks each ZIP, or the error.
+        another time zone and umask, and checks each ZIP and MSI, or the error.
 
-    check_repro.py rebuild --source DIR --build-dir DIR --exe EXE --zip ZIP --preset NAME
+    check_repro.py rebuild --source DIR --build-dir DIR --exe EXE --zip ZIP [--msi MSI]
+                           --preset NAME
         Copies the source tree into a scratch folder, builds the preset there
         again (another folder, another time, another time zone and umask,
         files with new modification times) and packages it, then compares the
-        executable and the ZIP byte for byte with the given ones. A difference
-        is explained by diffoscope's report.
+        executable, the ZIP and the MSI byte for byte with the given ones. A
+        difference is explained by diffoscope's report.
 
 One line per check ("ok: ..." / "FAIL: ..."); the exit status is 1 if any
 check failed, 2 on a usage error.
@@ -59,7 +65,8 @@ OTHER_UMASK = 0o027
 # The packaging step's times (cmake/ReproducibleZip.cmake): strip-nondeterminism
 # dates every entry with one time, no earlier than this one.
 EARLIEST_ZIP_TIME = 315576060  # 1980-01-01 12:01:00 UTC
-FILE_MODE = 0o100755
+FILE_MODE = 0o100755  # the program
+TEXT_MODE = 0o100644  # the licence and the README
 DIR_MODE = 0o040755
 UNIX = 3
 EXTENDED_TIME = 0x5455  # "UT": modification, access and creation times
@@ -220,7 +227,8 @@ def check_zip(report, path, stamp, label=None):
         if info.date_time != want:
             problems.append(f"{info.filename} dated {info.date_time}, not {want}")
         mode = info.external_attr >> 16
-        wanted_mode = DIR_MODE if info.is_dir() else FILE_MODE
+        wanted_mode = DIR_MODE if info.is_dir() else \
+            FILE_MODE if info.filename.endswith(".exe") else TEXT_MODE
         if info.create_system != UNIX or mode != wanted_mode:
             problems.append(f"{info.filename} has attributes {mode:o} "
                             f"(system {info.create_system}), not {wanted_mode:o}")
@@ -231,6 +239,78 @@ def check_zip(report, path, stamp, label=None):
                  f"{time.strftime('%Y-%m-%d %H:%M:%S', want + (0, 0, 0))} UTC ({stamp}), "
                  "fixed attributes, owner ids zero",
                  f"{label}: " + ("; ".join(problems) or "no entries"))
+
+
+# -------------------------------------------------------------------- msi --
+
+SUMMARY = "\x05SummaryInformation"
+PID_CREATE_DTM, PID_LASTSAVE_DTM = 12, 13
+FILETIME_1970 = 116444736000000000  # 100-nanosecond steps from 1601 to 1970
+
+
+def summary_times(stream):
+    """The creation and last-saved times of a summary information stream, in
+    seconds since 1970 (None for one that is missing)."""
+    (section,) = struct.unpack_from("<I", stream, 44)
+    _, count = struct.unpack_from("<II", stream, section)
+    times = {}
+    for index in range(count):
+        pid, offset = struct.unpack_from("<II", stream, section + 8 + 8 * index)
+        if pid in (PID_CREATE_DTM, PID_LASTSAVE_DTM):
+            (value,) = struct.unpack_from("<Q", stream, section + offset + 4)
+            times[pid] = (value - FILETIME_1970) / 10_000_000
+    return times.get(PID_CREATE_DTM), times.get(PID_LASTSAVE_DTM)
+
+
+def cabinet_dates(cab):
+    """{file name: (year, month, day, hour, minute, second)} of a cabinet."""
+    files_at, = struct.unpack_from("<I", cab, 16)
+    count, = struct.unpack_from("<H", cab, 28)
+    dates, at = {}, files_at
+    for _ in range(count):
+        date, clock = struct.unpack_from("<HH", cab, at + 10)
+        end = cab.index(b"\0", at + 16)
+        name = cab[at + 16:end].decode("utf-8", "replace")
+        dates[name] = (1980 + (date >> 9), (date >> 5) & 15, date & 31,
+                       clock >> 11, (clock >> 5) & 63, (clock & 31) * 2)
+        at = end + 1
+    return dates
+
+
+def check_msi(report, path, stamp, forbid, label=None):
+    label = label or os.path.basename(path)
+    try:
+        import olefile
+    except ImportError:
+        report.fail(f"reading {label} needs olefile, which this Python ({sys.executable}) "
+                    "cannot import; install the Debian package python3-olefile "
+                    "(scripts/install-deps.sh test does)")
+        return
+    ole = olefile.OleFileIO(path)
+    try:
+        created, saved = summary_times(ole.openstream(SUMMARY).read())
+        streams = [ole.openstream(entry).read() for entry in ole.listdir()]
+    finally:
+        ole.close()
+    when = time.strftime("%Y-%m-%d %H:%M:%S UTC", time.gmtime(stamp))
+    report.check(created == stamp and saved == stamp,
+                 f"{label}: created and last saved {when} ({stamp})",
+                 f"{label}: created {created}, last saved {saved}, not {stamp} ({when})")
+    cabs = [stream for stream in streams if stream.startswith(b"MSCF")]
+    want = time.gmtime(stamp - stamp % 2)[:6]
+    dates = cabinet_dates(cabs[0]) if len(cabs) == 1 else {}
+    wrong = {name: date for name, date in dates.items() if date != want}
+    report.check(dates and not wrong,
+                 f"{label}: its cabinet dates {len(dates)} files "
+                 f"{time.strftime('%Y-%m-%d %H:%M:%S', want + (0, 0, 0))} UTC",
+                 f"{label}: {len(cabs)} cabinets; files dated otherwise than {want}: {wrong}")
+    with open(path, "rb") as f:
+        data = f.read()
+    texts, _ = forbidden_texts(forbid)
+    found = [text for text in texts for encoding in ("utf-8", "utf-16-le")
+             if text.encode(encoding) in data]
+    report.check(not found, f"{label}: none of {len(texts)} folder names in it",
+                 f"{label}: build-machine text in it: {found}")
 
 
 # Packagings with chosen times: (what, SOURCE_DATE_EPOCH or None for unset,
@@ -264,18 +344,23 @@ def check_packaging(report, args):
             result = subprocess.run(command, cwd=scratch, env=env, capture_output=True,
                                     text=True, stdin=subprocess.DEVNULL, check=False)
             output = (result.stdout + result.stderr).strip()
-            zips = [name for name in os.listdir(out) if name.endswith(".zip")] \
-                if os.path.isdir(out) else []
+            made = os.listdir(out) if os.path.isdir(out) else []
+            zips = [name for name in made if name.endswith(".zip")]
+            msis = [name for name in made if name.endswith(".msi")]
             if stamp is None:
-                report.check(result.returncode != 0 and "SOURCE_DATE_EPOCH" in output and not zips,
-                             f"{what}: cpack fails, naming SOURCE_DATE_EPOCH, and leaves no ZIP",
-                             f"{what}: cpack exit status {result.returncode}, ZIPs {zips}, "
-                             f"said: {output[-2000:]}")
-            elif result.returncode != 0 or len(zips) != 1:
-                report.fail(f"{what}: cpack exit status {result.returncode}, ZIPs {zips}, "
-                            f"said: {output[-2000:]}")
+                report.check(result.returncode != 0 and "SOURCE_DATE_EPOCH" in output
+                             and not zips and not msis,
+                             f"{what}: cpack fails, naming SOURCE_DATE_EPOCH, and leaves no package",
+                             f"{what}: cpack exit status {result.returncode}, packages "
+                             f"{zips + msis}, said: {output[-2000:]}")
+            elif result.returncode != 0 or len(zips) != 1 or len(msis) > 1:
+                report.fail(f"{what}: cpack exit status {result.returncode}, packages "
+                            f"{zips + msis}, said: {output[-2000:]}")
             else:
                 check_zip(report, os.path.join(out, zips[0]), stamp, what)
+                # The 32-bit build's MSI, dated the same way.
+                for name in msis:
+                    check_msi(report, os.path.join(out, name), stamp, [], f"{what} (MSI)")
     finally:
         os.umask(old_umask)
     if report.failed:
@@ -450,15 +535,18 @@ def rebuild(report, args):
     if built:
         second_exe = os.path.join(build_dir, os.path.relpath(args.exe, args.build_dir))
         second_zip = os.path.join(build_dir, os.path.relpath(args.zip, args.build_dir))
-        for path in (second_exe, second_zip):
+        pairs = [(args.exe, second_exe), (args.zip, second_zip)]
+        if args.msi:
+            pairs.append((args.msi, os.path.join(build_dir, os.path.relpath(args.msi, args.build_dir))))
+        for _, path in pairs:
             if not os.path.isfile(path):
                 report.fail(f"second build made no {path}")
                 built = False
     if built:
         check_image(report, second_exe, [scratch, source])
         reports = os.path.join(scratch, "reports")
-        compare(report, args.exe, second_exe, reports)
-        compare(report, args.zip, second_zip, reports)
+        for first, second in pairs:
+            compare(report, first, second, reports)
 
     if report.failed:
         print(f"second build kept in {scratch}")
@@ -475,6 +563,10 @@ def main(argv=None):
     archive = sub.add_parser("zip")
     archive.add_argument("zip")
     archive.add_argument("--source", required=True)
+    installer = sub.add_parser("msi")
+    installer.add_argument("msi")
+    installer.add_argument("--source", required=True)
+    installer.add_argument("--forbid", action="append", default=[])
     package = sub.add_parser("package")
     package.add_argument("--cpack", default="cpack")
     package.add_argument("--config", required=True)
@@ -483,6 +575,7 @@ def main(argv=None):
     again.add_argument("--build-dir", required=True)
     again.add_argument("--exe", required=True)
     again.add_argument("--zip", required=True)
+    again.add_argument("--msi")
     again.add_argument("--preset", required=True)
     again.add_argument("--cmake", default="cmake")
     again.add_argument("--cpack", default="cpack")
@@ -497,6 +590,10 @@ def main(argv=None):
             stamp, origin = packaging_time(os.path.abspath(args.source))
             print(f"packaging time {stamp} ({origin})")
             check_zip(report, args.zip, stamp)
+        elif args.mode == "msi":
+            stamp, origin = packaging_time(os.path.abspath(args.source))
+            print(f"packaging time {stamp} ({origin})")
+            check_msi(report, args.msi, stamp, args.forbid)
         elif args.mode == "package":
             check_packaging(report, args)
         else:
