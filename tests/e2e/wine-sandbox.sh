@@ -63,7 +63,9 @@ esac
 dir=$(mktemp -d "${TMPDIR:-/tmp}/wine-sandbox.XXXXXX")
 export WINEPREFIX="$dir/prefix" WINEARCH=$arch WINEDEBUG=-all E2E_WINE=$loader
 # No Mono or Gecko: nothing here needs them and their installers would prompt.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No menu builder: it would copy every Start-menu shortcut that a program
+# makes in the prefix into the real home's desktop menu.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 server="$(dirname "$(command -v "$loader")")/wineserver"
 [ -x "$server" ] || server=$(command -v wineserver || echo wineserver)
 export WINESERVER=$server
