@@ -21,7 +21,10 @@
 //                                  that reached it before (see waitHandled)
 //   probe shortcut PATH            what the shell link at PATH starts: its target, arguments,
 //                                  working folder and icon, as the shell reads them
+//   probe product CODE             what Windows Installer says of the installed product CODE
+//                                  to the installed-programs list: name, version, publisher, icon
 #include <windows.h>
+#include <msi.h>
 #include <shlobj.h>
 
 #include <cstdio>
@@ -274,6 +277,30 @@ int describeShortcut(const char* path) {
   return 0;
 }
 
+// The installed programs list reads a Windows Installer product's name,
+// version, publisher and icon through the installer, not the registry.
+int describeProduct(const char* code) {
+  const std::wstring product = wide(code);
+  const std::pair<const char*, const wchar_t*> properties[] = {
+      {"name", INSTALLPROPERTY_INSTALLEDPRODUCTNAME},
+      {"version", INSTALLPROPERTY_VERSIONSTRING},
+      {"publisher", INSTALLPROPERTY_PUBLISHER},
+      {"icon", INSTALLPROPERTY_PRODUCTICON}};
+  std::string out;
+  for (const auto& [name, property] : properties) {
+    wchar_t buf[MAX_PATH] = L"";
+    DWORD n = MAX_PATH;
+    UINT rc = MsiGetProductInfoW(product.c_str(), property, buf, &n);
+    if (rc != ERROR_SUCCESS) {
+      std::printf("{\"error\":\"MsiGetProductInfo %s: %u\"}\n", name, rc);
+      return 1;
+    }
+    out += std::string(out.empty() ? "" : ",") + json(name) + ":" + json(utf8(buf));
+  }
+  std::printf("{%s}\n", out.c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -309,6 +336,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (cmd == "shortcut") return describeShortcut(argv[2]);
+  if (cmd == "product") return describeProduct(argv[2]);
   HWND h = findTop(argv[2]);
   if (cmd == "press" && argc == 4) return pressButton(h, std::atol(argv[3]));
   if (cmd == "handled") return waitHandled(h);

@@ -184,6 +184,11 @@ class MsiSession(e2e.LinedrawSession):
             self.assertEqual(entry.get(f'"{name}"'), f'"{want}"', f"the entry's {name}")
         self.assertIn(f"/X{code}", decode_expand_sz(entry.get('"UninstallString"', "")),
                       "the entry uninstalls this product")
+        product = e2e.probe("product", code)
+        self.assertEqual((product["name"], product["version"], product["publisher"]),
+                         ("linedraw", version, PUBLISHER), "the installer's word on the product")
+        with open(unix_path(product["icon"]), "rb") as got, open(ARGS.icon, "rb") as want:
+            self.assertEqual(got.read(), want.read(), f"the entry's icon {product['icon']}")
         return code
 
     def check_removed(self, before):
