@@ -52,6 +52,9 @@ test_pkgs=("${run_pkgs[@]}" "${native_pkgs[@]}" "${web_pkgs[@]}" "${web_test_pkg
            icoutils clang libclang-rt-14-dev llvm python3-xlib python3-pyelftools
            strip-nondeterminism diffoscope-minimal binutils unzip zip xxd dpkg-dev
            desktop-file-utils appstream)
+# The 32-bit build's MSI is made by wixl and made reproducible with Python's
+# olefile; its tests read it with msitools' msiinfo.
+test_pkgs+=(wixl msitools python3-olefile)
 # Every file's licence is checked with reuse (its lint runs as a host test).
 test_pkgs+=(reuse)
 # The native build's package tests: lintian on the .deb, groff and man

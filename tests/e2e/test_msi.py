@@ -19,7 +19,8 @@ from the shortcut, and that uninstalling takes away every file, folder,
 registry key and value the install added. Upgrade installs the package of
 the next version (made here from the ZIP's files with make-msi.py) over this
 one: one copy of the program, one shortcut and one entry stay, the newer
-one's, and uninstalling it leaves nothing of either.
+one's; this one is refused over it; and uninstalling it leaves nothing of
+either.
 """
 import argparse
 import ntpath
@@ -320,6 +321,12 @@ class Upgrade(MsiSession):
         code = self.check_installed(next_msi, next_version)
         self.assertNotEqual(code, old, "each version has a product code of its own")
         self.installed_state = self.snapshot("installed")
+
+        # The older package over the newer one is refused, and changes nothing.
+        refused = wine("msiexec", "/i", wine("winepath", "-w", ARGS.msi).stdout.decode().strip(),
+                       "/qn", check=False)
+        self.assertNotEqual(refused.returncode, 0, "the older package installs over the newer one")
+        self.assertEqual(self.entries(), {code: "linedraw"}, "the installed programs after it")
 
         self.uninstall(code)
         self.check_removed(before)
