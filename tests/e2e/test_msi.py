@@ -174,8 +174,7 @@ class MsiSession(e2e.LinedrawSession):
         self.assertEqual(link["target"].lower(), exe.lower(), "the shortcut starts the installed copy")
         self.assertEqual(link["workdir"].lower().rstrip("\\"), self.programs.lower(),
                          "in the program's folder")
-        with open(unix_path(link["icon"]), "rb") as got, open(ARGS.icon, "rb") as want:
-            self.assertEqual(got.read(), want.read(), f"the shortcut's icon {link['icon']}")
+        self.check_icon(link["icon"], "the shortcut")
 
         code = self.product_code(msi)
         self.assertEqual(self.entries(), {code: "linedraw"}, "the installed programs")
@@ -188,9 +187,14 @@ class MsiSession(e2e.LinedrawSession):
         product = e2e.probe("product", code)
         self.assertEqual((product["name"], product["version"], product["publisher"]),
                          ("linedraw", version, PUBLISHER), "the installer's word on the product")
-        with open(unix_path(product["icon"]), "rb") as got, open(ARGS.icon, "rb") as want:
-            self.assertEqual(got.read(), want.read(), f"the entry's icon {product['icon']}")
+        self.check_icon(product["icon"], "the entry")
         return code
+
+    def check_icon(self, location, what):
+        """The icon file at a Windows path is the program's."""
+        self.assertTrue(location, f"{what} has an icon")
+        with open(unix_path(location), "rb") as got, open(ARGS.icon, "rb") as want:
+            self.assertEqual(got.read(), want.read(), f"{what}'s icon {location} is the program's")
 
     def check_removed(self, before):
         """Everything the install added is gone but the installer's own
