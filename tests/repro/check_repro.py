@@ -419,6 +419,19 @@ def explain(first, second, folder):
             objdump_listing(image, listings[-1])
         path = os.path.join(folder, f"{label}.objdump.diffoscope.txt")
         reports.append((f"objdump's listings of the two {label}", run_diffoscope(*listings, path), path))
+    if label.endswith(".msi") and shutil.which("msiinfo"):
+        # diffoscope shows an MSI as bytes; msitools reads its summary
+        # information (times, package code), where wixl puts what differs.
+        listings = []
+        for side, package in (("first", first), ("second", second)):
+            os.makedirs(os.path.join(folder, side), exist_ok=True)
+            listings.append(os.path.join(folder, side, f"{label}.suminfo.txt"))
+            with open(listings[-1], "wb") as out:
+                subprocess.run(["msiinfo", "suminfo", package], stdout=out,
+                               stderr=subprocess.STDOUT, check=False)
+        path = os.path.join(folder, f"{label}.suminfo.diffoscope.txt")
+        reports.append((f"the summary information of the two {label}",
+                        run_diffoscope(*listings, path), path))
     path = os.path.join(folder, f"{label}.diffoscope.txt")
     reports.append((f"the two {label}", run_diffoscope(first, second, path), path))
     return reports
