@@ -19,6 +19,11 @@ include_guard(GLOBAL)
 # copy, and a short README says what the program is. Both texts get Windows
 # line ends, so that Notepad before Windows 10 shows their lines.
 set(_docs "${PROJECT_BINARY_DIR}/windows-docs")
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(LINEDRAW_WINDOWS "64-bit Windows 7 and newer")
+else()
+  set(LINEDRAW_WINDOWS "Windows 7 and newer, 32-bit or 64-bit")
+endif()
 configure_file("${PROJECT_SOURCE_DIR}/LICENSE" "${_docs}/LICENSE.txt" @ONLY NEWLINE_STYLE CRLF)
 configure_file("${PROJECT_SOURCE_DIR}/src/windows-readme.txt.in" "${_docs}/README.txt" @ONLY
                NEWLINE_STYLE CRLF)
