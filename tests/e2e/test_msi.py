@@ -39,6 +39,8 @@ import test_linedraw as e2e
 ARGS = None
 TIMEOUT = 120.0  # one msiexec or regedit run under emulation on a busy machine
 PUBLISHER = "the linedraw developers"
+# Where Wine's Windows Installer writes the installed-programs entry of every
+# product, one installed for a user too.
 UNINSTALL_KEY = r"HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 
 # What uninstalling may leave of what installing added: Windows Installer's
@@ -196,11 +198,12 @@ class MsiSession(e2e.LinedrawSession):
         with open(unix_path(location), "rb") as got, open(ARGS.icon, "rb") as want:
             self.assertEqual(got.read(), want.read(), f"{what}'s icon {location} is the program's")
 
-    def check_removed(self, before):
-        """Everything the install added is gone but the installer's own
-        folders and empty bookkeeping keys."""
+    def check_removed(self, before, installed):
+        """Everything the install added (what `installed` has that `before`
+        has not) is gone but the installer's own folders and empty
+        bookkeeping keys."""
         after = self.snapshot("removed")
-        added_paths, added_keys, added_values = self.installed_state.added_since(before)
+        added_paths, added_keys, added_values = installed.added_since(before)
         left_paths = {path for path in added_paths & after.paths
                       if not (INSTALLER_FOLDERS.fullmatch(path)
                               and os.path.isdir(os.path.join(after.drive, path))
@@ -296,7 +299,7 @@ class Install(MsiSession):
         before = self.snapshot("before")
         self.install(ARGS.msi)
         code = self.check_installed(ARGS.msi, ARGS.version)
-        self.installed_state = self.snapshot("installed")
+        installed = self.snapshot("installed")
 
         e2e.Press.check_press(self, "mouse")
         form = [w for w in self.windows()["windows"] if w["title"] == "Form1"][0]
@@ -305,7 +308,7 @@ class Install(MsiSession):
         self.kill_wine()
 
         self.uninstall(code)
-        self.check_removed(before)
+        self.check_removed(before, installed)
 
 
 class Upgrade(MsiSession):
@@ -324,7 +327,7 @@ class Upgrade(MsiSession):
         self.installed.remove(old)  # the newer package took it away
         code = self.check_installed(next_msi, next_version)
         self.assertNotEqual(code, old, "each version has a product code of its own")
-        self.installed_state = self.snapshot("installed")
+        installed = self.snapshot("installed")
 
         # The older package over the newer one is refused, and changes nothing.
         refused = wine("msiexec", "/i", wine("winepath", "-w", ARGS.msi).stdout.decode().strip(),
@@ -333,7 +336,7 @@ class Upgrade(MsiSession):
         self.assertEqual(self.entries(), {code: "linedraw"}, "the installed programs after it")
 
         self.uninstall(code)
-        self.check_removed(before)
+        self.check_removed(before, installed)
 
 
 def main():
