@@ -67,6 +67,8 @@ def msi_problems(args):
     for name in ("ALLUSERS", "MSIINSTALLPERUSER"):
         if name in properties:
             found.append(f"the MSI sets {name}={properties[name]}")
+    # msiinfo calls the summary's word count "Source" (its low bits say
+    # where the files are: compressed, in the package).
     word_count = re.search(r"^Source: (\d+)", msiinfo("suminfo", args.msi), re.M)
     if not word_count or not int(word_count.group(1)) & NO_ELEVATION:
         found.append("the MSI asks for administrator rights (its summary's word count "
