@@ -4,13 +4,14 @@
 // Picks the native program's back end when it starts: Wayland when the
 // session offers it (WAYLAND_DISPLAY names a compositor that answers), X11
 // otherwise. LINEDRAW_BACKEND=wayland or x11 forces one.
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "application.h"
 #include "wayland_backend.h"
+#include "wayland_program.h"
 #include "x11_backend.h"
 
 namespace forms {
@@ -19,11 +20,13 @@ namespace {
 
 constexpr char kVariable[] = "LINEDRAW_BACKEND";
 
-// Says `message` on standard error and ends the process: without a back
-// end there is nothing to show it on.
+// Says `message` on standard error and ends the process with the status of
+// a program that could not start, as the X11 back end does without a
+// display: without a back end there is nothing to show a box on.
 [[noreturn]] void cannotStart(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, message.c_str());
-  std::exit(1);
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s: %s\n", waylandProgramName().c_str(), message.c_str());
+  std::exit(kRunErrorStatus);
 }
 
 }  // namespace
