@@ -10,12 +10,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 
 #include "viewporter-client-protocol.h"
 #include "wayland_errors.h"
+#include "wayland_program.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 #if LINEDRAW_WAYLAND_FRACTIONAL_SCALE
@@ -188,7 +190,13 @@ WaylandFont* WaylandConnection::font(int pixelSize) {
   auto it = fonts_.find(pixelSize);
   if (it != fonts_.end()) return it->second.get();
   if (!freetype_ && FT_Init_FreeType(&freetype_) != 0) freetype_ = nullptr;
-  return fonts_.emplace(pixelSize, WaylandFont::open(freetype_, pixelSize)).first->second.get();
+  WaylandFont* font = fonts_.emplace(pixelSize, WaylandFont::open(freetype_, pixelSize)).first->second.get();
+  if (!font && !fontMissingSaid_) {
+    fontMissingSaid_ = true;
+    std::fprintf(stderr, "%s: no sans-serif font of %d pixels; captions are not drawn\n",
+                 waylandProgramName().c_str(), pixelSize);
+  }
+  return font;
 }
 
 }  // namespace forms

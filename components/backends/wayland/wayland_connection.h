@@ -102,6 +102,7 @@ class WaylandConnection {
   std::vector<Output> outputs_;
   FT_Library freetype_ = nullptr;
   std::map<int, std::unique_ptr<WaylandFont>> fonts_;
+  bool fontMissingSaid_ = false;
 };
 
 }  // namespace forms
