@@ -35,6 +35,7 @@ import argparse
 import base64
 import io
 import math
+from fractions import Fraction
 import os
 import shutil
 import struct
@@ -193,12 +194,14 @@ class Session(ScreenSession, unittest.TestCase):
         self.tmp = tempfile.mkdtemp(prefix="linedraw-web-")
         self.addCleanup(shutil.rmtree, self.tmp, True)
         self.addCleanup(self.leave)
-        self.browser.console()  # what earlier tests left
+        if self.browser:  # a group may start its own browsers (Scale)
+            self.browser.console()  # what earlier tests left
 
     def leave(self):
         """The page goes (its program with it), then its server."""
         try:
-            self.browser.blank()
+            if self.browser:
+                self.browser.blank()
         finally:
             if self.site:
                 self.site.close()
@@ -382,6 +385,16 @@ def close_enough(a, b, tolerance=2):
     return all(abs(x - y) <= tolerance for x, y in zip(a, b))
 
 
+def icon_images():
+    """The icon file's images by size, RGBA, as Pillow reads them."""
+    out = {}
+    with Image.open(ARGS.icon) as ico:
+        for size in ico.info["sizes"]:
+            ico.size = size  # picks that image of the file
+            out[size[0]] = ico.convert("RGBA")
+    return out
+
+
 class Window(Session):
     def test_geometry_caption_and_parts(self):
         self.start_form()
@@ -422,15 +435,6 @@ class Window(Session):
             " && !n.startsWith('blob:'))")
         self.assertEqual(others, [], "nothing fetched from elsewhere")
 
-    def icon_images(self):
-        """The icon file's images by size, RGBA, as Pillow reads them."""
-        out = {}
-        with Image.open(ARGS.icon) as ico:
-            for size in ico.info["sizes"]:
-                ico.size = size  # picks that image of the file
-                out[size[0]] = ico.convert("RGBA")
-        return out
-
     def fetch(self, url):
         """The bytes at a URL of the page (a data: or blob: URL the page made),
         read the way the page itself would read them."""
@@ -444,7 +448,7 @@ class Window(Session):
 
     def test_icon(self):
         shot = self.start_form()
-        images = self.icon_images()
+        images = icon_images()
         # The caption's icon, on the screen: the 16-pixel image over the
         # caption bar's colour.
         icon = self.find(".window .caption img.icon")
@@ -1507,6 +1511,109 @@ class WindowMenu(AccessSession):
         self.assertEqual(self.wait_exit(), 0)
         self.assertEqual(self.find("#status").text, "linedraw ended with exit status 0.")
         self.assertEqual(self.menu_shown(), [], "the menu is gone with the window")
+
+
+# The device pixel ratios the page is checked at besides 1: a whole one, and
+# a fractional one (a laptop's 150 %) where the engine's driver can show it
+# (WebKitGTK scales by whole numbers only).
+RATIOS = (2, 1.5)
+
+
+def footprint(ratio, origin, pixels):
+    """The device pixels that program pixels cover when the canvas, at
+    `origin` (CSS pixels), is scaled by `ratio` to the nearest pixel: those
+    whose centre falls inside a pixel's square (`inside`), and those whose
+    centre falls on the border of one (`border`: a scaling may give such a
+    device pixel to either side). Exact: the ratio and origin as fractions."""
+    r = Fraction(ratio).limit_denominator(100)
+    ox, oy = (Fraction(v) * r for v in origin)
+
+    def cells(start, n):
+        """Device cells across one axis: {cell: on a border} for pixel n."""
+        out = {}
+        for i in range(math.floor(start + n * r) - 1, math.ceil(start + (n + 1) * r) + 1):
+            c = (i + Fraction(1, 2) - start) / r
+            if n < c < n + 1:
+                out[i] = False
+            elif c in (n, n + 1):
+                out[i] = True
+        return out
+    inside, border = set(), set()
+    for x, y in pixels:
+        for i, bx in cells(ox, x).items():
+            for j, by in cells(oy, y).items():
+                (border if bx or by else inside).add((i, j))
+    return inside, border - inside
+
+
+class Scale(Session):
+    """The page at device pixel ratios above 1 (a phone's, a laptop's, a
+    Mac's screen): each of the program's pixels covers whole device pixels
+    in its own colour, with no smoothing; the window keeps its size in CSS
+    pixels; the caption's icon is the image of MAINICON that fits. Each
+    ratio is a browser of its own, started at that ratio."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.browser = None
+
+    @classmethod
+    def tearDownClass(cls):
+        pass
+
+    def test_black_pixels_and_fitting_icon_at_each_ratio(self):
+        ratios = [r for r in RATIOS if engines.can_scale(ARGS.engine, r)]
+        print(f"ratios {ratios} in {ARGS.engine}", file=sys.stderr, flush=True)
+        self.assertIn(2, ratios, "ratio 2 is checked in every engine")
+        for ratio in ratios:
+            with self.subTest(ratio=ratio):
+                self.browser = engines.start(ARGS.engine, *VIEWPORT, scale=ratio)
+                try:
+                    self.check_ratio(ratio)
+                finally:
+                    self.leave()
+                    self.browser.quit()
+                    self.browser = None
+
+    def check_ratio(self, ratio):
+        before = self.start_form()
+        self.assertEqual(self.browser.script("return devicePixelRatio"), ratio)
+        # The window keeps its size in CSS pixels.
+        client = self.rect(self.find(".window .client"))
+        self.assertEqual(client[2:], FORM_CLIENT, "the client area's size in CSS pixels")
+        area = self.rect(self.find(".window canvas"))
+        self.assertEqual((area[0] - client[0], area[1] - client[1], *area[2:]), AREA)
+        # The caption's icon: the narrowest image as many device pixels
+        # across as its 16 CSS pixels cover; at a whole ratio, shown pixel
+        # for pixel.
+        images = icon_images()
+        fits = min(s for s in images if s >= 16 * ratio)
+        icon = self.find(".window .caption img.icon")
+        self.assertEqual(icon.prop("naturalWidth"), fits, "the caption's icon image")
+        if float(ratio).is_integer():
+            x, y, _, _ = (int(v * ratio) for v in self.rect(icon))
+            want = composite(images[fits], before.getpixel((x - 1, y + fits // 2)))
+            got = before.crop((x, y, x + fits, y + fits))
+            wrong = [(i, j) for j in range(fits) for i in range(fits)
+                     if not close_enough(got.getpixel((i, j)), want.getpixel((i, j)))]
+            self.assertEqual(wrong, [], f"the caption's icon at {ratio}, pixel for pixel")
+        # A press: the line's pixels, each on whole device pixels, in black,
+        # and nothing else changed.
+        self.press("mouse")
+        self.poll("the line drawn", lambda: screen.diff(before, self.grab()))
+        after = self.settled_screen()
+        changed = screen.diff(before, after)
+        inside, border = footprint(ratio, area[:2], LINE)
+        grey = {p for p in changed if after.getpixel(p) != (0, 0, 0)}
+        self.assertEqual(grey, set(), f"not pure black at {ratio}: {screen.describe(grey)}, "
+                         f"{sorted({after.getpixel(p) for p in grey})[:8]}")
+        outside = changed - inside - border
+        self.assertEqual(outside, set(), f"changed off the line at {ratio}")
+        missing = inside - changed
+        self.assertEqual(missing, set(), f"parts of the line's pixels not drawn at {ratio}")
+        if float(ratio).is_integer():
+            self.assertEqual(len(changed), len(LINE) * ratio * ratio,
+                             f"each pixel a {ratio} x {ratio} block")
 
 
 class Phone(Session):
