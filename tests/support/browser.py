@@ -184,7 +184,7 @@ CONSOLE_RECORDER = """<script>/* the test suite's console recorder */
 class _Handler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
                       ".wasm": "application/wasm", ".js": "text/javascript",
-                      ".html": "text/html"}
+                      ".html": "text/html", ".webmanifest": "application/manifest+json"}
 
     def send_head(self):
         inject = self.server.inject
