@@ -372,6 +372,11 @@ class Engine:
     def active(self):
         return self.script("return document.activeElement;")
 
+    def installability_errors(self):
+        """Why the browser would not install the page as an app ([] when it
+        would), or None where its driver cannot ask (all but Chromium)."""
+        return None
+
     def viewport(self):
         return tuple(self.script("return [innerWidth, innerHeight];"))
 
@@ -585,6 +590,10 @@ class Chromium(_Selenium):
     @classmethod
     def can_scale(cls, scale):
         return scale >= 1
+
+    def installability_errors(self):
+        answer = self.driver.execute_cdp_cmd("Page.getInstallabilityErrors", {})
+        return [e.get("errorId") for e in answer.get("installabilityErrors", [])]
 
     LEVELS = {"SEVERE": "error", "WARNING": "warning", "INFO": "info", "DEBUG": "debug"}
 

@@ -34,9 +34,11 @@ deadlines long enough for a machine whose CPUs other builds are using.
 import argparse
 import base64
 import io
+import json
 import math
 from fractions import Fraction
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -139,6 +141,38 @@ def wasm_path(folder):
     return os.path.join(folder, "linedraw.wasm")
 
 
+# -- the page's service worker ---------------------------------------------------
+
+WORKER = "linedraw.sw.js"
+
+
+def worker_source(folder):
+    with open(os.path.join(folder, WORKER), encoding="utf-8") as f:
+        return f.read()
+
+
+def worker_build(folder):
+    """The build's name, as the page's service worker has it."""
+    return re.search(r'^var BUILD = "([0-9a-f]+)";$', worker_source(folder), re.M).group(1)
+
+
+def worker_files(folder):
+    """The files the page's service worker keeps."""
+    return json.loads(re.search(r"^var FILES = (\[.*\]);$", worker_source(folder), re.M).group(1))
+
+
+def app_request(path):
+    """The browser's own request for the app: its manifest or an icon of
+    it, which Chromium reads once the page has a worker."""
+    return path == "/linedraw.webmanifest" or path.startswith("/icons/") and "?" not in path
+
+
+def worker_request(path):
+    """A request of the page's service worker: its script, or a file it
+    keeps, fetched with the build's name."""
+    return path == "/" + WORKER or "?build=" in path
+
+
 # -- the program in the page -----------------------------------------------------
 
 class PageProgram:
@@ -225,6 +259,15 @@ class Session(ScreenSession, unittest.TestCase):
         self.browser.open(self.site.url(PAGE))
         self.proc = PageProgram(self.browser)
 
+    def worker_ready(self):
+        """Waits until the page's service worker is active, with the build's
+        files kept."""
+        state = self.browser.script(
+            "return Promise.race([navigator.serviceWorker.ready.then(r => r.active.state),"
+            " new Promise(done => setTimeout(() => done('not ready'), arguments[0]))])",
+            int(TIMEOUT * 1000))
+        self.assertIn(state, ("activating", "activated"), "the page's service worker")
+
     def find(self, css):
         found = self.browser.find(css)
         self.assertIsNotNone(found, f"no element {css}")
@@ -257,8 +300,19 @@ class Session(ScreenSession, unittest.TestCase):
         buttons = self.find_all(".window .client button.push")
         return len(buttons) == 1 and self.browser.active() == buttons[0]
 
-    def form(self):
-        """Form1, once it is shown and its loop waits for input."""
+    def fetch(self, url):
+        """The bytes at a URL of the page (a data: or blob: URL the page made),
+        read the way the page itself would read them."""
+        data = self.browser.script(
+            "return fetch(arguments[0]).then(r => r.arrayBuffer()).then(b => {"
+            "  let s = ''; const u = new Uint8Array(b);"
+            "  for (let i = 0; i < u.length; i++) s += String.fromCharCode(u[i]);"
+            "  return btoa(s); }).catch(e => 'error: ' + e);", url)
+        self.assertFalse(data.startswith("error:"), f"{url[:60]}: {data}")
+        return base64.b64decode(data)
+
+    def form(self, title="Form1"):
+        """The window (Form1), once it is shown and its loop waits for input."""
         def shown():
             if self.proc.state()[0] != "running":
                 return None
@@ -267,7 +321,7 @@ class Session(ScreenSession, unittest.TestCase):
         forms = self.poll("the window", shown)
         self.assertTrue(forms, f"no window Form1 appeared; state {self.proc.state()}")
         self.assertEqual(len(forms), 1, "exactly one window")
-        self.assertEqual(forms[0].find(".caption .title").text, "Form1")
+        self.assertEqual(forms[0].find(".caption .title").text, title)
         self.assertTrue(self.poll("the button to have the focus", self.button_focused),
                         "Button1 has the focus")
         return forms[0]
@@ -426,25 +480,24 @@ class Window(Session):
         self.assertEqual(button.text, "Button1")
         self.assertEqual(self.find_all(".window .client button"), [button], "one button")
         self.assertTrue(self.button_focused(), "focused at start")
-        # Everything the page uses came from its own folder, and nothing failed.
-        self.assertEqual(sorted({(p, s) for _, p, s in self.site.requests}),
+        # Everything the page uses came from its own folder, and nothing
+        # failed; its worker, once it is there, fetched the build's files;
+        # the browser may have read the app's manifest and an icon.
+        self.worker_ready()
+        requests = {(p, s) for _, p, s in self.site.requests}
+        self.assertEqual(sorted(r for r in requests if not worker_request(r[0])
+                                and not app_request(r[0])),
                          [("/linedraw.html", 200), ("/linedraw.wasm", 200)])
+        build = "?build=" + worker_build(ARGS.site)
+        self.assertEqual(sorted(r for r in requests if worker_request(r[0])),
+                         sorted([("/linedraw.sw.js", 200)] +
+                                [("/" + name + build, 200) for name in worker_files(ARGS.site)]))
+        self.assertEqual({s for p, s in requests if app_request(p)} - {200}, set())
         others = self.browser.script(
             "return performance.getEntriesByType('resource').map(e => e.name)"
             ".filter(n => !n.startsWith(location.origin + '/') && !n.startsWith('data:')"
             " && !n.startsWith('blob:'))")
         self.assertEqual(others, [], "nothing fetched from elsewhere")
-
-    def fetch(self, url):
-        """The bytes at a URL of the page (a data: or blob: URL the page made),
-        read the way the page itself would read them."""
-        data = self.browser.script(
-            "return fetch(arguments[0]).then(r => r.arrayBuffer()).then(b => {"
-            "  let s = ''; const u = new Uint8Array(b);"
-            "  for (let i = 0; i < u.length; i++) s += String.fromCharCode(u[i]);"
-            "  return btoa(s); }).catch(e => 'error: ' + e);", url)
-        self.assertFalse(data.startswith("error:"), f"{url[:60]}: {data}")
-        return base64.b64decode(data)
 
     def test_icon(self):
         shot = self.start_form()
@@ -1075,7 +1128,8 @@ class Loading(Session):
         self.assertEqual(console, [], "nothing said on the console")
         counts = {}
         for _, path, status in self.site.requests:
-            counts[(path, status)] = counts.get((path, status), 0) + 1
+            if not worker_request(path) and not app_request(path):
+                counts[(path, status)] = counts.get((path, status), 0) + 1
         if self.browser.name == "webkit":
             # WebKitGTK's fetch does not take the preloaded response, even
             # with the preload in the fetch's mode (and with the server's
@@ -1511,6 +1565,113 @@ class WindowMenu(AccessSession):
         self.assertEqual(self.wait_exit(), 0)
         self.assertEqual(self.find("#status").text, "linedraw ended with exit status 0.")
         self.assertEqual(self.menu_shown(), [], "the menu is gone with the window")
+
+
+# What makes the page an app: written by the build beside the page, and
+# again by a test for a new build of it.
+APP_FILES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "components",
+                         "backends", "web", "app_files.py")
+WORKER_TEMPLATE = os.path.join(os.path.dirname(APP_FILES), "web_worker.js")
+
+
+class App(Session):
+    """The page as an app: a manifest with the program's icons, which
+    Chromium finds installable, and a service worker that keeps the build,
+    so that a second visit starts without the server, and that gives way to
+    a new build's worker after one visit."""
+
+    def manifest(self):
+        (link,) = self.find_all("link[rel='manifest']")
+        url = link.prop("href")
+        return url, json.loads(self.fetch(url))
+
+    def test_manifest_and_its_icons(self):
+        self.start_form()
+        url, manifest = self.manifest()
+        theme = self.find("meta[name='theme-color']").get_attribute("content")
+        self.assertEqual({k: manifest.get(k) for k in ("name", "short_name", "display",
+                                                       "theme_color")},
+                         {"name": "linedraw", "short_name": "linedraw",
+                          "display": "standalone", "theme_color": theme})
+        self.assertEqual(self.browser.script("return new URL(arguments[0], arguments[1]).href",
+                                             manifest["start_url"], url), self.site.url(PAGE))
+        # The program's icon, each image of it, pixel for pixel.
+        images = icon_images()
+        sizes = []
+        for icon in manifest["icons"]:
+            self.assertEqual(icon["type"], "image/png")
+            href = self.browser.script("return new URL(arguments[0], arguments[1]).href",
+                                       icon["src"], url)
+            with Image.open(io.BytesIO(self.fetch(href))) as image:
+                w, h = image.size
+                self.assertEqual(icon["sizes"], f"{w}x{h}")
+                self.assertEqual(premultiplied(image), premultiplied(images[w]),
+                                 f"the manifest's icon of {w} x {h}")
+                sizes.append(w)
+        self.assertEqual(sorted(sizes), sorted(images), "an icon for each image of MAINICON")
+        errors = self.browser.installability_errors()
+        if errors is None:
+            print(f"CANNOT RUN in {self.browser.name}: whether the page can be installed is "
+                  "asked of Chromium's DevTools only", file=sys.stderr, flush=True)
+        else:
+            self.assertEqual(errors, [], "Chromium finds the page installable")
+
+    def reload_without_the_server(self, title="Form1"):
+        """The server gone, the page loaded again: its window comes up, and a
+        press draws the line."""
+        url = self.site.url(PAGE)
+        self.site.close()
+        self.site = None
+        self.browser.open(url)
+        self.proc = PageProgram(self.browser)
+        self.win = self.form(title)
+        self.origin = self.rect(self.find(".window .client"))[:2]
+        self.draw(self.settled_screen())
+
+    def test_second_visit_without_the_server(self):
+        self.start_form()
+        self.worker_ready()
+        self.reload_without_the_server()
+
+    def test_new_build_replaces_the_old(self):
+        folder = os.path.join(self.tmp, "site")
+        shutil.copytree(ARGS.site, folder)
+        self.start_form(folder)
+        self.worker_ready()
+        old = worker_build(folder)
+        # A new build: another page (its head says so) and another module
+        # (its window's caption is Form2), with its own worker.
+        page = os.path.join(folder, PAGE)
+        with open(page, encoding="utf-8") as f:
+            text = f.read()
+        with open(page, "w", encoding="utf-8") as f:
+            f.write(text.replace("<head>", '<head><meta name="build" content="new">', 1))
+        with open(wasm_path(folder), "rb") as f:
+            image = bytearray(f.read())
+        form = Resources(image).data("TFORM1")
+        caption = b"\x07Caption\x06\x05Form1"
+        self.assertEqual(form.count(caption), 1)
+        replace_resource(image, "TFORM1", form.replace(caption, caption[:-1] + b"2"))
+        with open(wasm_path(folder), "wb") as f:
+            f.write(image)
+        subprocess.run([sys.executable, APP_FILES, folder, "linedraw", ARGS.icon, WORKER_TEMPLATE],
+                       check=True, timeout=TIMEOUT)
+        new = worker_build(folder)
+        self.assertNotEqual(new, old)
+        # One visit gives the new page with the new module, never one with
+        # the other's; its worker takes the old one's place, and keeps the
+        # new build alone.
+        self.browser.open(self.site.url(PAGE))
+        self.proc = PageProgram(self.browser)
+        self.form("Form2")
+        self.assertEqual(len(self.find_all("meta[name='build'][content='new']")), 1, "the new page")
+        kept = self.poll("the new build kept, the old one dropped", lambda: (
+            lambda keys: keys if [k.rsplit(" ", 1)[1] for k in keys] == [new] else None)(
+                self.browser.script("return caches.keys()")))
+        self.assertTrue(kept, f"kept: {self.browser.script('return caches.keys()')}")
+        self.reload_without_the_server("Form2")
+        self.assertEqual(len(self.find_all("meta[name='build'][content='new']")), 1,
+                         "the new page, kept")
 
 
 # The device pixel ratios the page is checked at besides 1: a whole one, and
