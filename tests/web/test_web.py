@@ -319,7 +319,7 @@ class Session(ScreenSession, unittest.TestCase):
             forms = self.find_all(".window")
             return forms if forms and forms[0].is_displayed() else None
         forms = self.poll("the window", shown)
-        self.assertTrue(forms, f"no window Form1 appeared; state {self.proc.state()}")
+        self.assertTrue(forms, f"no window {title} appeared; state {self.proc.state()}")
         self.assertEqual(len(forms), 1, "exactly one window")
         self.assertEqual(forms[0].find(".caption .title").text, title)
         self.assertTrue(self.poll("the button to have the focus", self.button_focused),
@@ -1193,9 +1193,12 @@ class Loading(Session):
 
     def test_run_script_serves_compressed(self):
         """scripts/web-serve.py, which run.sh --web serves the page with:
-        gzip to a browser that takes it, the module as application/wasm,
-        and the page works from it."""
+        gzip to a browser that takes it, each file with its type (the
+        module, the app's manifest and its worker too) and validators that
+        give "304 Not Modified" for an unchanged file, and the page works
+        from it."""
         import socket
+        import urllib.error
         import urllib.request
         import zlib
         with socket.socket() as s:
@@ -1215,16 +1218,28 @@ class Loading(Session):
             except OSError:
                 return False
         self.assertTrue(self.poll("the server", up), "the server answers")
-        for name, kind in ((PAGE, "text/html"), ("linedraw.wasm", "application/wasm")):
+        for name, kind in ((PAGE, "text/html"), ("linedraw.wasm", "application/wasm"),
+                           ("linedraw.webmanifest", "application/manifest+json"),
+                           (WORKER, "text/javascript")):
             request = urllib.request.Request(base + name, headers={"Accept-Encoding": "gzip"})
             with urllib.request.urlopen(request, timeout=10) as r:
                 body = r.read()
                 self.assertEqual(r.headers["Content-Encoding"], "gzip", name)
                 self.assertTrue(r.headers["Content-Type"].startswith(kind), name)
+                validators = {"If-None-Match": r.headers["ETag"],
+                              "If-Modified-Since": r.headers["Last-Modified"]}
             with open(os.path.join(ARGS.site, name), "rb") as f:
                 plain = f.read()
             self.assertEqual(zlib.decompress(body, 16 + zlib.MAX_WBITS), plain, name)
             self.assertLess(len(body), len(plain) // 2, f"{name} compressed")
+            # Asked again with either validator: unchanged, nothing sent.
+            for header, value in validators.items():
+                self.assertIsNotNone(value, f"{name}: no {header}'s validator")
+                again = urllib.request.Request(base + name, headers={header: value})
+                with self.assertRaises(urllib.error.HTTPError, msg=f"{name}, {header}") as answer:
+                    urllib.request.urlopen(again, timeout=10)
+                self.assertEqual(answer.exception.code, 304, f"{name}, {header}")
+                self.assertEqual(answer.exception.read(), b"", f"{name}, {header}")
         self.browser.open(base + PAGE)
         self.proc = PageProgram(self.browser)
         self.win = self.form()
@@ -1581,8 +1596,9 @@ class App(Session):
     a new build's worker after one visit."""
 
     def manifest(self):
-        (link,) = self.find_all("link[rel='manifest']")
-        url = link.prop("href")
+        links = self.find_all("link[rel='manifest']")
+        self.assertEqual(len(links), 1, "the page links to its manifest")
+        url = links[0].prop("href")
         return url, json.loads(self.fetch(url))
 
     def test_manifest_and_its_icons(self):
