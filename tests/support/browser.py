@@ -49,6 +49,9 @@ nothing else, so that one definition of the checks runs in all three):
                                 PIL RGB image of its device pixels: at ratio
                                 1, pixel (x, y) = CSS pixel (x, y)
     b.scale                     the device pixel ratio it was started at
+    b.installability_errors()   why the browser would not install the page
+                                as an app ([] if it would), or None where
+                                its driver cannot ask (all but Chromium)
     b.console()                 what the page wrote to its console since the
                                 last call: ["error: ...", "warning: ...", ...]
     b.viewport(), b.set_viewport(width, height)
