@@ -1055,8 +1055,12 @@ class Close(Session):
         has taken, the program shows its window with the colours there are
         and closes cleanly: nothing of the colour map is freed that is not
         its own. (The captions' black is the server's own cell, which every
-        client shares, so its allocation still succeeds here.)"""
-        name = self.private_server("640x480x8")
+        client shares, so its allocation still succeeds here.) The colours
+        it shows are the nearest there are: the button face becomes the
+        server's white, the caption stays black."""
+        # Room for the whole window where it asks to be, with no window
+        # manager to move it.
+        name = self.private_server("1024x768x8")
         view = XView(name)
         self.addCleanup(view.close)
         scr = view.d.screen()
@@ -1076,10 +1080,31 @@ class Close(Session):
         shown = self.poll("the window", lambda: [w for w in view.children(view.root)
                                                  if view.name(w) == "Form1" and view.viewable(w)])
         self.assertTrue(shown, "the window appeared")
+        self.assertTrue(view.ping(shown[0]), "the program has handled its first exposure")
+        colours = colours_of(view, shown[0], colormap)
+        bx, by, bw, bh = BUTTON
+        face = {colours[(x, y)] for y in range(FORM_CLIENT[1]) for x in range(FORM_CLIENT[0])
+                if not (bx <= x < bx + bw and by <= y < by + bh)}
+        self.assertEqual(face, {(0xFFFF,) * 3}, "the client area the white nearest the button face")
+        caption = {colours[(x, y)] for y in range(by + 5, by + bh - 5)
+                   for x in range(bx + 5, bx + bw - 5)}
+        self.assertIn((0, 0, 0), caption, "the button's caption in black")
         view.send(shown[0], shown[0], "WM_PROTOCOLS", [view.atom("WM_DELETE_WINDOW"), X.CurrentTime],
                   X.NoEventMask)
         self.assertEqual(self.wait_exit(), 0, self.ended_detail())
         self.assertEqual(self.stderr(), "", "nothing on standard error")
+
+
+def colours_of(view, win, colormap):
+    """{(x, y): (red, green, blue)} of an 8-bit window's client area, each
+    pixel's cell read back from the colour map (16 bits a channel)."""
+    w, h = FORM_CLIENT
+    image = win.get_image(0, 0, w, h, X.ZPixmap, 0xFFFFFFFF)
+    stride = len(image.data) // h
+    cells = sorted({image.data[y * stride + x] for y in range(h) for x in range(w)})
+    rgb = {c: (q.red, q.green, q.blue)
+           for c, q in zip(cells, colormap.query_colors(cells))}
+    return {(x, y): rgb[image.data[y * stride + x]] for y in range(h) for x in range(w)}
 
 
 class MessageBoxSession(Session):
