@@ -229,12 +229,16 @@ class LinedrawSession(ScreenSession, unittest.TestCase):
         return super().settled_screen()
 
     def start_form(self):
+        """Starts the program; its window as listed once the program has
+        handled its start. The first listing can come while the program is
+        still in ShowWindow, the window visible but not yet active, its
+        button not yet focused."""
         self.start()
         form = self.form()
         self.origin = tuple(form["client_origin"])
         # Let the first paint settle before anything is compared with it.
         self.settled_screen()
-        return form
+        return self.form()
 
     def exe_with(self, variant, patch):
         """A copy of the program, its image as `patch` returns it; same file

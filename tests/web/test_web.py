@@ -1017,6 +1017,22 @@ class Drag(Session):
         self.assertEqual(self.rect(self.win), (*want, *frame[2:]), "neither moved nor sized")
         self.assertEqual(self.rect(self.find(".window .client"))[2:], FORM_CLIENT)
 
+    def test_a_second_finger_lifted_leaves_the_drag_to_the_first(self):
+        if not self.browser.touch:
+            self.skipTest(f"CANNOT RUN in {self.browser.name}: its WebDriver delivers a touch "
+                          "pointer as the mouse, so two fingers are one pointer")
+        self.start_form()
+        frame = self.rect(self.win)
+        x, y = self.centre(self.find(".window .caption .title"))
+        # Finger 1 comes down and lifts while finger 0 holds the caption;
+        # finger 0 then goes on moving the window.
+        self.touch({0: ("move", x, y)}, {0: ("down",)},
+                   {1: ("move", x + 40, y)}, {1: ("down",)}, {1: ("up",)},
+                   {0: ("move", x + 15, y + 10)}, {0: ("move", x + 30, y + 20)}, {0: ("up",)})
+        want = (frame[0] + 30, frame[1] + 20)
+        self.poll("moved", lambda: self.rect(self.win)[:2] == want)
+        self.assertEqual(self.rect(self.win), (*want, *frame[2:]), "moved by the first finger")
+
     def page_size(self):
         return self.browser.viewport()
 
@@ -1088,6 +1104,36 @@ class Loading(Session):
         clean = self.start_form(types={".wasm": "application/octet-stream"})
         self.assertTrue(any(p == "/linedraw.wasm" for _, p, _ in self.site.requests))
         self.draw(clean, "space")
+
+    def test_a_module_that_cannot_be_loaded_is_announced(self):
+        """No module (404), and a file that is no module where it should be
+        (a server's error page, as HTML): the page says that the program
+        could not be loaded, as an alert that a screen reader announces at
+        once, in sight on the page; no window, and the state 'failed'."""
+        def error_page(folder):
+            with open(wasm_path(folder), "w", encoding="utf-8") as f:
+                f.write("<!doctype html><title>Not found</title><p>Not found.</p>\n")
+        cases = {"missing": (lambda folder: os.remove(wasm_path(folder)), None),
+                 "not a module": (error_page, {".wasm": "text/html"})}
+        for name, (damage, types) in cases.items():
+            with self.subTest(name):
+                folder = os.path.join(self.tmp, name.replace(" ", "-"))
+                shutil.copytree(ARGS.site, folder)
+                damage(folder)
+                self.open(folder, types)
+                self.assertTrue(self.poll("the page to give up", lambda: self.proc.state()[0]
+                                          == "failed"), f"state {self.proc.state()}")
+                alerts = [a for a in self.find_all("[role='alert']") if a.is_displayed()]
+                self.assertEqual(len(alerts), 1, "one alert in sight")
+                self.assertTrue(alerts[0].text.startswith("linedraw could not be loaded"),
+                                alerts[0].text)
+                x, y, w, h = self.rect(alerts[0], whole=False)
+                width, height = self.browser.viewport()
+                self.assertTrue(0 <= x and x + w <= width and 0 <= y and y + h <= height,
+                                f"the alert at {(x, y, w, h)} on the page {(width, height)}")
+                self.assertEqual(self.find_all(".window"), [], "no window")
+                self.browser.console()  # the failed fetch's own complaint
+                self.leave()
 
     def test_window_put_on_the_page_at_once(self):
         """The window's elements go onto the page in one insertion, and the
@@ -1613,6 +1659,28 @@ class Phone(Session):
                    {0: ("move", tx, ty + 40)}, {0: ("up",)})
         self.poll("moved", lambda: self.rect(self.win)[:2] == (x, y + 40))
         self.assertEqual(self.rect(self.win)[:2], (x, y + 40), "moved by a finger")
+
+    def test_each_edge_reaches_past_the_frame(self):
+        """A finger 6 px outside the frame, on each side and at each corner,
+        takes that edge: moved 20 px inwards, it sizes the window by as much
+        on that side."""
+        self.start_form()
+        for edge in ("n", "ne", "e", "se", "s", "sw", "w", "nw"):
+            with self.subTest(edge=edge):
+                x, y, w, h = self.rect(self.win)
+                cw, ch = self.rect(self.find(".window .client"))[2:]
+                fx = x - 6 if "w" in edge else x + w + 6 if "e" in edge else x + w // 2
+                fy = y - 6 if "n" in edge else y + h + 6 if "s" in edge else y + h // 2
+                dx = 20 if "w" in edge else -20 if "e" in edge else 0
+                dy = 20 if "n" in edge else -20 if "s" in edge else 0
+                self.touch({0: ("move", fx, fy)}, {0: ("down",)},
+                           {0: ("move", fx + dx // 2, fy + dy // 2)}, {0: ("move", fx + dx, fy + dy)},
+                           {0: ("up",)})
+                want = (cw - abs(dx), ch - abs(dy))
+                self.poll("sized", lambda: self.rect(self.find(".window .client"))[2:] == want)
+                self.assertEqual(self.rect(self.find(".window .client"))[2:], want, "the client size")
+                self.assertEqual(self.rect(self.win)[:2], (x + max(dx, 0), y + max(dy, 0)),
+                                 "the opposite sides stay where they were")
 
 
 def main():

@@ -1136,6 +1136,13 @@ class MessageBoxSession(Session):
         self.assertEqual(shown, text)
         self.assertEqual(self.x.prop(box, "_NET_WM_WINDOW_TYPE")[0],
                          self.x.atom("_NET_WM_WINDOW_TYPE_DIALOG"))
+        # A title bar with a close button, and nothing to minimise,
+        # maximise or size, as a Windows message box: what the window
+        # manager is told in the Motif hints (flags, functions, decorations).
+        flags, functions, decorations = list(self.x.prop(box, "_MOTIF_WM_HINTS") or [0] * 3)[:3]
+        self.assertEqual((flags & 3, functions, decorations),
+                         (3, 4 | 32, 2 | 8 | 16), "functions: move, close; decorations: "
+                         "border, title, window menu")
         shot = self.settled_screen()
         label = parts[text]
         lw, lh = self.x.size(label)
@@ -1285,6 +1292,12 @@ class ClickError(MessageBoxSession):
                 self.assertEqual(list(transient or []), [self.win.id], "transient for Form1")
                 states = self.x.prop(box, "_NET_WM_STATE") or []
                 self.assertIn(self.x.atom("_NET_WM_STATE_MODAL"), list(states))
+                # Over Form1, in its middle, where the eye is.
+                hints = list(self.x.prop(box, "WM_NORMAL_HINTS"))
+                bw, bh = self.x.size(box)
+                cx, cy = self.screen_of_client(FORM_CLIENT[0] // 2, FORM_CLIENT[1] // 2)
+                self.assertLessEqual(abs(hints[1] + bw // 2 - cx), 1, "centred on Form1 across")
+                self.assertLessEqual(abs(hints[2] + bh // 2 - cy), 1, "centred on Form1 down")
                 parts = self.check_box(box, CLICK_ERROR_TEXT)
 
                 # Modal: a click on the main window's button does nothing;
