@@ -17,8 +17,9 @@ Groups:
   MakeDeb     `cpack -G DEB` into DIR/deb, for the groups below.
   Deb         the package's files, modes, times, md5sums and control fields;
               Depends names the packages of the libraries the program loads;
-              hardening-check finds the build's protections; lintian finds nothing; its changelog and the metainfo's releases
-              both start with the package's version.
+              hardening-check finds the build's protections; lintian finds
+              nothing; its changelog and the metainfo's releases both start
+              with the package's version.
   Reproducible  packaging again (another umask and time zone) gives the same bytes,
               and a SOURCE_DATE_EPOCH that is no number stops packaging.
   Rebuild     a second build of the x11 preset, from a copy of the source in a
@@ -398,7 +399,7 @@ class Deb(unittest.TestCase):
         with the same flags that has a stack array of a run-time size (the
         program itself has none, so its code shows no probes). Control flow
         protection is left out: the linker drops its mark, since the C
-        library's start files (Scrt1.o) do not carry it."""
+        library's start files (Scrt1.o, crti.o, crtn.o) do not carry it."""
         def report(path):
             done = run(["hardening-check", path], check=False)
             lines = done.stdout.decode().splitlines()[1:]

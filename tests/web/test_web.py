@@ -1542,6 +1542,50 @@ class WindowMenu(AccessSession):
         self.assertTrue(self.button_focused())
         self.expect_quiet(self.settled_screen(), "nothing pressed")
 
+    def test_right_click_on_the_caption_opens_the_menu(self):
+        clean = self.start_form()
+        x, y = self.centre(self.find(".window .caption .title"))
+        self.pointer(("move", x, y), ("down", 2), ("up", 2))
+        menu = self.menu()
+        mx, my = self.rect(menu, whole=False)[:2]
+        self.assertTrue(abs(mx - x) <= 1 and abs(my - y) <= 1,
+                        f"at the pointer {(x, y)}: {(mx, my)}")
+        self.assertEqual(self.focused_item(), "Move")
+        self.key("Escape")
+        self.assertTrue(self.closed(), "Escape closes the menu")
+        self.assertTrue(self.button_focused(), "the focus back on Button1")
+        self.pointer(("move", *REST))
+        self.expect_change(clean, set(), "the window as it was")
+
+    def test_tab_and_alt_close_the_menu(self):
+        self.start_form()
+        for key in ("Tab", "Alt"):
+            with self.subTest(key):
+                self.alt_space()
+                self.menu()
+                self.key(key)
+                self.assertTrue(self.closed(), f"{key} closes the menu")
+                self.assertTrue(self.poll("the focus back on Button1", self.button_focused))
+
+    def test_a_click_ends_a_move_by_the_keys(self):
+        """As on Windows, a click ends a move by the keys where the window
+        is; the arrow keys then move nothing."""
+        self.start_form()
+        frame = self.rect(self.win)
+        self.alt_space()
+        self.menu()
+        self.key("m")
+        self.assertTrue(self.closed())
+        self.key("Right")
+        self.key("Right")
+        want = (frame[0] + 2 * self.STEP, frame[1])
+        self.assertEqual(self.rect(self.win)[:2], want, "moved by the arrow keys")
+        self.click_at(*REST)
+        self.assertTrue(self.poll("the focus back on Button1", self.button_focused))
+        self.key("Right")
+        self.key("Escape")
+        self.assertEqual(self.rect(self.win), (*want, *frame[2:]), "the click kept it there")
+
     def test_close_from_the_menu_ends_with_status_0(self):
         clean = self.start_form()
         self.draw(clean, "space")
@@ -1674,11 +1718,12 @@ class Phone(Session):
                 dx = 20 if "w" in edge else -20 if "e" in edge else 0
                 dy = 20 if "n" in edge else -20 if "s" in edge else 0
                 self.touch({0: ("move", fx, fy)}, {0: ("down",)},
-                           {0: ("move", fx + dx // 2, fy + dy // 2)}, {0: ("move", fx + dx, fy + dy)},
-                           {0: ("up",)})
+                           {0: ("move", fx + dx // 2, fy + dy // 2)},
+                           {0: ("move", fx + dx, fy + dy)}, {0: ("up",)})
                 want = (cw - abs(dx), ch - abs(dy))
                 self.poll("sized", lambda: self.rect(self.find(".window .client"))[2:] == want)
-                self.assertEqual(self.rect(self.find(".window .client"))[2:], want, "the client size")
+                self.assertEqual(self.rect(self.find(".window .client"))[2:], want,
+                                 "the client size")
                 self.assertEqual(self.rect(self.win)[:2], (x + max(dx, 0), y + max(dy, 0)),
                                  "the opposite sides stay where they were")
 
