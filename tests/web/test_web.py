@@ -1226,6 +1226,46 @@ class Loading(Session):
             self.assertLess(encoded, decoded, f"{name} came compressed")
 
 
+    def test_run_script_serves_a_changed_file_anew(self):
+        """scripts/web-serve.py after a rebuild: a browser's copy of an
+        unchanged file is confirmed (304), a changed file is sent again,
+        its new bytes, whatever copy the browser holds."""
+        import socket
+        import urllib.error
+        import urllib.request
+        folder = os.path.join(self.tmp, "site")
+        shutil.copytree(ARGS.site, folder)
+        with socket.socket() as s:
+            s.bind(("127.0.0.1", 0))
+            port = s.getsockname()[1]
+        serve = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
+                             "web-serve.py")
+        server = subprocess.Popen([sys.executable, serve, folder, str(port)])
+        self.addCleanup(server.wait, 10)
+        self.addCleanup(server.terminate)
+        url = f"http://127.0.0.1:{port}/{PAGE}"
+
+        def get(etag=None):
+            """(status, body, ETag) of the page, asked with If-None-Match."""
+            request = urllib.request.Request(url, headers={"If-None-Match": etag} if etag else {})
+            try:
+                with urllib.request.urlopen(request, timeout=10) as r:
+                    return r.status, r.read(), r.headers["ETag"]
+            except urllib.error.HTTPError as e:
+                return e.code, e.read(), e.headers["ETag"]
+            except OSError:
+                return None, None, None
+        self.assertTrue(self.poll("the server", lambda: get()[0] == 200), "the server answers")
+        status, first, etag = get()
+        self.assertEqual(get(etag)[0], 304, "an unchanged file confirmed")
+        with open(os.path.join(folder, PAGE), "ab") as f:
+            f.write(b"<!-- rebuilt -->\n")
+        for held in (etag, None):
+            with self.subTest(copy_held=held):
+                status, body, _ = get(held)
+                self.assertEqual((status, body), (200, first + b"<!-- rebuilt -->\n"))
+
+
 class AccessSession(MessageBoxSession):
     """What assistive tools are told, and the window menu's keys."""
 
@@ -1580,7 +1620,10 @@ class WindowMenu(AccessSession):
         self.key("Right")
         want = (frame[0] + 2 * self.STEP, frame[1])
         self.assertEqual(self.rect(self.win)[:2], want, "moved by the arrow keys")
-        self.click_at(*REST)
+        # On the client area, off the button and the drawing area: the
+        # focus stays on Button1, as for any click on the window.
+        self.origin = self.rect(self.find(".window .client"))[:2]
+        self.click_at(*self.screen_of_client(5, 5))
         self.assertTrue(self.poll("the focus back on Button1", self.button_focused))
         self.key("Right")
         self.key("Escape")
