@@ -1748,13 +1748,19 @@ class Phone(Session):
         self.assertEqual(self.rect(self.win)[:2], (x, y + 40), "moved by a finger")
 
     def test_each_edge_reaches_past_the_frame(self):
-        """A finger 6 px outside the frame, on each side and at each corner,
+        """Each edge reaches 12 px out past the frame on its sides, and a
+        finger 6 px outside the frame, on each side and at each corner,
         takes that edge: moved 20 px inwards, it sizes the window by as much
-        on that side."""
+        on that side. (Chromium moves a touch that hits nothing onto an
+        element near it, so the finger alone would not show a reach lost.)"""
         self.start_form()
         for edge in ("n", "ne", "e", "se", "s", "sw", "w", "nw"):
             with self.subTest(edge=edge):
                 x, y, w, h = self.rect(self.win)
+                ex, ey, ew, eh = self.rect(self.find(f".window .edge[data-edge='{edge}']"))
+                reach = {"n": y - ey, "s": ey + eh - (y + h), "w": x - ex, "e": ex + ew - (x + w)}
+                self.assertEqual({reach[side] for side in edge}, {12},
+                                 f"the reach past the frame: {reach}")
                 cw, ch = self.rect(self.find(".window .client"))[2:]
                 fx = x - 6 if "w" in edge else x + w + 6 if "e" in edge else x + w // 2
                 fy = y - 6 if "n" in edge else y + h + 6 if "s" in edge else y + h // 2
