@@ -1597,6 +1597,42 @@ class WindowMenu(AccessSession):
         self.pointer(("move", *REST))
         self.expect_change(clean, set(), "the window as it was")
 
+    def test_menu_stays_on_the_page(self):
+        """Opened at the pointer near the page's right edge (the window
+        dragged there), the menu is whole on the page, as Windows keeps it
+        on the screen."""
+        self.start_form()
+        width = self.browser.viewport()[0]
+        x, y = self.centre(self.find(".window .caption .title"))
+        self.drag((x, y), (width - 5, y))
+        x, y, w, h = self.rect(self.find(".window .caption .title"), whole=False)
+        px = min(x + w, width) - 10
+        self.pointer(("move", px, y + h // 2), ("down", 2), ("up", 2))
+        mx, my, mw, mh = self.rect(self.menu(), whole=False)
+        self.assertTrue(0 <= mx and mx + mw <= width, f"the menu at {mx}, {mw} wide, on a page "
+                                                      f"{width} wide")
+
+    def test_move_and_size_are_announced(self):
+        """The keys' modes tell a screen reader what the keys do now (a
+        polite live region); the end of the mode empties it."""
+        self.start_form()
+        hint = self.find("#hint")
+        self.assertEqual(hint.get_attribute("aria-live"), "polite")
+        for letter, text in (("m", "Moving Form1: the arrow keys move it, Enter ends, Escape puts "
+                                   "it back."),
+                             ("s", "Sizing Form1: the arrow keys move its edges, Enter ends, "
+                                   "Escape puts it back.")):
+            with self.subTest(letter):
+                self.alt_space()
+                self.menu()
+                self.key(letter)
+                self.assertTrue(self.poll("the announcement",
+                                          lambda: hint.prop("textContent") == text),
+                                hint.prop("textContent"))
+                self.key("Escape")
+                self.assertTrue(self.poll("the announcement gone",
+                                          lambda: hint.prop("textContent") == ""))
+
     def test_tab_and_alt_close_the_menu(self):
         self.start_form()
         for key in ("Tab", "Alt"):
