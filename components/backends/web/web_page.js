@@ -13,8 +13,9 @@
 // CMakeLists.txt gives): the event queue and the loop's side
 // (web_page_queue.js), the windows (web_page_window.js), the window menu
 // and its keyboard modes (web_page_menu.js), the controls
-// (web_page_controls.js), the message box (web_page_box.js) and the icons
-// (web_page_icons.js). They share the function's scope, and nothing of
+// (web_page_controls.js), the message box (web_page_box.js), the icons
+// (web_page_icons.js) and the page kept for offline use
+// (web_page_offline.js). They share the function's scope, and nothing of
 // theirs is a global: LinedrawPage is the page's one name.
 //
 // The build minifies this script with the rest of the loader (Closure
@@ -89,7 +90,8 @@ var LinedrawPage = (function () {
     },
     destroyForm: destroyForm, showForm: showForm, addButton: addButton, addCanvas: addCanvas,
     removeCanvas: removeCanvas, fillPixel: fillPixel, repaint: repaint, openBox: openBox,
-    closeBox: closeBox, nextEvent: nextEvent, setCaptionIcon: setCaptionIcon,
+    closeBox: closeBox, nextEvent: nextEvent, captionIconSide: captionIconSide,
+    setCaptionIcon: setCaptionIcon,
     setPageIcons: setPageIcons, programName: programName,
     resources: function () { return sectionBytes; },
     setResources: function (bytes) { sectionBytes = bytes; },

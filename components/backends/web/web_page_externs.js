@@ -26,6 +26,7 @@ LinedrawPage.repaint;
 LinedrawPage.openBox;
 LinedrawPage.closeBox;
 LinedrawPage.nextEvent;
+LinedrawPage.captionIconSide;
 LinedrawPage.setCaptionIcon;
 LinedrawPage.setPageIcons;
 LinedrawPage.programName;

@@ -325,7 +325,10 @@ function showForm(id) {
   askForPageIcons();
   if (!firstPaintSeen) {
     firstPaintSeen = true;
-    afterFirstPaint(function () { mark('painted'); });
+    afterFirstPaint(function () {
+      mark('painted');
+      keepOffline();
+    });
   }
 }
 
