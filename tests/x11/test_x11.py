@@ -1167,8 +1167,16 @@ class MessageBoxSession(Session):
         return parts
 
     def answer(self, box, parts, how):
-        """Answers by clicking a button ('OK', 'Cancel') or by a key."""
-        if how in parts:
+        """Answers by clicking a button ('OK', 'Cancel'), by the title bar's
+        close button ('close': the window manager asks the program with
+        WM_DELETE_WINDOW; without one, the test asks it so) or by a key."""
+        if how == "close" and self.x.window_manager():
+            self.x.send(box, self.x.root, "_NET_CLOSE_WINDOW", [X.CurrentTime, 2],
+                        X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+        elif how == "close":
+            self.x.send(box, box, "WM_PROTOCOLS", [self.x.atom("WM_DELETE_WINDOW"), X.CurrentTime],
+                        X.NoEventMask)
+        elif how in parts:
             bx, by = self.x.origin(parts[how])
             bw, bh = self.x.size(parts[how])
             self.click_at(bx + bw // 2, by + bh // 2)
@@ -1205,7 +1213,7 @@ class StartupError(MessageBoxSession):
 
     def test_missing_description(self):
         exe = self.exe_with("missing", lambda image: rename_resource(image, "TFORM1", "XFORM1"))
-        for how in ("OK", "Cancel", "Return", "Escape"):
+        for how in ("OK", "Cancel", "Return", "Escape", "close"):
             with self.subTest(how):
                 self.check_error_box(exe, MISSING_FORM_TEXT, how)
 
