@@ -421,6 +421,28 @@ class Deb(unittest.TestCase):
         release = ElementTree.parse(metainfo).getroot().find("releases/release")
         self.assertEqual(release.get("version"), version)
 
+    def test_the_copyright_file_holds_the_licence(self):
+        """The machine-readable copyright file (DEP-5): the holder and the
+        whole text of LICENSE, which a reader of the installed documents
+        finds there and nowhere else."""
+        with open(os.path.join(self.root, "usr/share/doc/linedraw/copyright"), encoding="utf-8") as f:
+            paragraphs = [p.splitlines() for p in f.read().split("\n\n") if p.strip()]
+        with open(os.path.join(ARGS.source_dir, "LICENSE"), encoding="utf-8") as f:
+            licence = f.read().splitlines()
+        self.assertTrue(paragraphs[0][0].startswith("Format: https://www.debian.org/doc/"
+                                                    "packaging-manuals/copyright-format/1.0"))
+        # DEP-5's Copyright field: the year and the holder, without "(c)".
+        holder = re.sub(r"^Copyright (\(c\) )?", "", next(l for l in licence
+                                                         if l.startswith("Copyright ")))
+        self.assertEqual(paragraphs[1], ["Files: *", f"Copyright: {holder}", "License: MIT"])
+        start = next(i for i, l in enumerate(licence) if l.startswith("Permission is hereby"))
+        text = [l.rstrip() for l in licence[start:]]
+        while text and not text[-1]:
+            text.pop()
+        self.assertEqual(paragraphs[2][0], "License: MIT")
+        self.assertEqual(["" if l == " ." else l[1:] for l in paragraphs[2][1:]], text,
+                         "the licence's text")
+
     def test_depends_names_the_packages_of_the_loaded_libraries(self):
         """What dpkg-shlibdeps found: one entry for each package whose shared
         library the program needs, nothing written by hand."""
