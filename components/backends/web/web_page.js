@@ -8,7 +8,7 @@
 // Nothing here runs the program's logic: a listener only queues an event,
 // and the program's loop takes it (nextEvent) and dispatches it.
 //
-// The page's script is in rooms, one job each, which the build joins into
+// The page's script is in parts, one job each, which the build joins into
 // the function below where it says so (join_script.py, in the order that
 // CMakeLists.txt gives): the event queue and the loop's side
 // (web_page_queue.js), the windows (web_page_window.js), the window menu
@@ -28,7 +28,7 @@
 var LinedrawPage = (function () {
   'use strict';
 
-  // @rooms: the build puts the rooms here.
+  // @parts: the build puts the parts here.
 
   // The program's file: the script's, or the page's where the script is
   // in the page (the build puts it there).

@@ -5,7 +5,7 @@
 // decoded them, made into PNGs for the caption bar and the page's own
 // icons.
 //
-// One of the rooms of the page's script that the build joins, in a fixed
+// One of the parts of the page's script that the build joins, in a fixed
 // order, into one function (web_page.js says how).
 
 var icons = [];     // [{size, image, url}] of the program's icon

@@ -7,7 +7,7 @@
 // that it costs the start nothing. The worker keeps the build's files; a
 // second visit starts without the server.
 //
-// One of the rooms of the page's script that the build joins, in a fixed
+// One of the parts of the page's script that the build joins, in a fixed
 // order, into one function (web_page.js says how).
 
 var workerAsked = false;

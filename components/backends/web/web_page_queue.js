@@ -5,11 +5,11 @@
 // listeners only put events into the queue (event), and the program's loop
 // in web_backend.cpp takes them one at a time (nextEvent), waiting on a
 // promise while the queue is empty, so that the browser paints and takes
-// input meanwhile. Beside it, what every room that takes keys asks: whether
+// input meanwhile. Beside it, what every part that takes keys asks: whether
 // a key event is a held key's repeat. And the marks of the start-up on the
 // page's timeline.
 //
-// One of the rooms of the page's script that the build joins, in a fixed
+// One of the parts of the page's script that the build joins, in a fixed
 // order, into one function (web_page.js says how).
 
 // Event kinds, as web_backend.cpp reads them: the kind in the low three
