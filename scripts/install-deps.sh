@@ -69,6 +69,9 @@ test_pkgs+=(reuse)
 # rendering the manual page, and the menu entry started as a desktop starts
 # it (gtk-launch, gio launch).
 test_pkgs+=(lintian groff-base man-db libgtk-3-bin libglib2.0-bin)
+# hardening-check reads the protections the native build's flags put into
+# its machine code.
+test_pkgs+=(devscripts)
 # The native build's tests watch the program's writes to the X server
 # (strace), give their screen two monitors (xrandr), and meet the program as
 # a screen reader does: over AT-SPI (the bus's launcher and registry, the

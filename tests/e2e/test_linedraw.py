@@ -174,8 +174,15 @@ class LinedrawSession(ScreenSession, unittest.TestCase):
     def look(self, *args):
         """The probe's answer to a request that changes nothing the tests
         see (a look, a wait), asked many times a test. Wine has now and
-        then failed to run the probe under load (it ended with status 1,
-        which the probe's own listing never returns), so a failed request
+        then failed to start the probe under load: the process ended with
+        status 1 and printed nothing. That status is Wine's own: the
+        probe's listing always returns 0, and a fault in the probe's code
+        ends it with Wine's exception status (5 for an access violation,
+        3 for an abort), so the probe's code had not run. The failures came
+        on machines whose kernel ran no 32-bit code, where Wine's 32-bit
+        loader runs through qemu-user (scripts/setup-i386.sh); on a machine
+        that runs it natively, 549 listings while 93 programs were started
+        and killed, and five runs of BadForm, saw none. So a failed request
         is asked once more before the test fails; the first failure is told
         on standard error, with Wine's errors."""
         try:
@@ -229,12 +236,16 @@ class LinedrawSession(ScreenSession, unittest.TestCase):
         return super().settled_screen()
 
     def start_form(self):
+        """Starts the program; its window as listed once the program has
+        handled its start. The first listing can come while the program is
+        still in ShowWindow, the window visible but not yet active, its
+        button not yet focused."""
         self.start()
         form = self.form()
         self.origin = tuple(form["client_origin"])
         # Let the first paint settle before anything is compared with it.
         self.settled_screen()
-        return form
+        return self.form()
 
     def exe_with(self, variant, patch):
         """A copy of the program, its image as `patch` returns it; same file

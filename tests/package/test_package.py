@@ -17,8 +17,9 @@ Groups:
   MakeDeb     `cpack -G DEB` into DIR/deb, for the groups below.
   Deb         the package's files, modes, times, md5sums and control fields;
               Depends names the packages of the libraries the program loads;
-              lintian finds nothing; its changelog and the metainfo's releases
-              both start with the package's version.
+              hardening-check finds the build's protections; lintian finds
+              nothing; its changelog and the metainfo's releases both start
+              with the package's version.
   Reproducible  packaging again (another umask and time zone) gives the same bytes,
               and a SOURCE_DATE_EPOCH that is no number stops packaging.
   Rebuild     a second build of the x11 preset, from a copy of the source in a
@@ -392,6 +393,24 @@ class Deb(unittest.TestCase):
         self.assertEqual(tags, [], done.stderr.decode())
         self.assertEqual(done.returncode, 0, done.stderr.decode())
 
+    def test_hardening(self):
+        """hardening-check finds each protection the build asks for: in the
+        packaged program, and stack clash protection in a program built
+        with the same flags that has a stack array of a run-time size (the
+        program itself has none, so its code shows no probes). Control flow
+        protection is left out: the linker drops its mark, since the C
+        library's start files (Scrt1.o, crti.o, crtn.o) do not carry it."""
+        def report(path):
+            done = run(["hardening-check", path], check=False)
+            lines = done.stdout.decode().splitlines()[1:]
+            return {k.strip(): v.strip() for k, v in (l.split(":", 1) for l in lines)}
+        program = report(os.path.join(self.root, "usr/bin/linedraw"))
+        for name in ("Position Independent Executable", "Stack protected",
+                     "Fortify Source functions", "Read-only relocations", "Immediate binding"):
+            self.assertRegex(program.get(name, ""), "^yes", f"the program's {name}: {program}")
+        built = report(ARGS.hardened)
+        self.assertEqual(built.get("Stack clash protection"), "yes", built)
+
     def test_the_changelog_and_the_releases_start_at_this_version(self):
         """Both written from CHANGELOG.md: its newest release is the package's."""
         version = self.field("Version")
@@ -401,6 +420,28 @@ class Deb(unittest.TestCase):
         metainfo = os.path.join(self.root, "usr/share/metainfo", f"{ARGS.app_id}.metainfo.xml")
         release = ElementTree.parse(metainfo).getroot().find("releases/release")
         self.assertEqual(release.get("version"), version)
+
+    def test_the_copyright_file_holds_the_licence(self):
+        """The machine-readable copyright file (DEP-5): the holder and the
+        whole text of LICENSE, which a reader of the installed documents
+        finds there and nowhere else."""
+        with open(os.path.join(self.root, "usr/share/doc/linedraw/copyright"), encoding="utf-8") as f:
+            paragraphs = [p.splitlines() for p in f.read().split("\n\n") if p.strip()]
+        with open(os.path.join(ARGS.source_dir, "LICENSE"), encoding="utf-8") as f:
+            licence = f.read().splitlines()
+        self.assertTrue(paragraphs[0][0].startswith("Format: https://www.debian.org/doc/"
+                                                    "packaging-manuals/copyright-format/1.0"))
+        # DEP-5's Copyright field: the year and the holder, without "(c)".
+        holder = re.sub(r"^Copyright (\(c\) )?", "", next(l for l in licence
+                                                         if l.startswith("Copyright ")))
+        self.assertEqual(paragraphs[1], ["Files: *", f"Copyright: {holder}", "License: MIT"])
+        start = next(i for i, l in enumerate(licence) if l.startswith("Permission is hereby"))
+        text = [l.rstrip() for l in licence[start:]]
+        while text and not text[-1]:
+            text.pop()
+        self.assertEqual(paragraphs[2][0], "License: MIT")
+        self.assertEqual(["" if l == " ." else l[1:] for l in paragraphs[2][1:]], text,
+                         "the licence's text")
 
     def test_depends_names_the_packages_of_the_loaded_libraries(self):
         """What dpkg-shlibdeps found: one entry for each package whose shared
@@ -627,11 +668,16 @@ def desktop_group():
                     self.launched(cmd, env, exe)
 
         def test_the_menu_entry_starts_a_program_whose_path_needs_quoting(self):
+            """A space alone (a folder such as "My Programs"), and the
+            characters the entry's quoting escapes besides."""
             env = self.menu_env("/usr/local/share:/usr/share")
-            prefix = os.path.join(self.tmp, 'opt $HOME "linedraw"')
-            run([ARGS.cmake, "--install", ARGS.build_dir, "--prefix", prefix])
-            entry = os.path.join(prefix, "share", "applications", f"{ARGS.app_id}.desktop")
-            self.launched(["gio", "launch", entry], env, os.path.join(prefix, "bin", "linedraw"))
+            for folder in ("line draw", 'opt $HOME "linedraw"'):
+                with self.subTest(folder):
+                    prefix = os.path.join(self.tmp, folder)
+                    run([ARGS.cmake, "--install", ARGS.build_dir, "--prefix", prefix])
+                    entry = os.path.join(prefix, "share", "applications", f"{ARGS.app_id}.desktop")
+                    self.launched(["gio", "launch", entry], env,
+                                  os.path.join(prefix, "bin", "linedraw"))
 
         def test_the_menu_entry_starts_the_package(self):
             """The package's entry names the program, which PATH finds: here
@@ -652,13 +698,14 @@ def desktop_group():
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
-    for name in ("build-dir", "source-dir", "cmake", "cpack", "app-id", "wm-class", "work"):
+    for name in ("build-dir", "source-dir", "cmake", "cpack", "app-id", "wm-class", "work",
+                 "hardened"):
         parser.add_argument(f"--{name}", required=True)
     ARGS, rest = parser.parse_known_args()
     ARGS.work = os.path.abspath(ARGS.work)
     os.makedirs(ARGS.work, exist_ok=True)
     for tool in ("dpkg-deb", "desktop-file-validate", "appstreamcli", "readelf", "ldd", "lintian",
-                 "groff", "man", "gtk-launch", "gio"):
+                 "groff", "man", "gtk-launch", "gio", "hardening-check"):
         if not shutil.which(tool):
             sys.exit(f"test_package: {tool} is not installed (scripts/install-deps.sh test)")
     if "Desktop" in rest:

@@ -35,7 +35,8 @@ nothing else, so that one definition of the checks runs in all three):
     b.pointer(*steps, kind="mouse")
                                 real pointer input in one sequence: ("move",
                                 x, y) in viewport CSS pixels, ("down",),
-                                ("up",), ("pause", ms); kind "touch" is a
+                                ("up",) (("down", 2), ("up", 2): the right
+                                button), ("pause", ms); kind "touch" is a
                                 finger where b.touch is true (WebKitGTK's
                                 WebDriver makes it a mouse)
     b.fingers(*ticks)           several touch pointers at once, tick by tick
@@ -394,10 +395,10 @@ class Engine:
             if step[0] == "move":
                 actions.append({"type": "pointerMove", "x": int(step[1]), "y": int(step[2]),
                                 "duration": MOVE_MS, "origin": "viewport"})
-            elif step[0] == "down":
-                actions.append({"type": "pointerDown", "button": 0})
-            elif step[0] == "up":
-                actions.append({"type": "pointerUp", "button": 0})
+            elif step[0] in ("down", "up"):
+                # ("down", 2) is the right button's.
+                actions.append({"type": "pointerDown" if step[0] == "down" else "pointerUp",
+                                "button": step[1] if len(step) > 1 else 0})
             elif step[0] == "pause":
                 actions.append({"type": "pause", "duration": int(step[1])})
             else:

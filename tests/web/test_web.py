@@ -1074,6 +1074,22 @@ class Drag(Session):
         self.assertEqual(self.rect(self.win), (*want, *frame[2:]), "neither moved nor sized")
         self.assertEqual(self.rect(self.find(".window .client"))[2:], FORM_CLIENT)
 
+    def test_a_second_finger_lifted_leaves_the_drag_to_the_first(self):
+        if not self.browser.touch:
+            self.skipTest(f"CANNOT RUN in {self.browser.name}: its WebDriver delivers a touch "
+                          "pointer as the mouse, so two fingers are one pointer")
+        self.start_form()
+        frame = self.rect(self.win)
+        x, y = self.centre(self.find(".window .caption .title"))
+        # Finger 1 comes down and lifts while finger 0 holds the caption;
+        # finger 0 then goes on moving the window.
+        self.touch({0: ("move", x, y)}, {0: ("down",)},
+                   {1: ("move", x + 40, y)}, {1: ("down",)}, {1: ("up",)},
+                   {0: ("move", x + 15, y + 10)}, {0: ("move", x + 30, y + 20)}, {0: ("up",)})
+        want = (frame[0] + 30, frame[1] + 20)
+        self.poll("moved", lambda: self.rect(self.win)[:2] == want)
+        self.assertEqual(self.rect(self.win), (*want, *frame[2:]), "moved by the first finger")
+
     def page_size(self):
         return self.browser.viewport()
 
@@ -1146,6 +1162,36 @@ class Loading(Session):
         clean = self.start_form(types={".wasm": "application/octet-stream"})
         self.assertTrue(any(p == "/linedraw.wasm" for _, p, _ in self.site.requests))
         self.draw(clean, "space")
+
+    def test_a_module_that_cannot_be_loaded_is_announced(self):
+        """No module (404), and a file that is no module where it should be
+        (a server's error page, as HTML): the page says that the program
+        could not be loaded, as an alert that a screen reader announces at
+        once, in sight on the page; no window, and the state 'failed'."""
+        def error_page(folder):
+            with open(wasm_path(folder), "w", encoding="utf-8") as f:
+                f.write("<!doctype html><title>Not found</title><p>Not found.</p>\n")
+        cases = {"missing": (lambda folder: os.remove(wasm_path(folder)), None),
+                 "not a module": (error_page, {".wasm": "text/html"})}
+        for name, (damage, types) in cases.items():
+            with self.subTest(name):
+                folder = os.path.join(self.tmp, name.replace(" ", "-"))
+                shutil.copytree(ARGS.site, folder)
+                damage(folder)
+                self.open(folder, types)
+                self.assertTrue(self.poll("the page to give up", lambda: self.proc.state()[0]
+                                          == "failed"), f"state {self.proc.state()}")
+                alerts = [a for a in self.find_all("[role='alert']") if a.is_displayed()]
+                self.assertEqual(len(alerts), 1, "one alert in sight")
+                self.assertTrue(alerts[0].text.startswith("linedraw could not be loaded"),
+                                alerts[0].text)
+                x, y, w, h = self.rect(alerts[0], whole=False)
+                width, height = self.browser.viewport()
+                self.assertTrue(0 <= x and x + w <= width and 0 <= y and y + h <= height,
+                                f"the alert at {(x, y, w, h)} on the page {(width, height)}")
+                self.assertEqual(self.find_all(".window"), [], "no window")
+                self.browser.console()  # the failed fetch's own complaint
+                self.leave()
 
     def test_window_put_on_the_page_at_once(self):
         """The window's elements go onto the page in one insertion, and the
@@ -1251,6 +1297,46 @@ class Loading(Session):
         self.assertEqual({name for name, _, _ in sizes}, {PAGE, "linedraw.wasm"}, sizes)
         for name, encoded, decoded in sizes:
             self.assertLess(encoded, decoded, f"{name} came compressed")
+
+
+    def test_run_script_serves_a_changed_file_anew(self):
+        """scripts/web-serve.py after a rebuild: a browser's copy of an
+        unchanged file is confirmed (304), a changed file is sent again,
+        its new bytes, whatever copy the browser holds."""
+        import socket
+        import urllib.error
+        import urllib.request
+        folder = os.path.join(self.tmp, "site")
+        shutil.copytree(ARGS.site, folder)
+        with socket.socket() as s:
+            s.bind(("127.0.0.1", 0))
+            port = s.getsockname()[1]
+        serve = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
+                             "web-serve.py")
+        server = subprocess.Popen([sys.executable, serve, folder, str(port)])
+        self.addCleanup(server.wait, 10)
+        self.addCleanup(server.terminate)
+        url = f"http://127.0.0.1:{port}/{PAGE}"
+
+        def get(etag=None):
+            """(status, body, ETag) of the page, asked with If-None-Match."""
+            request = urllib.request.Request(url, headers={"If-None-Match": etag} if etag else {})
+            try:
+                with urllib.request.urlopen(request, timeout=10) as r:
+                    return r.status, r.read(), r.headers["ETag"]
+            except urllib.error.HTTPError as e:
+                return e.code, e.read(), e.headers["ETag"]
+            except OSError:
+                return None, None, None
+        self.assertTrue(self.poll("the server", lambda: get()[0] == 200), "the server answers")
+        status, first, etag = get()
+        self.assertEqual(get(etag)[0], 304, "an unchanged file confirmed")
+        with open(os.path.join(folder, PAGE), "ab") as f:
+            f.write(b"<!-- rebuilt -->\n")
+        for held in (etag, None):
+            with self.subTest(copy_held=held):
+                status, body, _ = get(held)
+                self.assertEqual((status, body), (200, first + b"<!-- rebuilt -->\n"))
 
 
 class AccessSession(MessageBoxSession):
@@ -1568,6 +1654,89 @@ class WindowMenu(AccessSession):
                          (want[0] + self.STEP, want[1] + 2 * self.STEP), "Escape puts it back")
         self.assertTrue(self.button_focused())
         self.expect_quiet(self.settled_screen(), "nothing pressed")
+
+    def test_right_click_on_the_caption_opens_the_menu(self):
+        clean = self.start_form()
+        x, y = self.centre(self.find(".window .caption .title"))
+        self.pointer(("move", x, y), ("down", 2), ("up", 2))
+        menu = self.menu()
+        mx, my = self.rect(menu, whole=False)[:2]
+        self.assertTrue(abs(mx - x) <= 1 and abs(my - y) <= 1,
+                        f"at the pointer {(x, y)}: {(mx, my)}")
+        self.assertEqual(self.focused_item(), "Move")
+        self.key("Escape")
+        self.assertTrue(self.closed(), "Escape closes the menu")
+        self.assertTrue(self.button_focused(), "the focus back on Button1")
+        self.pointer(("move", *REST))
+        self.expect_change(clean, set(), "the window as it was")
+
+    def test_menu_stays_on_the_page(self):
+        """Opened at the pointer near the page's right edge (the window
+        dragged there), the menu is whole on the page, as Windows keeps it
+        on the screen."""
+        self.start_form()
+        width = self.browser.viewport()[0]
+        x, y = self.centre(self.find(".window .caption .title"))
+        self.drag((x, y), (width - 5, y))
+        x, y, w, h = self.rect(self.find(".window .caption .title"), whole=False)
+        px = min(x + w, width) - 10
+        self.pointer(("move", px, y + h // 2), ("down", 2), ("up", 2))
+        mx, my, mw, mh = self.rect(self.menu(), whole=False)
+        self.assertTrue(0 <= mx and mx + mw <= width, f"the menu at {mx}, {mw} wide, on a page "
+                                                      f"{width} wide")
+
+    def test_move_and_size_are_announced(self):
+        """The keys' modes tell a screen reader what the keys do now (a
+        polite live region); the end of the mode empties it."""
+        self.start_form()
+        hint = self.find("#hint")
+        self.assertEqual(hint.get_attribute("aria-live"), "polite")
+        for letter, text in (("m", "Moving Form1: the arrow keys move it, Enter ends, Escape puts "
+                                   "it back."),
+                             ("s", "Sizing Form1: the arrow keys move its edges, Enter ends, "
+                                   "Escape puts it back.")):
+            with self.subTest(letter):
+                self.alt_space()
+                self.menu()
+                self.key(letter)
+                self.assertTrue(self.poll("the announcement",
+                                          lambda: hint.prop("textContent") == text),
+                                hint.prop("textContent"))
+                self.key("Escape")
+                self.assertTrue(self.poll("the announcement gone",
+                                          lambda: hint.prop("textContent") == ""))
+
+    def test_tab_and_alt_close_the_menu(self):
+        self.start_form()
+        for key in ("Tab", "Alt"):
+            with self.subTest(key):
+                self.alt_space()
+                self.menu()
+                self.key(key)
+                self.assertTrue(self.closed(), f"{key} closes the menu")
+                self.assertTrue(self.poll("the focus back on Button1", self.button_focused))
+
+    def test_a_click_ends_a_move_by_the_keys(self):
+        """As on Windows, a click ends a move by the keys where the window
+        is; the arrow keys then move nothing."""
+        self.start_form()
+        frame = self.rect(self.win)
+        self.alt_space()
+        self.menu()
+        self.key("m")
+        self.assertTrue(self.closed())
+        self.key("Right")
+        self.key("Right")
+        want = (frame[0] + 2 * self.STEP, frame[1])
+        self.assertEqual(self.rect(self.win)[:2], want, "moved by the arrow keys")
+        # On the client area, off the button and the drawing area: the
+        # focus stays on Button1, as for any click on the window.
+        self.origin = self.rect(self.find(".window .client"))[:2]
+        self.click_at(*self.screen_of_client(5, 5))
+        self.assertTrue(self.poll("the focus back on Button1", self.button_focused))
+        self.key("Right")
+        self.key("Escape")
+        self.assertEqual(self.rect(self.win), (*want, *frame[2:]), "the click kept it there")
 
     def test_close_from_the_menu_ends_with_status_0(self):
         clean = self.start_form()
@@ -1897,6 +2066,35 @@ class Phone(Session):
                    {0: ("move", tx, ty + 40)}, {0: ("up",)})
         self.poll("moved", lambda: self.rect(self.win)[:2] == (x, y + 40))
         self.assertEqual(self.rect(self.win)[:2], (x, y + 40), "moved by a finger")
+
+    def test_each_edge_reaches_past_the_frame(self):
+        """Each edge reaches 12 px out past the frame on its sides, and a
+        finger 6 px outside the frame, on each side and at each corner,
+        takes that edge: moved 20 px inwards, it sizes the window by as much
+        on that side. (Chromium moves a touch that hits nothing onto an
+        element near it, so the finger alone would not show a reach lost.)"""
+        self.start_form()
+        for edge in ("n", "ne", "e", "se", "s", "sw", "w", "nw"):
+            with self.subTest(edge=edge):
+                x, y, w, h = self.rect(self.win)
+                ex, ey, ew, eh = self.rect(self.find(f".window .edge[data-edge='{edge}']"))
+                reach = {"n": y - ey, "s": ey + eh - (y + h), "w": x - ex, "e": ex + ew - (x + w)}
+                self.assertEqual({reach[side] for side in edge}, {12},
+                                 f"the reach past the frame: {reach}")
+                cw, ch = self.rect(self.find(".window .client"))[2:]
+                fx = x - 6 if "w" in edge else x + w + 6 if "e" in edge else x + w // 2
+                fy = y - 6 if "n" in edge else y + h + 6 if "s" in edge else y + h // 2
+                dx = 20 if "w" in edge else -20 if "e" in edge else 0
+                dy = 20 if "n" in edge else -20 if "s" in edge else 0
+                self.touch({0: ("move", fx, fy)}, {0: ("down",)},
+                           {0: ("move", fx + dx // 2, fy + dy // 2)},
+                           {0: ("move", fx + dx, fy + dy)}, {0: ("up",)})
+                want = (cw - abs(dx), ch - abs(dy))
+                self.poll("sized", lambda: self.rect(self.find(".window .client"))[2:] == want)
+                self.assertEqual(self.rect(self.find(".window .client"))[2:], want,
+                                 "the client size")
+                self.assertEqual(self.rect(self.win)[:2], (x + max(dx, 0), y + max(dy, 0)),
+                                 "the opposite sides stay where they were")
 
 
 def main():

@@ -1055,8 +1055,12 @@ class Close(Session):
         has taken, the program shows its window with the colours there are
         and closes cleanly: nothing of the colour map is freed that is not
         its own. (The captions' black is the server's own cell, which every
-        client shares, so its allocation still succeeds here.)"""
-        name = self.private_server("640x480x8")
+        client shares, so its allocation still succeeds here.) The colours
+        it shows are the nearest there are: the button face becomes the
+        server's white, the caption stays black."""
+        # Room for the whole window where it asks to be, with no window
+        # manager to move it.
+        name = self.private_server("1024x768x8")
         view = XView(name)
         self.addCleanup(view.close)
         scr = view.d.screen()
@@ -1076,10 +1080,31 @@ class Close(Session):
         shown = self.poll("the window", lambda: [w for w in view.children(view.root)
                                                  if view.name(w) == "Form1" and view.viewable(w)])
         self.assertTrue(shown, "the window appeared")
+        self.assertTrue(view.ping(shown[0]), "the program has handled its first exposure")
+        colours = colours_of(view, shown[0], colormap)
+        bx, by, bw, bh = BUTTON
+        face = {colours[(x, y)] for y in range(FORM_CLIENT[1]) for x in range(FORM_CLIENT[0])
+                if not (bx <= x < bx + bw and by <= y < by + bh)}
+        self.assertEqual(face, {(0xFFFF,) * 3}, "the client area the white nearest the button face")
+        caption = {colours[(x, y)] for y in range(by + 5, by + bh - 5)
+                   for x in range(bx + 5, bx + bw - 5)}
+        self.assertIn((0, 0, 0), caption, "the button's caption in black")
         view.send(shown[0], shown[0], "WM_PROTOCOLS", [view.atom("WM_DELETE_WINDOW"), X.CurrentTime],
                   X.NoEventMask)
         self.assertEqual(self.wait_exit(), 0, self.ended_detail())
         self.assertEqual(self.stderr(), "", "nothing on standard error")
+
+
+def colours_of(view, win, colormap):
+    """{(x, y): (red, green, blue)} of an 8-bit window's client area, each
+    pixel's cell read back from the colour map (16 bits a channel)."""
+    w, h = FORM_CLIENT
+    image = win.get_image(0, 0, w, h, X.ZPixmap, 0xFFFFFFFF)
+    stride = len(image.data) // h
+    cells = sorted({image.data[y * stride + x] for y in range(h) for x in range(w)})
+    rgb = {c: (q.red, q.green, q.blue)
+           for c, q in zip(cells, colormap.query_colors(cells))}
+    return {(x, y): rgb[image.data[y * stride + x]] for y in range(h) for x in range(w)}
 
 
 class MessageBoxSession(Session):
@@ -1111,6 +1136,13 @@ class MessageBoxSession(Session):
         self.assertEqual(shown, text)
         self.assertEqual(self.x.prop(box, "_NET_WM_WINDOW_TYPE")[0],
                          self.x.atom("_NET_WM_WINDOW_TYPE_DIALOG"))
+        # A title bar with a close button, and nothing to minimise,
+        # maximise or size, as a Windows message box: what the window
+        # manager is told in the Motif hints (flags, functions, decorations).
+        flags, functions, decorations = list(self.x.prop(box, "_MOTIF_WM_HINTS") or [0] * 3)[:3]
+        self.assertEqual((flags & 3, functions, decorations),
+                         (3, 4 | 32, 2 | 8 | 16), "functions: move, close; decorations: "
+                         "border, title, window menu")
         shot = self.settled_screen()
         label = parts[text]
         lw, lh = self.x.size(label)
@@ -1135,8 +1167,16 @@ class MessageBoxSession(Session):
         return parts
 
     def answer(self, box, parts, how):
-        """Answers by clicking a button ('OK', 'Cancel') or by a key."""
-        if how in parts:
+        """Answers by clicking a button ('OK', 'Cancel'), by the title bar's
+        close button ('close': the window manager asks the program with
+        WM_DELETE_WINDOW; without one, the test asks it so) or by a key."""
+        if how == "close" and self.x.window_manager():
+            self.x.send(box, self.x.root, "_NET_CLOSE_WINDOW", [X.CurrentTime, 2],
+                        X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+        elif how == "close":
+            self.x.send(box, box, "WM_PROTOCOLS", [self.x.atom("WM_DELETE_WINDOW"), X.CurrentTime],
+                        X.NoEventMask)
+        elif how in parts:
             bx, by = self.x.origin(parts[how])
             bw, bh = self.x.size(parts[how])
             self.click_at(bx + bw // 2, by + bh // 2)
@@ -1173,7 +1213,7 @@ class StartupError(MessageBoxSession):
 
     def test_missing_description(self):
         exe = self.exe_with("missing", lambda image: rename_resource(image, "TFORM1", "XFORM1"))
-        for how in ("OK", "Cancel", "Return", "Escape"):
+        for how in ("OK", "Cancel", "Return", "Escape", "close"):
             with self.subTest(how):
                 self.check_error_box(exe, MISSING_FORM_TEXT, how)
 
@@ -1260,6 +1300,12 @@ class ClickError(MessageBoxSession):
                 self.assertEqual(list(transient or []), [self.win.id], "transient for Form1")
                 states = self.x.prop(box, "_NET_WM_STATE") or []
                 self.assertIn(self.x.atom("_NET_WM_STATE_MODAL"), list(states))
+                # Over Form1, in its middle, where the eye is.
+                hints = list(self.x.prop(box, "WM_NORMAL_HINTS"))
+                bw, bh = self.x.size(box)
+                cx, cy = self.screen_of_client(FORM_CLIENT[0] // 2, FORM_CLIENT[1] // 2)
+                self.assertLessEqual(abs(hints[1] + bw // 2 - cx), 1, "centred on Form1 across")
+                self.assertLessEqual(abs(hints[2] + bh // 2 - cy), 1, "centred on Form1 down")
                 parts = self.check_box(box, CLICK_ERROR_TEXT)
 
                 # Modal: a click on the main window's button does nothing;

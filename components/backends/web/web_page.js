@@ -57,10 +57,18 @@ var LinedrawPage = (function () {
         programName() + ' ended with exit status ' + status + '.';
   }
 
+  // The module could not be fetched or compiled (not on the server, or no
+  // module): the program cannot start. The page says so in its middle, as
+  // an alert, which a screen reader announces at once; the browser's reason
+  // beneath, for whoever looks after the server.
   function failedToLoad(reason) {
-    document.getElementById('status').textContent =
-        programName() + ' could not be loaded: ' + reason;
     document.body.dataset['state'] = 'failed';
+    var alert = element('div', 'load-error', null);
+    alert.setAttribute('role', 'alert');
+    element('p', 'what', alert).textContent = programName() + ' could not be loaded.';
+    element('p', 'why', alert).textContent = reason;
+    element('p', 'hint', alert).textContent = 'Reload the page to try again.';
+    desktop().appendChild(alert);
   }
 
   // The page's listeners, in this order: the keys held are known before
@@ -108,9 +116,16 @@ Module['instantiateWasm'] = function (imports, receive) {
   }
   function fromBytes() {
     return fetch(url, {'credentials': 'same-origin'}).then(function (response) {
-      if (!response.ok) throw new Error('HTTP ' + response.status + ' for ' + url);
+      if (!response.ok) {
+        throw new Error('The server answered ' + response.status + ' for ' + url + '.');
+      }
       return response.arrayBuffer();
-    }).then(function (bytes) { return WebAssembly.instantiate(bytes, imports); });
+    }).then(function (bytes) {
+      return WebAssembly.instantiate(bytes, imports).catch(function (error) {
+        throw error instanceof WebAssembly.CompileError
+            ? new Error(url + ' is not a WebAssembly module (' + error.message + ').') : error;
+      });
+    });
   }
   function fromModule(module) {
     return WebAssembly.instantiate(module, imports).then(function (instance) {
@@ -126,7 +141,9 @@ Module['instantiateWasm'] = function (imports, receive) {
       ? WebAssembly.instantiateStreaming(fetch(url, {'credentials': 'same-origin'}), imports)
             .catch(fromBytes)
       : fromBytes();
-  loading.then(done, function (reason) { LinedrawPage.failedToLoad(String(reason)); });
+  loading.then(done, function (reason) {
+    LinedrawPage.failedToLoad(reason instanceof Error ? reason.message : String(reason));
+  });
   return {};
 };
 

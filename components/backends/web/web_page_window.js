@@ -199,7 +199,11 @@ function dragWith(handle, form, move) {
                  top: parseFloat(form.element.style.top) || 0};
     handle.setPointerCapture(id);
     function onMove(m) {
-      if (m.pointerId === id) move(start, m.clientX - start.x, m.clientY - start.y);
+      // In whole pixels: a page a phone's browser scales gives a finger's
+      // place in fractions, and the window's parts stay on whole pixels.
+      if (m.pointerId === id) {
+        move(start, Math.round(m.clientX - start.x), Math.round(m.clientY - start.y));
+      }
     }
     function onUp(u) {
       if (u.pointerId !== id) return;
