@@ -43,11 +43,29 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
 
+# A cursor theme whose every cursor is one transparent pixel. Without a
+# cursor plane (headless) the compositor draws the pointer into the frames
+# that screenshots copy: it would be in them wherever it rests.
+cursors="$dir/icons/blank/cursors"
+mkdir -p "$cursors"
+# An Xcursor file: its header, one table entry, one 1 x 1 image (nominal
+# size 24) of a transparent pixel.
+printf 'Xcur\020\000\000\000\000\000\001\000\001\000\000\000' >"$cursors/left_ptr"
+printf '\002\000\375\377\030\000\000\000\034\000\000\000' >>"$cursors/left_ptr"
+printf '\044\000\000\000\002\000\375\377\030\000\000\000\001\000\000\000' >>"$cursors/left_ptr"
+printf '\001\000\000\000\001\000\000\000' >>"$cursors/left_ptr"
+printf '\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000' >>"$cursors/left_ptr"
+for name in default arrow top_left_arrow pointer hand1 hand2 text xterm; do
+  ln -s left_ptr "$cursors/$name"
+done
+chmod -R a+rX "$dir/icons"
+
 cat >"$dir/config" <<CONFIG
 xwayland disable
 output * mode $output position 0 0
 for_window [title=".*"] floating enable
 focus_follows_mouse no
+seat * xcursor_theme blank 24
 CONFIG
 
 as_user=
@@ -59,6 +77,7 @@ fi
 # Its own configuration and nobody's home: the stock settings, nobody's own.
 # shellcheck disable=SC2086
 $as_user env HOME="$dir" XDG_RUNTIME_DIR="$runtime" PATH=/usr/bin:/bin \
+  XCURSOR_PATH="$dir/icons" XCURSOR_THEME=blank \
   WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
   sway --config "$dir/config" >"$dir/sway.log" 2>&1 &
 sway_pid=$!
@@ -80,4 +99,6 @@ wayland=$(find "$runtime" -maxdepth 1 -name 'wayland-*' ! -name '*.lock' | head 
 
 unset DISPLAY
 export XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="${wayland##*/}" SWAYSOCK="$sock"
+# The program's own cursors from the same theme.
+export XCURSOR_PATH="$dir/icons" XCURSOR_THEME=blank
 "$@"
