@@ -202,7 +202,11 @@ class Session(ScreenSession, unittest.TestCase):
         while True:
             before = self.sway.client_origin(self.refresh())
             shot = self.settled_screen()
-            if self.sway.client_origin(self.refresh()) == before:
+            view = self.refresh()
+            if self.sway.client_origin(view) == before:
+                self.frame = (view["rect"]["width"] - view["window_rect"]["width"],
+                              view["rect"]["height"] - view["window_rect"]["height"]
+                              + view["deco_rect"]["height"])
                 return shot
             self.assertLess(time.monotonic(), deadline, "the window's place settled")
 
@@ -288,11 +292,11 @@ class Session(ScreenSession, unittest.TestCase):
         """The window made `width` x `height` by the compositor, as a drag
         of its edge would make it; returns once the program's surface has
         that size."""
-        # The compositor's size counts its border and title bar.
-        view = self.refresh()
-        frame_w = view["rect"]["width"] - view["window_rect"]["width"]
-        frame_h = view["rect"]["height"] - view["window_rect"]["height"] + view["deco_rect"]["height"]
-        self.sway.on(view, f"resize set width {width + frame_w} px height {height + frame_h} px")
+        # The compositor's size counts its border and title bar, as read
+        # from the window at rest (a read during a resize may find the
+        # frame's new size with the window's old one).
+        frame_w, frame_h = self.frame
+        self.sway.on(self.view, f"resize set width {width + frame_w} px height {height + frame_h} px")
         self.assertTrue(self.poll("the new size", lambda: self.sway.client_size(self.refresh())
                                   == (width, height)), f"the window is {width} x {height}")
 
@@ -763,9 +767,11 @@ class Lost(Session):
         sandbox = subprocess.Popen(
             ["sh", os.path.join(os.path.dirname(os.path.abspath(__file__)), "wayland-sandbox.sh"), "--",
              "sh", "-c", 'echo "$XDG_RUNTIME_DIR $WAYLAND_DISPLAY $SWAYSOCK"; exec sleep 600'],
-            stdout=subprocess.PIPE, text=True, start_new_session=True)
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, start_new_session=True)
         self.addCleanup(lambda: (os.killpg(sandbox.pid, signal.SIGTERM), sandbox.wait(TIMEOUT)))
-        runtime, display, sock = sandbox.stdout.readline().split()
+        said = sandbox.stdout.readline().split()
+        self.assertEqual(len(said), 3, f"the private compositor started: {sandbox.stderr.read() if not said else said}")
+        runtime, display, sock = said
         env = {**os.environ, "XDG_RUNTIME_DIR": runtime, "WAYLAND_DISPLAY": display, "SWAYSOCK": sock}
         self.start(env=env)
         other = {**os.environ, "SWAYSOCK": sock}
