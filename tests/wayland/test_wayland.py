@@ -516,7 +516,6 @@ class Keys(Session):
             # Space held past the repeat delay with Alt down would repeat as
             # Alt+Space, the window menu's key elsewhere: not this row.
             self.sway.command("input type:keyboard repeat_rate 0")
-            self.addCleanup(self.sway.command, "input type:keyboard repeat_rate 25")
         elif step == "pressed":
             self.assertTrue(self.looks_pressed(clean.crop(box)), "the button looks pressed")
             self.pressed = self.settled_screen()
@@ -559,6 +558,8 @@ class Keys(Session):
                     self.expect_quiet(clean, f"{row}: nothing more")
                 finally:
                     INPUT.release_all()
+                    if "no key repeat" in steps:  # the compositor's default again
+                        self.sway.command("input type:keyboard repeat_rate 25")
                     self.stop()
 
 
