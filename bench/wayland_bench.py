@@ -40,7 +40,6 @@ can tell.
 import argparse
 import json
 import os
-import statistics
 import subprocess
 import sys
 import time

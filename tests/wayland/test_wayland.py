@@ -42,6 +42,7 @@ import sway as compositor  # noqa: E402
 from elf_resources import Resources, rename_resource, replace_resource  # noqa: E402
 from form import (AREA, BUTTON, CLICK_ERROR_TEXT, FORM_CLIENT, LINE,  # noqa: E402
                   MISSING_FORM_TEXT, FormTool)
+from button_checks import BOX_TEXT_WIDTH, BUTTON_FACE, ButtonChecks, luminance, ring  # noqa: E402
 from session import ScreenSession  # noqa: E402
 from sway import Sway  # noqa: E402
 from virtual_input import VirtualInput  # noqa: E402
@@ -53,29 +54,15 @@ INPUT = None  # the one virtual pointer and keyboard of the run
 # The desktop entry's id, which the window's app id names so that the
 # desktop shows the entry's icon and name for it.
 APP_ID = "io.github.linedraw.linedraw"
-BUTTON_FACE = (240, 240, 240)
-BOX_TEXT_WIDTH = 420
 # The edge of a raised button (the bottom and right of its bevel).
 BEVEL_DARK = (105, 105, 105)
 
 TIMEOUT = 20.0
-# How long "nothing happens" is watched for: longer than the compositor's
-# key repeat delay (sway's default, 600 ms), so that a held key repeats.
-QUIET = 1.5
+# The virtual keyboard's names for the modifiers of a key combination.
+MODIFIERS = {"alt": "Alt_L", "shift": "Shift_L", "ctrl": "Control_L"}
 
 
-def ring(width, height, inset):
-    """The pixels of a rectangle's outline `inset` pixels inside (0, 0, width, height)."""
-    l, t, r, b = inset, inset, width - 1 - inset, height - 1 - inset
-    return ({(x, y) for x in range(l, r + 1) for y in (t, b)}
-            | {(x, y) for y in range(t, b + 1) for x in (l, r)})
-
-
-def luminance(rgb):
-    return sum(rgb) / 3
-
-
-class Session(ScreenSession, unittest.TestCase):
+class Session(ButtonChecks, ScreenSession, unittest.TestCase):
     """Each test starts its own program and ends it when it ends, whatever
     happened; its standard error is kept for the checks."""
 
@@ -214,79 +201,26 @@ class Session(ScreenSession, unittest.TestCase):
         left, top = self.screen_of_client(BUTTON[0], BUTTON[1])
         return (left, top, left + BUTTON[2], top + BUTTON[3])
 
-    def in_button(self, p):
-        box = self.button_box()
-        return box[0] <= p[0] < box[2] and box[1] <= p[1] < box[3]
-
     def in_client(self, p):
         w, h = self.sway.client_size(self.view)
         return 0 <= p[0] - self.origin[0] < w and 0 <= p[1] - self.origin[1] < h
 
     # -- input ---------------------------------------------------------------
 
-    def click_at(self, x, y):
-        INPUT.click_at(x, y)
+    def mouse_move(self, x, y):
+        INPUT.move(x, y)
 
-    def press(self, how):
-        if how == "mouse":
-            self.click_at(*self.button_centre())
-        else:
-            INPUT.key(how)
-
-    def looks_pressed(self, raised):
-        box = self.button_box()
-        return self.poll("the pressed look", lambda: not screen.same(self.grab().crop(box), raised))
-
-    def looks_raised(self, raised):
-        box = self.button_box()
-        return self.poll("the raised look", lambda: screen.same(self.grab().crop(box), raised))
-
-    def check_press(self, how):
-        before = self.start_form()
-        line = self.line_on_screen()
-        self.assertEqual(len(line), 301)
-        for p in line:
-            self.assertEqual(before.getpixel(p), BUTTON_FACE, f"pixel {p} is button face before")
-        self.press(how)
-        after = self.expect_change(before, line, f"first press by {how}")
-        for p in line:
-            self.assertEqual(after.getpixel(p), (0, 0, 0), f"pixel {p} is black")
-        if how in ("mouse", "space"):
-            self.press_in_steps(how, after)
-        else:
-            self.press(how)
-        self.expect_quiet(after, f"a second press by {how} changes nothing")
-
-    def press_in_steps(self, how, clean):
-        """A press by the mouse or Space whose pressed look, then raised
-        look, is awaited on the screen."""
-        raised = clean.crop(self.button_box())
-        if how == "mouse":
-            INPUT.move(*self.button_centre())
-            INPUT.mousedown()
-        else:
-            INPUT.keydown(how)
-        self.assertTrue(self.looks_pressed(raised), "the button looks pressed while held")
-        if how == "mouse":
-            INPUT.mouseup()
-        else:
-            INPUT.keyup(how)
-        self.assertTrue(self.looks_raised(raised), "the button raised again on the release")
-
-    def hold_mouse_on_button(self, raised):
-        INPUT.move(*self.button_centre())
+    def mouse_down(self):
         INPUT.mousedown()
-        self.assertTrue(self.looks_pressed(raised), "the button looks pressed while the mouse button is held")
 
-    def expect_quiet(self, before, what):
-        """Once the program has handled what was sent to it, nothing on the
-        screen changes from `before` for a while."""
-        self.handled()
-        deadline = time.monotonic() + QUIET
-        while time.monotonic() < deadline:
-            changed = screen.diff(before, self.grab())
-            self.assertEqual(changed, set(), f"{what}: {screen.describe(changed)}")
-            time.sleep(0.1)
+    def mouse_up(self):
+        INPUT.mouseup()
+
+    def key_down(self, name):
+        INPUT.keydown(MODIFIERS.get(name, name))
+
+    def key_up(self, name):
+        INPUT.keyup(MODIFIERS.get(name, name))
 
     def resize(self, width, height):
         """The window made `width` x `height` by the compositor, as a drag
@@ -347,25 +281,7 @@ class Window(Session):
         self.assertFalse(wrong, f"client pixels other than button face: {screen.describe(wrong)}")
 
     def test_button_looks_like_a_push_button(self):
-        shot = self.start_form()
-        img = shot.crop(self.button_box())
-        w, h = img.size
-        face = img.getpixel((w // 2, 6))
-        self.assertEqual(face, BUTTON_FACE)
-        for x in range(2, w - 2):
-            self.assertGreater(luminance(img.getpixel((x, 0))), luminance(face), ("top", x))
-            self.assertLess(luminance(img.getpixel((x, h - 1))), luminance(face), ("bottom", x))
-        for y in range(2, h - 2):
-            self.assertGreater(luminance(img.getpixel((0, y))), luminance(face), ("left", y))
-            self.assertLess(luminance(img.getpixel((w - 1, y))), luminance(face), ("right", y))
-        inner = {(x, y) for x in range(5, w - 5) for y in range(5, h - 5)}
-        ink = {p for p in inner if luminance(img.getpixel(p)) < 200}
-        self.assertGreater(len(ink), 40, "the caption is drawn")
-        xs, ys = [p[0] for p in ink], [p[1] for p in ink]
-        self.assertLessEqual(abs((min(xs) + max(xs)) / 2 - (w - 1) / 2), 2, "centred across")
-        self.assertLessEqual(abs((min(ys) + max(ys)) / 2 - (h - 1) / 2), 3, "centred down")
-        shades = {img.getpixel(p) for p in inner} - {face, (0, 0, 0)}
-        self.assertGreater(len(shades), 4, "anti-aliased caption")
+        self.check_push_button_look(self.start_form())
 
     def test_focus_at_start_and_the_mark_follows_the_keyboard(self):
         focused = self.start_form()
@@ -386,32 +302,10 @@ class Window(Session):
         self.assertEqual(changed, set(), f"the focus mark back: {screen.describe(changed)}")
 
     def test_pressed_look_while_the_mouse_button_is_held(self):
-        clean = self.start_form()
-        box = self.button_box()
-        raised = clean.crop(box)
-        self.hold_mouse_on_button(raised)
-        pressed = self.settled_screen()
-        w, h = BUTTON[2], BUTTON[3]
-        self.assertLess(luminance(pressed.getpixel((box[0] + w // 2, box[1]))), luminance(BUTTON_FACE),
-                        "sunken: no light along the top")
-        outside = {p for p in screen.diff(clean, pressed) if not self.in_button(p)}
-        self.assertEqual(outside, set(), "only the button changes while held")
-        pressed = pressed.crop(box)
-        INPUT.move(box[2] + 30, box[1] - 30)
-        self.assertTrue(self.looks_raised(raised), "raised again off the button")
-        INPUT.move(*self.button_centre())
-        self.assertTrue(self.poll("the pressed look back on the button",
-                                  lambda: screen.same(self.grab().crop(box), pressed)))
-        INPUT.mouseup()
-        self.expect_change(clean, self.line_on_screen(), "the release inside the button")
+        self.check_pressed_look_while_held()
 
     def test_release_outside_the_button_does_not_click(self):
-        clean = self.start_form()
-        box = self.button_box()
-        self.hold_mouse_on_button(clean.crop(box))
-        INPUT.move(box[2] + 30, box[1] - 30)
-        INPUT.mouseup()
-        self.expect_quiet(clean, "a release outside the button draws nothing")
+        self.check_release_outside_does_not_click()
 
 
 class Press(Session):
@@ -428,59 +322,18 @@ class Press(Session):
         self.check_press("KP_Enter")
 
     def test_held_enter_presses_once(self):
-        clean = self.start_form()
-        INPUT.keydown("Return")
-        self.expect_change(clean, self.line_on_screen(), "Enter down")
-        # The line wiped while the key is held: a repeat that pressed again
-        # would draw it again.
-        self.wipe(clean)
-        self.expect_quiet(clean, "the held key's repeats press nothing")
-        INPUT.keyup("Return")
-        self.expect_quiet(clean, "the release of Enter presses nothing")
+        self.check_held_enter_presses_once()
 
     def test_space_presses_on_release_once(self):
-        clean = self.start_form()
-        raised = clean.crop(self.button_box())
-        INPUT.keydown("space")
-        self.assertTrue(self.looks_pressed(raised))
-        held = self.settled_screen()
-        outside = {p for p in screen.diff(clean, held) if not self.in_button(p)}
-        self.assertEqual(outside, set(), "Space down draws nothing yet")
-        self.expect_quiet(held, "the held key's repeats press nothing")
-        INPUT.keyup("space")
-        self.expect_change(clean, self.line_on_screen(), "the release of Space")
-        self.wipe(clean)
-        self.expect_quiet(clean, "one release, one press")
+        self.check_space_presses_on_release_once()
 
     def test_release_points_at_the_edges_of_the_button(self):
-        """A press on the button clicks when the mouse button is released on
-        any of its pixels, up to its last column and row, and not one pixel
-        beyond any edge."""
-        clean = self.start_form()
-        raised = clean.crop(self.button_box())
-        w, h = BUTTON[2], BUTTON[3]
-        releases = [
-            ((0, h // 2), True), ((-1, h // 2), False),
-            ((w - 1, h // 2), True), ((w, h // 2), False),
-            ((w // 2, 0), True), ((w // 2, -1), False),
-            ((w // 2, h - 1), True), ((w // 2, h), False),
-            ((w - 1, h - 1), True), ((w, h), False),
-        ]
-        for (x, y), clicks in releases:
-            with self.subTest(release=(x, y)):
-                self.hold_mouse_on_button(raised)
-                INPUT.move(*self.screen_of_client(BUTTON[0] + x, BUTTON[1] + y))
-                INPUT.mouseup()
-                if clicks:
-                    self.expect_change(clean, self.line_on_screen(), f"a release at {(x, y)}")
-                    self.wipe(clean)
-                else:
-                    self.expect_quiet(clean, f"a release at {(x, y)} draws nothing")
+        self.check_release_points()
 
     def test_tab_and_escape_keep_the_focus_and_draw_nothing(self):
         clean = self.start_form()
         for key in ("Tab", "shift+Tab", "Escape"):
-            INPUT.key(key)
+            self.press(key)
         self.expect_quiet(clean, "Tab, Shift+Tab and Escape")
         self.assertIsNone(self.proc.poll(), "Escape does not end the program")
         self.press("space")
