@@ -9,11 +9,11 @@
  * bevel, its caption in the same face and pixel size through fontconfig and
  * FreeType, the focus mark while the window has the keyboard, the pressed
  * look; clicked by the mouse, Space or Enter), and on a click the same 301
- * Bresenham pixels, each written into the buffer with a damage of its own,
- * committed at the end of the click.
+ * Bresenham pixels, each written into a buffer, damaged and committed by
+ * itself, as the Wayland back end shows each pixel at once.
  *
- * Two buffers: the compositor may read the one it was last given until it
- * releases it, so a change is drawn into the other, brought up to date first.
+ * The compositor may read a buffer it was given until it releases it, so a
+ * change is drawn into another, brought up to date first (three buffers).
  *
  * Built by bench/run-wayland-bench.sh with the x11 preset's flags. */
 #define _GNU_SOURCE
@@ -50,13 +50,25 @@ static struct xkb_context *xkb;
 static struct xkb_keymap *keymap;
 static FT_Face face;
 
+// Three buffers, as many as a window drawing pixel by pixel needs: the one
+// on the screen, the one given to the compositor after it, and one to draw
+// into. Each remembers the rectangles changed since it was last drawn into
+// (up to DIRTY_MAX, else the whole window), brought up to date from the
+// buffer last committed before it is drawn into again.
+enum { BUFFERS = 3, DIRTY_MAX = 32 };
+struct rect {
+  int x, y, w, h;
+};
 struct buffer {
   struct wl_buffer *wl;
   uint32_t *pixels;
   int busy;
+  struct rect dirty[DIRTY_MAX];
+  int dirty_count;  // DIRTY_MAX + 1: all of it
 };
-static struct buffer buffers[2];
+static struct buffer buffers[BUFFERS];
 static struct buffer *front;  // the one last committed
+static struct wl_event_queue *release_queue;
 static int width = CLIENT_W, height = CLIENT_H, configured, running = 1;
 static int active, mouse_held, mouse_inside, space_held, pointer_x, pointer_y;
 
@@ -66,7 +78,7 @@ static void release(void *data, struct wl_buffer *wl) {
 }
 static const struct wl_buffer_listener buffer_listener = {release};
 
-// Both buffers in one pool as large as the largest window allowed; the
+// The buffers in one pool as large as the largest window allowed; the
 // wl_buffers, of the window's size, are made again when it changes.
 static struct wl_shm_pool *pool;
 static int buffers_w, buffers_h;
@@ -74,42 +86,66 @@ static const size_t SLOT = (size_t)MAX_W * MAX_H * 4;
 
 static void make_pool(void) {
   int fd = memfd_create("floor", MFD_CLOEXEC);
-  if (fd < 0 || ftruncate(fd, (off_t)(2 * SLOT)) < 0) exit(1);
-  uint8_t *data = mmap(NULL, 2 * SLOT, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (fd < 0 || ftruncate(fd, (off_t)(BUFFERS * SLOT)) < 0) exit(1);
+  uint8_t *data = mmap(NULL, BUFFERS * SLOT, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   if (data == MAP_FAILED) exit(1);
-  pool = wl_shm_create_pool(shm, fd, (int32_t)(2 * SLOT));
-  for (int i = 0; i < 2; ++i) buffers[i].pixels = (uint32_t *)(data + i * SLOT);
+  pool = wl_shm_create_pool(shm, fd, (int32_t)(BUFFERS * SLOT));
+  for (int i = 0; i < BUFFERS; ++i) buffers[i].pixels = (uint32_t *)(data + i * SLOT);
   close(fd);
+  // Releases come on a queue of their own: waiting for one handles no input.
+  release_queue = wl_display_create_queue(display);
 }
 
 static void size_buffers(void) {
   if (buffers_w == width && buffers_h == height) return;
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < BUFFERS; ++i) {
     if (buffers[i].wl) wl_buffer_destroy(buffers[i].wl);
     buffers[i].wl = wl_shm_pool_create_buffer(pool, (int32_t)(i * SLOT), width, height, width * 4,
                                               WL_SHM_FORMAT_XRGB8888);
+    wl_proxy_set_queue((struct wl_proxy *)buffers[i].wl, release_queue);
     wl_buffer_add_listener(buffers[i].wl, &buffer_listener, &buffers[i]);
     buffers[i].busy = 0;
+    buffers[i].dirty_count = DIRTY_MAX + 1;
   }
   front = NULL;
   buffers_w = width;
   buffers_h = height;
 }
 
-// The buffer to draw the next frame into, holding what is on the screen.
-static struct buffer *back(void) {
-  struct buffer *b = &buffers[0] == front ? &buffers[1] : &buffers[0];
-  if (b->busy) {
-    // The compositor still reads it: wait for its release.
-    while (b->busy && wl_display_dispatch(display) >= 0) {
-    }
-  }
-  if (front) memcpy(b->pixels, front->pixels, (size_t)width * height * 4);
-  return b;
+static void copy_rect(uint32_t *to, const uint32_t *from, struct rect r) {
+  for (int y = r.y; y < r.y + r.h; ++y)
+    memcpy(to + (size_t)y * width + r.x, from + (size_t)y * width + r.x, (size_t)r.w * 4);
 }
 
-static void commit(struct buffer *b) {
+// A buffer to draw the next frame into, holding what is on the screen.
+static struct buffer *back(void) {
+  for (;;) {
+    for (int i = 0; i < BUFFERS; ++i) {
+      struct buffer *b = &buffers[i];
+      if (b->busy || b == front) continue;
+      if (front && b->dirty_count > DIRTY_MAX)
+        memcpy(b->pixels, front->pixels, (size_t)width * height * 4);
+      else if (front)
+        for (int k = 0; k < b->dirty_count; ++k) copy_rect(b->pixels, front->pixels, b->dirty[k]);
+      b->dirty_count = 0;
+      return b;
+    }
+    // All held by the compositor: wait for a release.
+    if (wl_display_dispatch_queue(display, release_queue) < 0) exit(1);
+  }
+}
+
+static void commit(struct buffer *b, struct rect damage) {
+  for (int i = 0; i < BUFFERS; ++i) {
+    struct buffer *o = &buffers[i];
+    if (o == b || o->dirty_count > DIRTY_MAX) continue;
+    if (o->dirty_count == DIRTY_MAX)
+      o->dirty_count = DIRTY_MAX + 1;
+    else
+      o->dirty[o->dirty_count++] = damage;
+  }
   wl_surface_attach(surface, b->wl, 0, 0);
+  wl_surface_damage_buffer(surface, damage.x, damage.y, damage.w, damage.h);
   b->busy = 1;
   front = b;
   wl_surface_commit(surface);
@@ -175,34 +211,32 @@ static void repaint(void) {
   struct buffer *b = back();
   fill(b->pixels, 0, 0, width, height, 0xF0F0F0);
   paint_button(b->pixels);
-  wl_surface_damage_buffer(surface, 0, 0, width, height);
-  commit(b);
+  commit(b, (struct rect){0, 0, width, height});
 }
 
 static void repaint_button(void) {
   if (!configured || !front) return;
   struct buffer *b = back();
   paint_button(b->pixels);
-  wl_surface_damage_buffer(surface, BX, BY, BW, BH);
-  commit(b);
+  commit(b, (struct rect){BX, BY, BW, BH});
 }
 
+// The line, each pixel written into a buffer, damaged and committed by
+// itself, as the program shows each pixel at once.
 static void click(void) {
   if (!configured || !front) return;
-  struct buffer *b = back();
   int x0 = 0, y0 = 0, x1 = 300, y1 = 200;
   int dx = abs(x1 - x0), dy = abs(y1 - y0), sx = x1 >= x0 ? 1 : -1, sy = y1 >= y0 ? 1 : -1;
   int x = x0, y = y0, e = 2 * dy - dx;
   for (int i = 0; i <= dx; ++i) {
     if (x < AREA_W && y < AREA_H && AREA_X + x < width && AREA_Y + y < height) {
+      struct buffer *b = back();
       b->pixels[(AREA_Y + y) * width + AREA_X + x] = 0;
-      wl_surface_damage_buffer(surface, AREA_X + x, AREA_Y + y, 1, 1);
+      commit(b, (struct rect){AREA_X + x, AREA_Y + y, 1, 1});
     }
     if (e > 0) { e += 2 * (dy - dx); y += sy; } else { e += 2 * dy; }
     x += sx;
   }
-  (void)dy;
-  commit(b);
 }
 
 // -- the shell ---------------------------------------------------------------
