@@ -121,7 +121,9 @@ set(CPACK_PACKAGE_DESCRIPTION
     "from its top-left pixel to the pixel (300, 200): Bresenham's integer\n"
     "method chooses the pixels, and each one is written on its own.\n"
     "\n"
-    "It is a native X11 program built on Xlib and Xft, without a GUI toolkit.")
+    "It is a native Wayland and X11 program without a GUI toolkit: on\n"
+    "libwayland with FreeType where the desktop offers Wayland, on Xlib and\n"
+    "Xft elsewhere.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)

@@ -9,13 +9,16 @@
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <utility>
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 
 #include "viewporter-client-protocol.h"
 #include "wayland_errors.h"
+#include "wayland_program.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 #if LINEDRAW_WAYLAND_FRACTIONAL_SCALE
@@ -33,7 +36,6 @@ const xdg_wm_base_listener kShellListener = {&ping};
 void outputGeometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
                     std::int32_t, const char*, const char*, std::int32_t) {}
 void outputMode(void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {}
-void outputDone(void*, wl_output*) {}
 
 void frameLibraryError(libdecor*, libdecor_error, const char* message) {
   waylandFatal(std::string("the window frame library failed: ") + (message ? message : "no reason given"));
@@ -130,7 +132,7 @@ void WaylandConnection::global(void* data, wl_registry* registry, std::uint32_t 
         bind(&wp_fractional_scale_manager_v1_interface, 1));
 #endif
   } else if (what == wl_output_interface.name && version >= 2) {
-    static const wl_output_listener listener = {&outputGeometry, &outputMode, &outputDone,
+    static const wl_output_listener listener = {&outputGeometry, &outputMode, &WaylandConnection::outputDone,
                                                 &WaylandConnection::outputScaleChanged};
     auto* output = static_cast<wl_output*>(bind(&wl_output_interface, 2));
     self->outputs_.push_back(Output{name, output, 1});
@@ -150,7 +152,20 @@ void WaylandConnection::globalRemove(void* data, wl_registry*, std::uint32_t nam
 void WaylandConnection::outputScaleChanged(void* data, wl_output* output, std::int32_t factor) {
   auto* self = static_cast<WaylandConnection*>(data);
   for (Output& o : self->outputs_)
-    if (o.output == output) o.scale = std::max(1, factor);
+    if (o.output == output && o.scale != std::max(1, factor)) {
+      o.scale = std::max(1, factor);
+      self->scalesChanged_ = true;
+    }
+}
+
+// An output's changes come as one, ended by "done".
+void WaylandConnection::outputDone(void* data, wl_output*) {
+  auto* self = static_cast<WaylandConnection*>(data);
+  if (!std::exchange(self->scalesChanged_, false)) return;
+  std::vector<WaylandScaleWatcher*> watchers = self->scaleWatchers_;
+  for (WaylandScaleWatcher* watcher : watchers)
+    if (std::find(self->scaleWatchers_.begin(), self->scaleWatchers_.end(), watcher) != self->scaleWatchers_.end())
+      watcher->outputScalesChanged();
 }
 
 int WaylandConnection::outputScale(wl_output* output) const {
@@ -191,7 +206,13 @@ WaylandFont* WaylandConnection::font(int pixelSize) {
   auto it = fonts_.find(pixelSize);
   if (it != fonts_.end()) return it->second.get();
   if (!freetype_ && FT_Init_FreeType(&freetype_) != 0) freetype_ = nullptr;
-  return fonts_.emplace(pixelSize, WaylandFont::open(freetype_, pixelSize)).first->second.get();
+  WaylandFont* font = fonts_.emplace(pixelSize, WaylandFont::open(freetype_, pixelSize)).first->second.get();
+  if (!font && !fontMissingSaid_) {
+    fontMissingSaid_ = true;
+    std::fprintf(stderr, "%s: no sans-serif font of %d pixels; captions are not drawn\n",
+                 waylandProgramName().c_str(), pixelSize);
+  }
+  return font;
 }
 
 }  // namespace forms

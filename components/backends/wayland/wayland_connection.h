@@ -35,6 +35,16 @@ struct libdecor;
 
 namespace forms {
 
+// Told when the scale of an output has changed (a window on it draws itself
+// anew at the new scale).
+class WaylandScaleWatcher {
+ public:
+  virtual void outputScalesChanged() = 0;
+
+ protected:
+  ~WaylandScaleWatcher() = default;
+};
+
 class WaylandConnection {
  public:
   // Connects to the compositor named by WAYLAND_DISPLAY (or handed over in
@@ -67,6 +77,8 @@ class WaylandConnection {
   // and the largest of all, the scale a new window starts at.
   int outputScale(wl_output* output) const;
   int largestScale() const;
+  void watchScales(WaylandScaleWatcher& watcher) { scaleWatchers_.push_back(&watcher); }
+  void unwatchScales(WaylandScaleWatcher& watcher) { std::erase(scaleWatchers_, &watcher); }
 
   // The queue that buffer releases come on (WaylandBuffers), and a wait
   // for the next of them that handles nothing else.
@@ -87,6 +99,7 @@ class WaylandConnection {
                      std::uint32_t version);
   static void globalRemove(void* data, wl_registry* registry, std::uint32_t name);
   static void outputScaleChanged(void* data, wl_output* output, std::int32_t factor);
+  static void outputDone(void* data, wl_output* output);
 
   wl_display* display_;
   wl_registry* registry_ = nullptr;
@@ -106,8 +119,11 @@ class WaylandConnection {
     int scale;
   };
   std::vector<Output> outputs_;
+  bool scalesChanged_ = false;  // since the outputs' last "done"
+  std::vector<WaylandScaleWatcher*> scaleWatchers_;
   FT_Library freetype_ = nullptr;
   std::map<int, std::unique_ptr<WaylandFont>> fonts_;
+  bool fontMissingSaid_ = false;
 };
 
 }  // namespace forms

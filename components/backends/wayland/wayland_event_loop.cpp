@@ -50,6 +50,8 @@ void WaylandEventLoop::dispatchOnce() {
   while (wl_display_prepare_read(d) != 0)
     if (wl_display_dispatch_pending(d) < 0) waylandConnectionLost(d);
   connection_.flush();
+  // Accessibility: the accessibility bus's descriptors join this wait (the
+  // X11 back end's X11Accessibility::prepare before it, dispatch after).
   pollfd fds[2] = {{wl_display_get_fd(d), POLLIN, 0}, {seat_ ? seat_->repeatFd() : -1, POLLIN, 0}};
   int ready = poll(fds, 2, -1);
   if (ready < 0) {

@@ -70,6 +70,7 @@ void WaylandTopLevel::createWindow(int width, int height, const std::string& tit
   buffers_ = std::make_unique<WaylandBuffers>(connection_);
   painter_.reset(width_, height_, scale120_, defaultSystemColour(kButtonFaceColour));
   loop_.addWindow(surface_, *this);
+  connection_.watchScales(*this);
 }
 
 WaylandPushButton& WaylandTopLevel::addPushButton(const Rect& bounds, std::string caption,
@@ -127,6 +128,7 @@ void WaylandTopLevel::destroyWindow() {
   releaseControls();
   focus_ = -1;
   loop_.removeWindow(surface_);
+  connection_.unwatchScales(*this);
   frame_.reset();
 #if LINEDRAW_WAYLAND_FRACTIONAL_SCALE
   if (fractional_) wp_fractional_scale_v1_destroy(fractional_);

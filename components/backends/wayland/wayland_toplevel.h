@@ -34,7 +34,7 @@ class WaylandPushButton;
 // Whatever draws the window anew (a resize, a change of scale) starts from
 // the button face, so it wipes whatever the program drew, as a repaint does
 // on Windows.
-class WaylandTopLevel : public WaylandFrameEvents, public WaylandInputWindow {
+class WaylandTopLevel : public WaylandFrameEvents, public WaylandInputWindow, public WaylandScaleWatcher {
  public:
   WaylandTopLevel(WaylandConnection& connection, WaylandEventLoop& loop);
   virtual ~WaylandTopLevel();
@@ -101,6 +101,8 @@ class WaylandTopLevel : public WaylandFrameEvents, public WaylandInputWindow {
   // WaylandFrameEvents.
   void configured(int width, int height, bool active) override;
   void closeRequested() override;
+  // WaylandScaleWatcher.
+  void outputScalesChanged() override { updateScale(); }
 
   // Draws the whole client area anew and puts it on the screen.
   void repaint();
