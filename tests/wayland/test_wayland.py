@@ -232,15 +232,14 @@ class Session(ButtonChecks, ScreenSession, unittest.TestCase):
         frame_w, frame_h = self.frame
         self.sway.on(self.view, f"resize set width {width + frame_w} px height {height + frame_h} px")
 
-        # Done once the program has committed a surface of that size: the
-        # compositor's layout has the new size at once, and a second resize
-        # asked for before the commit, back to the size the surface still
-        # has, is no change to it and never reaches the program.
-        def done():
-            view = self.refresh()
-            return (self.sway.client_size(view) == (width, height)
-                    and (view["geometry"]["width"], view["geometry"]["height"]) == (width, height))
-        self.assertTrue(self.poll("the new size", done), f"the window is {width} x {height}")
+        self.assertTrue(self.poll("the new size", lambda: self.sway.client_size(self.refresh())
+                                  == (width, height)), f"the window is {width} x {height}")
+        # Done once the program has answered: the compositor's layout has
+        # the new size at once, before the program has committed a surface
+        # of that size, and a second resize asked for meanwhile, back to the
+        # size the surface still has, is no change to the compositor and
+        # never reaches the program.
+        self.handled()
 
     def wipe(self, clean):
         """A repaint of the whole client area: the window made one pixel
