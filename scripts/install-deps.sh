@@ -78,6 +78,12 @@ test_pkgs+=(devscripts)
 # Python client) in a D-Bus session of their own.
 x11_test_pkgs=(strace x11-xserver-utils at-spi2-core python3-pyatspi dbus)
 test_pkgs+=("${x11_test_pkgs[@]}")
+# The Wayland suite runs the program under a private headless compositor
+# (sway, run as an unprivileged user through setpriv), takes its screenshots
+# with grim, and reads the program's socket queues with ss to know when it
+# has handled its input.
+wayland_test_pkgs=(sway grim iproute2 util-linux)
+test_pkgs+=("${wayland_test_pkgs[@]}")
 # npm, for the tests' npm packages (below), where Node.js did not bring it.
 command -v npm >/dev/null || test_pkgs+=(npm)
 # Wine's 32-bit half, for running the 32-bit executable where the kernel can.

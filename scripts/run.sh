@@ -8,7 +8,10 @@
 # is printed.
 #
 #   run.sh            the product: the Windows program under Wine
-#   run.sh --native   the same program built natively for X11 (preset x11)
+#   run.sh --native   the same program built natively for Linux (preset x11):
+#                     on a Wayland session it runs on Wayland, on an X session
+#                     on X11; without either, its screenshot is taken on a
+#                     private X screen
 #   run.sh --web      the same program as a web page (preset web), served on
 #                     localhost; without a display, pressed in headless Chromium
 set -euo pipefail
@@ -21,11 +24,15 @@ if [ "${1:-}" = "--native" ]; then
   fi
   cmake --build --preset x11 -j "$(nproc)" >/dev/null
   exe="$PWD/build/x11/src/linedraw"
-  if [ -n "${DISPLAY:-}" ]; then
+  if [ -n "${WAYLAND_DISPLAY:-}${DISPLAY:-}" ]; then
+    # The program takes Wayland where the session offers it, X11 otherwise
+    # (LINEDRAW_BACKEND=wayland or x11 forces one).
     exec "$exe"
   fi
-  # No display: a private screen with a window manager, one press, and a
-  # screenshot of the window with its frame.
+  # No display: a private X screen with a window manager, one press, and a
+  # screenshot of the window with its frame. So the screenshot shows the
+  # X11 back end: Xvfb and openbox come with the native build's packages,
+  # where a private Wayland compositor would need sway and a user to run it.
   out="$PWD/build/linedraw-native-screenshot.png"
   tests/x11/x11-sandbox.sh -- sh -c '
     "$1" & pid=$!

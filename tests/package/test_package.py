@@ -24,6 +24,10 @@ Groups:
               and a SOURCE_DATE_EPOCH that is no number stops packaging.
   Rebuild     a second build of the x11 preset, from a copy of the source in a
               scratch folder, gives the same package.
+  WaylandDesktop  (inside tests/wayland/wayland-sandbox.sh) the program unpacked
+              from the package runs on Wayland: its window's app id is the
+              desktop entry's id, and a press draws the line as the Wayland
+              suite checks it.
   Desktop     (inside tests/x11/x11-sandbox.sh) the package's files unpacked with
               dpkg-deb -x start from there: the window's class is the desktop
               entry's StartupWMClass, also for a renamed copy, and a press draws
@@ -451,6 +455,9 @@ class Deb(unittest.TestCase):
         needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", dynamic)
         self.assertIn("libX11.so.6", needed)
         self.assertIn("libXft.so.2", needed)
+        # One program for both window systems.
+        self.assertIn("libwayland-client.so.0", needed)
+        self.assertIn("libxkbcommon.so.0", needed)
         resolved = run(["ldd", program]).stdout.decode()
         # The accessibility module's own libraries too (ATK, its bridge).
         module = os.path.join(self.root, "usr", MODULE)
@@ -695,12 +702,48 @@ def desktop_group():
     return Desktop
 
 
+def wayland_desktop_group():
+    """The WaylandDesktop group: tests/wayland/test_wayland.py's session, on
+    the program unpacked from the package, under a private compositor."""
+    sys.path.insert(0, os.path.join(HERE, "..", "wayland"))
+    import test_wayland
+    from virtual_input import VirtualInput
+
+    class WaylandDesktop(test_wayland.Session):
+        @classmethod
+        def setUpClass(cls):
+            cls.root = fresh(os.path.join(ARGS.work, "root-wayland"))
+            run(["dpkg-deb", "-x", made_deb(), cls.root])
+            cls.exe = os.path.join(cls.root, "usr", "bin", "linedraw")
+            test_wayland.ARGS = argparse.Namespace(exe=cls.exe)
+            test_wayland.INPUT = VirtualInput(ARGS.input)
+
+        @classmethod
+        def tearDownClass(cls):
+            test_wayland.INPUT.close()
+
+        def test_the_window_names_the_entry_and_a_press_draws_the_line(self):
+            """The packaged program is a Wayland client too: its window's
+            app id is the desktop entry's id, so the desktop shows the
+            entry's icon and name for it."""
+            self.check_press("mouse")
+            self.assertEqual(os.path.realpath(f"/proc/{self.proc.pid}/exe"),
+                             os.path.realpath(self.exe), "the unpacked program runs")
+            self.assertEqual(self.view["shell"], "xdg_shell", "on Wayland, not through XWayland")
+            self.assertEqual(self.view["app_id"], ARGS.app_id)
+            self.assertTrue(os.path.isfile(os.path.join(
+                self.root, "usr", "share", "applications", f"{ARGS.app_id}.desktop")))
+
+    return WaylandDesktop
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
     for name in ("build-dir", "source-dir", "cmake", "cpack", "app-id", "wm-class", "work",
                  "hardened"):
         parser.add_argument(f"--{name}", required=True)
+    parser.add_argument("--input", help="the Wayland suite's virtual_input helper")
     ARGS, rest = parser.parse_known_args()
     ARGS.work = os.path.abspath(ARGS.work)
     os.makedirs(ARGS.work, exist_ok=True)
@@ -712,6 +755,11 @@ def main():
         if not os.environ.get("DISPLAY"):
             sys.exit("test_package: the Desktop group runs inside tests/x11/x11-sandbox.sh")
         globals()["Desktop"] = desktop_group()
+    if "WaylandDesktop" in rest:
+        if not os.environ.get("SWAYSOCK") or not ARGS.input:
+            sys.exit("test_package: the WaylandDesktop group runs inside "
+                     "tests/wayland/wayland-sandbox.sh, with --input")
+        globals()["WaylandDesktop"] = wayland_desktop_group()
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
 
 

@@ -21,7 +21,6 @@ Nothing here waits a fixed time for the program: every wait polls, with
 deadlines long enough for a machine whose CPUs other builds are using.
 """
 import argparse
-import io
 import os
 import shutil
 import signal
@@ -41,8 +40,9 @@ from form import (AREA, BUTTON, CLICK_ERROR_TEXT, FORM_CLIENT, FORM_OUTER_TOPLEF
 import session  # noqa: E402
 from session import ScreenSession  # noqa: E402
 from xping import Pinger  # noqa: E402
+from button_checks import BOX_TEXT_WIDTH, BUTTON_FACE, ButtonChecks, luminance, ring  # noqa: E402
+from elf_resources import Resources, rename_resource, replace_resource  # noqa: E402
 
-from elftools.elf.elffile import ELFFile  # noqa: E402
 from PIL import Image  # noqa: E402
 from Xlib import X, Xutil, display as xdisplay, error as xerror  # noqa: E402
 from Xlib.protocol import event as xevent  # noqa: E402
@@ -50,15 +50,7 @@ from Xlib.protocol import event as xevent  # noqa: E402
 ARGS = None
 FORMS = None  # the form tool and the readable description, from the command line
 
-# The layer's button face, which the server fills the client area with.
-BUTTON_FACE = (240, 240, 240)
-# The widest a message box's text may be before it wraps.
-BOX_TEXT_WIDTH = 420
-
 TIMEOUT = 20.0
-# How long "nothing happens" is watched for: more than the X server's
-# auto-repeat delay (660 ms), so that held keys repeat meanwhile.
-QUIET = 1.5
 
 
 def run(cmd, timeout=TIMEOUT, **kw):
@@ -67,58 +59,6 @@ def run(cmd, timeout=TIMEOUT, **kw):
 
 def xdotool(*args):
     run(["xdotool", *map(str, args)])
-
-
-# -- the executable's resources -------------------------------------------------
-
-class Resources:
-    """The records of the ELF executable's "linedraw_rsrc" section, where
-    the X11 build keeps its resources: each record is "RSRC", the data's
-    size, its capacity, a 20-byte name, then the data
-    (components/backends/x11/x11_resources.h)."""
-
-    HEADER = 32
-
-    def __init__(self, image):
-        section = ELFFile(io.BytesIO(bytes(image))).get_section_by_name("linedraw_rsrc")
-        assert section is not None, "no linedraw_rsrc section"
-        self.image = image
-        self.start = section["sh_offset"]
-        self.end = self.start + section["sh_size"]
-
-    def records(self):
-        at = self.start
-        while at + self.HEADER <= self.end and self.image[at:at + 4] == b"RSRC":
-            size, capacity = struct.unpack_from("<II", self.image, at + 4)
-            name = bytes(self.image[at + 12:at + 32]).rstrip(b"\0").decode()
-            yield name, at, size, capacity
-            at += self.HEADER + capacity
-
-    def find(self, name):
-        found = [r for r in self.records() if r[0] == name]
-        assert len(found) == 1, f"resource {name} found {len(found)} times"
-        return found[0]
-
-    def data(self, name):
-        _, at, size, _ = self.find(name)
-        return bytes(self.image[at + self.HEADER:at + self.HEADER + size])
-
-
-def rename_resource(image, old, new):
-    """Renames the resource `old` in place, so that a lookup of it fails."""
-    assert len(old) == len(new)
-    _, at, _, _ = Resources(image).find(old)
-    image[at + 12:at + 12 + len(new)] = new.encode()
-
-
-def replace_resource(image, name, data):
-    """Puts `data` in place of the resource `name`, which it must not
-    outgrow; the record's size becomes its own."""
-    _, at, _, capacity = Resources(image).find(name)
-    assert len(data) <= capacity, f"the new {name} is {len(data)} bytes, the old holds {capacity}"
-    start = at + Resources.HEADER
-    image[start:start + capacity] = data + bytes(capacity - len(data))
-    struct.pack_into("<I", image, at + 4, len(data))
 
 
 # -- the X server's view --------------------------------------------------------
@@ -316,7 +256,7 @@ class SyscallWatch:
 
 # -- the sessions ----------------------------------------------------------------
 
-class Session(ScreenSession, unittest.TestCase):
+class Session(ButtonChecks, ScreenSession, unittest.TestCase):
     """Each test starts its own program and ends it when it ends, whatever
     happened; its standard error is kept for the checks."""
 
@@ -461,76 +401,22 @@ class Session(ScreenSession, unittest.TestCase):
 
     # -- input ---------------------------------------------------------------
 
-    def click_at(self, x, y):
+    def mouse_move(self, x, y):
         xdotool("mousemove", x, y)
+
+    def mouse_down(self):
         xdotool("mousedown", 1)
+        self.addCleanup(xdotool, "mouseup", 1)
+
+    def mouse_up(self):
         xdotool("mouseup", 1)
 
-    def press(self, how):
-        if how == "mouse":
-            self.click_at(*self.button_centre())
-        else:
-            xdotool("key", how)
+    def key_down(self, name):
+        xdotool("keydown", name)
+        self.addCleanup(xdotool, "keyup", name)
 
-    def check_press(self, how):
-        before = self.start_form()
-        line = self.line_on_screen()
-        self.assertEqual(len(line), 301)
-        for p in line:
-            self.assertEqual(before.getpixel(p), BUTTON_FACE, f"pixel {p} is button face before")
-        self.press(how)
-        after = self.expect_change(before, line, f"first press by {how}")
-        for p in line:
-            self.assertEqual(after.getpixel(p), (0, 0, 0), f"pixel {p} is black")
-        if how in ("mouse", "space"):
-            self.press_in_steps(how, after)
-        else:
-            self.press(how)  # Enter clicks on its press and shows nothing meanwhile
-        self.expect_quiet(after, f"a second press by {how} changes nothing")
-
-    def press_in_steps(self, how, clean):
-        """A press by the mouse or Space whose steps are awaited on the
-        screen: the button's pressed look once the mouse button or the key
-        is down, the raised look of `clean` once it is up. When it returns,
-        the program has handled the whole press, however late it runs on a
-        busy machine, so a quiet watch after it sees no pressed look."""
-        box = self.button_box()
-        raised = clean.crop(box)
-        if how == "mouse":
-            xdotool("mousemove", *self.button_centre())
-            down, up = ("mousedown", 1), ("mouseup", 1)
-        else:
-            down, up = ("keydown", how), ("keyup", how)
-        xdotool(*down)
-        self.assertTrue(self.poll("the pressed look",
-                                  lambda: not screen.same(screen.grab().crop(box), raised)),
-                        "the button looks pressed while held")
-        xdotool(*up)
-        self.assertTrue(self.poll("the raised look",
-                                  lambda: screen.same(screen.grab().crop(box), raised)),
-                        "the button raised again on the release")
-
-    def hold_mouse_on_button(self, raised):
-        """The mouse button pressed on the middle of the button, once the
-        button shows it: its look no longer the `raised` image (of the
-        button's box). A release after it is one the button has seen
-        pressed, so a release that draws nothing says something."""
-        box = self.button_box()
-        xdotool("mousemove", *self.button_centre())
-        xdotool("mousedown", 1)
-        self.assertTrue(self.poll("the pressed look",
-                                  lambda: not screen.same(screen.grab().crop(box), raised)),
-                        "the button looks pressed while the mouse button is held")
-
-    def expect_quiet(self, before, what):
-        """Once the program has handled what was sent to it, nothing on the
-        screen changes from `before` for a while."""
-        self.handled()
-        deadline = time.monotonic() + QUIET
-        while time.monotonic() < deadline:
-            changed = screen.diff(before, screen.grab())
-            self.assertEqual(changed, set(), f"{what}: {screen.describe(changed)}")
-            time.sleep(0.1)
+    def key_up(self, name):
+        xdotool("keyup", name)
 
     def wipe(self, clean):
         """An exposure of the whole client area: a window of another program
@@ -546,17 +432,6 @@ class Session(ScreenSession, unittest.TestCase):
         cover.destroy()
         self.x.d.sync()
         return self.expect_change(clean, set(), "the exposure after the cover went")
-
-
-def ring(width, height, inset):
-    """The pixels of a rectangle's outline `inset` pixels inside (0, 0, width, height)."""
-    l, t, r, b = inset, inset, width - 1 - inset, height - 1 - inset
-    return ({(x, y) for x in range(l, r + 1) for y in (t, b)}
-            | {(x, y) for y in range(t, b + 1) for x in (l, r)})
-
-
-def luminance(rgb):
-    return sum(rgb) / 3
 
 
 class Window(Session):
@@ -660,28 +535,7 @@ class Window(Session):
         self.assertFalse(wrong, f"client pixels other than button face: {screen.describe(wrong)}")
 
     def test_button_looks_like_a_push_button(self):
-        shot = self.start_form()
-        img = shot.crop(self.button_box())
-        w, h = img.size
-        face = img.getpixel((w // 2, 6))
-        self.assertEqual(face, BUTTON_FACE)
-        # Raised: lit along the top and left, in shadow along the bottom and right.
-        for x in range(2, w - 2):
-            self.assertGreater(luminance(img.getpixel((x, 0))), luminance(face), ("top", x))
-            self.assertLess(luminance(img.getpixel((x, h - 1))), luminance(face), ("bottom", x))
-        for y in range(2, h - 2):
-            self.assertGreater(luminance(img.getpixel((0, y))), luminance(face), ("left", y))
-            self.assertLess(luminance(img.getpixel((w - 1, y))), luminance(face), ("right", y))
-        # The caption: dark ink centred in the button, anti-aliased (shades
-        # between the ink and the face, not just the two).
-        inner = {(x, y) for x in range(5, w - 5) for y in range(5, h - 5)}
-        ink = {p for p in inner if luminance(img.getpixel(p)) < 200}
-        self.assertGreater(len(ink), 40, "the caption is drawn")
-        xs, ys = [p[0] for p in ink], [p[1] for p in ink]
-        self.assertLessEqual(abs((min(xs) + max(xs)) / 2 - (w - 1) / 2), 2, "centred across")
-        self.assertLessEqual(abs((min(ys) + max(ys)) / 2 - (h - 1) / 2), 3, "centred down")
-        shades = {img.getpixel(p) for p in inner} - {face, (0, 0, 0)}
-        self.assertGreater(len(shades), 4, "anti-aliased caption")
+        self.check_push_button_look(self.start_form())
 
     def test_focus_mark_follows_the_keyboard(self):
         focused = self.start_form()
@@ -714,43 +568,10 @@ class Window(Session):
         self.assertEqual(changed, set(), f"the focus mark back: {screen.describe(changed)}")
 
     def test_pressed_look_while_the_mouse_button_is_held(self):
-        clean = self.start_form()
-        raised = clean.crop(self.button_box())
-        xdotool("mousemove", *self.button_centre())
-        xdotool("mousedown", 1)
-        self.addCleanup(xdotool, "mouseup", 1)
-        box = self.button_box()
-
-        def pressed_look():
-            img = screen.grab().crop(box)
-            return img if not screen.same(img, raised) else None
-        pressed = self.poll("the pressed look", pressed_look)
-        self.assertTrue(pressed, "the button looks pressed while the mouse button is held")
-        w, h = pressed.size
-        # Sunken: no light along the top any more.
-        self.assertLess(luminance(pressed.getpixel((w // 2, 0))), luminance(BUTTON_FACE))
-        # Nothing outside the button changes, and nothing is drawn yet.
-        outside = {p for p in screen.diff(clean, screen.grab())
-                   if not (box[0] <= p[0] < box[2] and box[1] <= p[1] < box[3])}
-        self.assertEqual(outside, set(), "only the button changes while held")
-        # Off the button while held: raised again; back on: pressed again.
-        xdotool("mousemove", box[2] + 30, box[1] - 30)
-        self.poll("the raised look off the button",
-                  lambda: screen.same(screen.grab().crop(box), raised))
-        xdotool("mousemove", *self.button_centre())
-        self.poll("the pressed look back on the button",
-                  lambda: screen.same(screen.grab().crop(box), pressed))
-        # The release inside clicks.
-        xdotool("mouseup", 1)
-        self.expect_change(clean, self.line_on_screen(), "the release inside the button")
+        self.check_pressed_look_while_held()
 
     def test_release_outside_the_button_does_not_click(self):
-        clean = self.start_form()
-        box = self.button_box()
-        self.hold_mouse_on_button(clean.crop(box))
-        xdotool("mousemove", box[2] + 30, box[1] - 30)
-        xdotool("mouseup", 1)
-        self.expect_quiet(clean, "a release outside the button draws nothing")
+        self.check_release_outside_does_not_click()
 
 
 class Press(Session):
@@ -767,59 +588,13 @@ class Press(Session):
         self.check_press("KP_Enter")
 
     def test_held_enter_presses_once(self):
-        clean = self.start_form()
-        line = self.line_on_screen()
-        xdotool("keydown", "Return")
-        self.addCleanup(xdotool, "keyup", "Return")
-        self.expect_change(clean, line, "Enter down")
-        # The line wiped while the key is held: a repeat that pressed again
-        # would draw it again.
-        self.wipe(clean)
-        self.expect_quiet(clean, "the held key's repeats press nothing")
-        xdotool("keyup", "Return")
-        self.expect_quiet(clean, "the release of Enter presses nothing")
+        self.check_held_enter_presses_once()
 
     def test_space_presses_on_release_once(self):
-        clean = self.start_form()
-        box = self.button_box()
-        raised = clean.crop(box)
-        xdotool("keydown", "space")
-        self.addCleanup(xdotool, "keyup", "space")
-        self.poll("the pressed look", lambda: not screen.same(screen.grab().crop(box), raised))
-        held = self.settled_screen()
-        outside = {p for p in screen.diff(clean, held)
-                   if not (box[0] <= p[0] < box[2] and box[1] <= p[1] < box[3])}
-        self.assertEqual(outside, set(), "Space down draws nothing yet")
-        self.expect_quiet(held, "the held key's repeats press nothing")
-        xdotool("keyup", "space")
-        self.expect_change(clean, self.line_on_screen(), "the release of Space")
-        self.wipe(clean)
-        self.expect_quiet(clean, "one release, one press")
+        self.check_space_presses_on_release_once()
 
     def test_release_points_at_the_edges_of_the_button(self):
-        """A press on the button clicks when the mouse button is released on
-        any of its pixels, up to its last column and row, and not one pixel
-        beyond any edge."""
-        clean = self.start_form()
-        raised = clean.crop(self.button_box())
-        w, h = BUTTON[2], BUTTON[3]
-        releases = [  # where, in the button's coordinates; whether it clicks
-            ((0, h // 2), True), ((-1, h // 2), False),
-            ((w - 1, h // 2), True), ((w, h // 2), False),
-            ((w // 2, 0), True), ((w // 2, -1), False),
-            ((w // 2, h - 1), True), ((w // 2, h), False),
-            ((w - 1, h - 1), True), ((w, h), False),
-        ]
-        for (x, y), clicks in releases:
-            with self.subTest(release=(x, y)):
-                self.hold_mouse_on_button(raised)
-                xdotool("mousemove", *self.screen_of_client(BUTTON[0] + x, BUTTON[1] + y))
-                xdotool("mouseup", 1)
-                if clicks:
-                    self.expect_change(clean, self.line_on_screen(), f"a release at {(x, y)}")
-                    self.wipe(clean)
-                else:
-                    self.expect_quiet(clean, f"a release at {(x, y)} draws nothing")
+        self.check_release_points()
 
     def test_each_pixel_reaches_the_server_by_itself(self):
         """Each pixel is shown at once: the press's 301 points leave the
