@@ -85,10 +85,11 @@ bool X11EventLoop::trackKey(XEvent& event) {
 void X11EventLoop::waitWithAccessibility() {
   std::vector<pollfd> fds{pollfd{ConnectionNumber(connection_.display()), POLLIN, 0}};
   int timeout = -1;
-  accessibility_->prepare(fds, timeout);
+  AccessibilityBridge* bridge = accessibility_->bridge();
+  bridge->prepare(fds, timeout);
   // Interrupted by a signal, it handles nothing and the loop comes back.
   poll(fds.data(), nfds_t(fds.size()), timeout);
-  accessibility_->dispatch(fds, 1);
+  bridge->dispatch(fds, 1);
 }
 
 // A window manager's ping goes back to the root window at once (EWMH),
@@ -120,6 +121,10 @@ void X11EventLoop::dispatch(XEvent& event) {
       repeat = trackKey(event);
       if (event.type == KeyRelease && repeat) return;
       break;
+  }
+  if (event.type == PropertyNotify && event.xproperty.window == connection_.root()) {
+    if (accessibilityWatch_) accessibilityWatch_->rootPropertyChanged(event.xproperty);
+    return;
   }
   auto it = std::find_if(targets_.begin(), targets_.end(),
                          [&](const Target& t) { return t.window == event.xany.window; });
