@@ -21,6 +21,7 @@ Nothing here waits a fixed time for the program: every wait polls, with
 deadlines long enough for a machine whose CPUs other builds are using.
 """
 import argparse
+import atexit
 import io
 import os
 import shutil
@@ -367,10 +368,13 @@ class Session(ScreenSession, unittest.TestCase):
         with open(exe, "wb") as f:
             f.write(image)
         os.chmod(exe, 0o755)
-        # The accessibility module, which the program looks for beside it.
-        module = os.path.join(os.path.dirname(ARGS.exe), "linedraw-atk.so")
-        if os.path.exists(module):
-            shutil.copy(module, folder)
+        # The accessibility module, where the program looks for it: beside
+        # it in the build tree, in the library folder when installed.
+        for place in ("", os.path.join("..", "lib", "linedraw", "modules")):
+            module = os.path.join(os.path.dirname(ARGS.exe), place, "linedraw-atk.so")
+            if os.path.exists(module):
+                os.makedirs(os.path.join(folder, place), exist_ok=True)
+                shutil.copy(module, os.path.join(folder, place))
         return exe
 
     def stderr(self):
@@ -1453,6 +1457,8 @@ class Accessibility(MessageBoxSession):
                 button.queryAction().doAction(0)
                 self.message_box()
                 alert = self.find(app, pyatspi.ROLE_ALERT, "linedraw")
+                self.assertTrue(alert.getState().contains(pyatspi.STATE_MODAL),
+                                "the box is modal: the window behind takes no input")
                 label = self.find(alert, pyatspi.ROLE_LABEL)
                 self.assertEqual(label.name, CLICK_ERROR_TEXT, "the box's text")
                 buttons = {name: self.find(alert, pyatspi.ROLE_PUSH_BUTTON, name)
@@ -1470,6 +1476,93 @@ class Accessibility(MessageBoxSession):
                     break
                 self.expect_change(clean, set(), "the window after OK")
                 shown.clear()
+
+
+class AccessibilityBus(Accessibility):
+    """How the program finds the accessibility bus: announced on the root
+    window after the program started (a screen reader turned on later
+    starts the bus on demand), or named only in the environment. Each test
+    starts the bus its own way, and each runs in a D-Bus session and a
+    process of its own (ctest runs them one by one): pyatspi keeps to the
+    first bus it finds."""
+
+    @classmethod
+    def setUpClass(cls):
+        global pyatspi, GLib, Gio
+        import pyatspi  # noqa: F811 (only these groups need it)
+        from gi.repository import GLib, Gio  # noqa: F811
+        if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+            raise AssertionError("the AccessibilityBus tests run in a D-Bus session (dbus-run-session)")
+        view = XView()
+        announced = view.prop(view.root, "AT_SPI_BUS")
+        view.close()
+        assert announced is None, "no bus announced before the test"
+
+    @classmethod
+    def tearDownClass(cls):
+        pass
+
+    def launch_bus(self, announce):
+        """Starts the accessibility bus, as a desktop's session does, and
+        returns its address; with `announce` its launcher names it on the
+        root window, else (no DISPLAY) only on the session bus."""
+        env = dict(os.environ)
+        if not announce:
+            env.pop("DISPLAY")
+        launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                    env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        def stop():
+            launcher.terminate()
+            launcher.wait(TIMEOUT)
+            self.x.root.delete_property(self.x.atom("AT_SPI_BUS"))
+            self.x.d.sync()
+        self.addCleanup(stop)
+        session = Gio.bus_get_sync(Gio.BusType.SESSION)
+
+        def address():
+            self.assertIsNone(launcher.poll(), "the accessibility bus's launcher runs")
+            owner = session.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                      "org.freedesktop.DBus", "NameHasOwner",
+                                      GLib.Variant("(s)", ("org.a11y.Bus",)), None,
+                                      Gio.DBusCallFlags.NONE, -1, None)
+            if not owner.unpack()[0] or (announce and self.x.prop(self.x.root, "AT_SPI_BUS") is None):
+                return None
+            return session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
+                                     None, None, Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
+        found = self.poll("the accessibility bus", address)
+        self.assertTrue(found, "the accessibility bus is up")
+        if not announce:
+            self.assertIsNone(self.x.prop(self.x.root, "AT_SPI_BUS"), "the bus is not on the root window")
+        return found
+
+    def check_served(self, clean):
+        """The program on the bus as if it had been there from the start:
+        its window active, the button focused, and the button's action
+        drawing the line."""
+        app = self.application()
+        frame = self.find(app, pyatspi.ROLE_FRAME, "Form1")
+        button = self.find(frame, pyatspi.ROLE_PUSH_BUTTON, "Button1")
+        self.assertTrue(frame.getState().contains(pyatspi.STATE_ACTIVE), "the frame is active")
+        self.assertTrue(button.getState().contains(pyatspi.STATE_FOCUSED), "the button has the focus")
+        button.queryAction().doAction(0)
+        after = self.expect_change(clean, self.line_on_screen(), "the click action")
+        for p in self.line_on_screen():
+            self.assertEqual(after.getpixel(p), (0, 0, 0), f"pixel {p} is black")
+
+    def test_a_bus_started_after_the_program(self):
+        clean = self.start_form()
+        # Some time with no bus, as a desktop without a screen reader.
+        time.sleep(2)
+        self.launch_bus(announce=True)
+        self.check_served(clean)
+
+    def test_a_bus_named_only_in_the_environment(self):
+        address = self.launch_bus(announce=False)
+        self.start(env={**os.environ, "AT_SPI_BUS_ADDRESS": address})
+        self.win = self.form()
+        self.origin = self.x.origin(self.win)
+        self.check_served(self.settled_screen())
 
 
 class Lost(Session):
@@ -1527,6 +1620,16 @@ class Lost(Session):
         self.check_ends(1, "linedraw:", "lost the connection")
 
 
+def install_for_the_tests():
+    """The build installed under a scratch prefix, removed at the end: the
+    program under test is the installed one, which finds what it loads
+    where the install rules put it, not beside it as in the build tree."""
+    prefix = tempfile.mkdtemp(prefix="linedraw-installed-")
+    atexit.register(shutil.rmtree, prefix, True)
+    run([ARGS.cmake, "--install", ARGS.installed_from, "--prefix", prefix])
+    ARGS.exe = os.path.join(prefix, "bin", os.path.basename(ARGS.exe))
+
+
 def main():
     global ARGS, FORMS
     parser = argparse.ArgumentParser()
@@ -1534,8 +1637,13 @@ def main():
     parser.add_argument("--formtool", required=True)
     parser.add_argument("--form", required=True, help="the readable description")
     parser.add_argument("--icon", required=True, help="the Windows icon file")
+    parser.add_argument("--installed-from", metavar="BUILD_DIR",
+                        help="test the program as `cmake --install` puts it under a scratch prefix")
+    parser.add_argument("--cmake", default="cmake")
     ARGS, rest = parser.parse_known_args()
     FORMS = FormTool(ARGS.formtool, ARGS.form, TIMEOUT)
+    if ARGS.installed_from:
+        install_for_the_tests()
     for tool in ("xdotool", "Xvfb"):
         if not shutil.which(tool):
             sys.exit(f"test_x11: {tool} is not installed")
