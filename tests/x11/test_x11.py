@@ -1505,8 +1505,10 @@ class AccessibilityBus(Accessibility):
     def launch_bus(self, announce):
         """Starts the accessibility bus, as a desktop's session does, and
         returns its address; with `announce` its launcher names it on the
-        root window, else (no DISPLAY) only on the session bus."""
-        env = dict(os.environ)
+        root window, else (no DISPLAY) only on the session bus. Its
+        settings (whether assistive technology is on) are its own, in
+        memory, never the user's."""
+        env = {**os.environ, "GSETTINGS_BACKEND": "memory"}
         if not announce:
             env.pop("DISPLAY")
         launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
@@ -1550,6 +1552,14 @@ class AccessibilityBus(Accessibility):
         for p in self.line_on_screen():
             self.assertEqual(after.getpixel(p), (0, 0, 0), f"pixel {p} is black")
 
+    def turn_on_a_screen_reader(self):
+        """What a screen reader does as it starts: it tells the launcher,
+        which says so in org.a11y.Status and signals the change."""
+        Gio.bus_get_sync(Gio.BusType.SESSION).call_sync(
+            "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+            GLib.Variant("(ssv)", ("org.a11y.Status", "ScreenReaderEnabled", GLib.Variant("b", True))),
+            None, Gio.DBusCallFlags.NONE, -1, None)
+
     def test_a_bus_started_after_the_program(self):
         clean = self.start_form()
         # Some time with no bus, as a desktop without a screen reader.
@@ -1563,6 +1573,27 @@ class AccessibilityBus(Accessibility):
         self.win = self.form()
         self.origin = self.x.origin(self.win)
         self.check_served(self.settled_screen())
+
+    def test_a_screen_reader_on_before_the_program(self):
+        # The session bus alone says so: the root window and the
+        # environment name no bus.
+        self.launch_bus(announce=False)
+        self.turn_on_a_screen_reader()
+        self.check_served(self.start_form())
+
+    def test_a_screen_reader_turned_on_after_the_program(self):
+        self.launch_bus(announce=False)
+        clean = self.start_form()
+        # Off: the program is not on the bus.
+        time.sleep(2)
+        self.assertFalse(self.on_the_bus(), "off, the program stays off the accessibility bus")
+        self.turn_on_a_screen_reader()
+        self.check_served(clean)
+
+    def on_the_bus(self):
+        desktop = pyatspi.Registry.getDesktop(0)
+        return any(app is not None and app.get_process_id() == self.proc.pid
+                   for app in (desktop.getChildAtIndex(i) for i in range(desktop.childCount)))
 
 
 class Lost(Session):

@@ -50,12 +50,14 @@ bool announcedOnRoot(X11Connection& connection) {
 void X11AccessibilityWatch::start() {
   if (!accessibilityModuleBuilt()) return;
   if (const char* address = std::getenv("AT_SPI_BUS_ADDRESS"); address && *address) attach();
-  if (tree_.bridge()) return;
+  if (accessibility_.attached()) return;
   // Watched before it is read, so that a bus announced in between is not
   // missed.
   XSelectInput(connection_.display(), connection_.root(), PropertyChangeMask);
   watching_ = true;
   if (announcedOnRoot(connection_)) attach();
+  // A bus that the root window does not name may still be there.
+  if (!accessibility_.attached()) accessibility_.watchSessionBus();
 }
 
 void X11AccessibilityWatch::rootPropertyChanged(const XPropertyEvent& event) {
@@ -66,7 +68,7 @@ void X11AccessibilityWatch::rootPropertyChanged(const XPropertyEvent& event) {
 
 // Once on the bus, the root's changes are no longer wanted.
 void X11AccessibilityWatch::attach() {
-  if (!attachAccessibilityModule(tree_) || !watching_) return;
+  if (!accessibility_.attach() || !watching_) return;
   XSelectInput(connection_.display(), connection_.root(), NoEventMask);
   watching_ = false;
 }

@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-#include "accessible_tree.h"
+#include "accessibility.h"
 #include "x11_connection.h"
 
 namespace forms {
@@ -28,12 +28,14 @@ std::function<std::optional<Rect>(AccessibleCoords)> x11Place(X11Connection& con
 // the root window, maybe long after the program started (a screen reader
 // turned on later starts the bus on demand). The module is loaded once the
 // bus is announced, and the tree served from then on. Until then the
-// program learns of the root window's property changes, and nothing else
-// is done: no polling.
+// program learns of the root window's property changes, and, when the root
+// window did not name the bus at start, of the session bus's word on
+// assistive technology (accessibility_status.h); nothing else is done: no
+// polling.
 class X11AccessibilityWatch {
  public:
-  X11AccessibilityWatch(X11Connection& connection, AccessibleTree& tree)
-      : connection_(connection), tree_(tree) {}
+  X11AccessibilityWatch(X11Connection& connection, Accessibility& accessibility)
+      : connection_(connection), accessibility_(accessibility) {}
   // At start: the bus now if it is announced, else the watch on the root.
   void start();
   // A property of the root window changed.
@@ -43,7 +45,7 @@ class X11AccessibilityWatch {
   void attach();
 
   X11Connection& connection_;
-  AccessibleTree& tree_;
+  Accessibility& accessibility_;
   bool watching_ = false;
 };
 

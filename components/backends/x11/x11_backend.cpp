@@ -36,7 +36,7 @@ bool X11Backend::connect(std::string& error) {
   if (!connection_) return false;
   loop_ = std::make_unique<X11EventLoop>(*connection_);
   x11InstallErrorHandlers(loop_.get());
-  accessibility_ = std::make_unique<AccessibleTree>(x11ProgramName());
+  accessibility_ = std::make_unique<Accessibility>(x11ProgramName());
   accessibilityWatch_ = std::make_unique<X11AccessibilityWatch>(*connection_, *accessibility_);
   loop_->setAccessibility(*accessibility_, *accessibilityWatch_);
   accessibilityWatch_->start();

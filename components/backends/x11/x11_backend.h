@@ -62,7 +62,7 @@ class X11Backend final : public Backend {
   std::unique_ptr<X11Connection> connection_;
   std::unique_ptr<X11EventLoop> loop_;
   // What assistive technologies are told, and the watch for their bus.
-  std::unique_ptr<AccessibleTree> accessibility_;
+  std::unique_ptr<Accessibility> accessibility_;
   std::unique_ptr<X11AccessibilityWatch> accessibilityWatch_;
   // The form run() shows, while its window is there: the core destroys
   // forms, and the window goes with its form.

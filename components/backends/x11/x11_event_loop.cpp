@@ -85,11 +85,10 @@ bool X11EventLoop::trackKey(XEvent& event) {
 void X11EventLoop::waitWithAccessibility() {
   std::vector<pollfd> fds{pollfd{ConnectionNumber(connection_.display()), POLLIN, 0}};
   int timeout = -1;
-  AccessibilityBridge* bridge = accessibility_->bridge();
-  bridge->prepare(fds, timeout);
+  accessibility_->prepare(fds, timeout);
   // Interrupted by a signal, it handles nothing and the loop comes back.
   poll(fds.data(), nfds_t(fds.size()), timeout);
-  bridge->dispatch(fds, 1);
+  accessibility_->dispatch(fds, 1);
 }
 
 // A window manager's ping goes back to the root window at once (EWMH),

@@ -62,17 +62,17 @@ class X11EventLoop {
   // themselves; once the accessibility bus is there, the loop serves its
   // side too. The watch learns of the root window's changes, which may
   // announce the bus.
-  void setAccessibility(AccessibleTree& tree, X11AccessibilityWatch& watch) {
-    accessibility_ = &tree;
+  void setAccessibility(Accessibility& accessibility, X11AccessibilityWatch& watch) {
+    accessibility_ = &accessibility;
     accessibilityWatch_ = &watch;
   }
-  AccessibleTree& accessibility() const { return *accessibility_; }
+  AccessibleTree& accessibility() const { return accessibility_->tree(); }
 
   // Handles events until `done()` says so.
   template <typename Done>
   void runUntil(Done done) {
     while (!done()) {
-      if (accessibility_ && accessibility_->bridge() && !XPending(connection_.display())) {
+      if (accessibility_ && accessibility_->waiting() && !XPending(connection_.display())) {
         waitWithAccessibility();
         continue;
       }
@@ -109,7 +109,7 @@ class X11EventLoop {
   bool answerPing(const XEvent& event);
 
   X11Connection& connection_;
-  AccessibleTree* accessibility_ = nullptr;
+  Accessibility* accessibility_ = nullptr;
   X11AccessibilityWatch* accessibilityWatch_ = nullptr;
   std::vector<Target> targets_;
   X11InputWindow* modal_ = nullptr;  // the open message box: the only window taking input
