@@ -26,8 +26,9 @@ native_pkgs=(cmake make g++ pkg-config python3 python3-pil libx11-dev libxft-dev
              libfontconfig-dev fonts-dejavu-core xvfb openbox xdotool imagemagick x11-utils)
 # The native build finds the monitors through RandR, to centre a window
 # without an owner on one of them, and is on the desktop's accessibility bus
-# through ATK and its AT-SPI bridge.
-native_pkgs+=(libxrandr-dev libatk1.0-dev libatk-bridge2.0-dev)
+# through ATK and its AT-SPI bridge; libdbus asks the session bus whether
+# assistive technology is on.
+native_pkgs+=(libxrandr-dev libatk1.0-dev libatk-bridge2.0-dev libdbus-1-dev)
 # The web build: Emscripten (its LLVM brings llvm-objcopy, which adds the
 # resources to the module), Pillow for the icon, and headless Chromium driven
 # by Selenium for running it without a display and for its tests.
