@@ -1386,6 +1386,7 @@ class Accessibility(MessageBoxSession):
         self.assertEqual(tuple(component.getExtents(pyatspi.DESKTOP_COORDS)),
                          (*self.screen_of_client(BUTTON[0], BUTTON[1]), BUTTON[2], BUTTON[3]))
         self.assertEqual(tuple(component.getExtents(pyatspi.WINDOW_COORDS)), BUTTON)
+        self.assertEqual(tuple(component.getExtents(pyatspi.Atspi.CoordType.PARENT)), BUTTON, "in the frame")
         states = button.getState()
         self.assertTrue(states.contains(pyatspi.STATE_FOCUSABLE), "the button is focusable")
         self.assertTrue(states.contains(pyatspi.STATE_FOCUSED), "the button has the focus")
@@ -1545,6 +1546,10 @@ class AccessibilityBus(Accessibility):
         app = self.application()
         frame = self.find(app, pyatspi.ROLE_FRAME, "Form1")
         button = self.find(frame, pyatspi.ROLE_PUSH_BUTTON, "Button1")
+        for part in (frame, button):
+            states = part.getState()
+            self.assertTrue(states.contains(pyatspi.STATE_SHOWING) and states.contains(pyatspi.STATE_VISIBLE),
+                            f"{part.name} is showing")
         self.assertTrue(frame.getState().contains(pyatspi.STATE_ACTIVE), "the frame is active")
         self.assertTrue(button.getState().contains(pyatspi.STATE_FOCUSED), "the button has the focus")
         button.queryAction().doAction(0)
@@ -1552,12 +1557,14 @@ class AccessibilityBus(Accessibility):
         for p in self.line_on_screen():
             self.assertEqual(after.getpixel(p), (0, 0, 0), f"pixel {p} is black")
 
-    def turn_on_a_screen_reader(self):
-        """What a screen reader does as it starts: it tells the launcher,
-        which says so in org.a11y.Status and signals the change."""
+    def turn_on(self, what):
+        """What assistive technology does as it starts: it tells the
+        launcher, which says so in org.a11y.Status and signals the change.
+        A screen reader sets ScreenReaderEnabled; the desktop's
+        accessibility switch (for any assistive technology) IsEnabled."""
         Gio.bus_get_sync(Gio.BusType.SESSION).call_sync(
             "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
-            GLib.Variant("(ssv)", ("org.a11y.Status", "ScreenReaderEnabled", GLib.Variant("b", True))),
+            GLib.Variant("(ssv)", ("org.a11y.Status", what, GLib.Variant("b", True))),
             None, Gio.DBusCallFlags.NONE, -1, None)
 
     def test_a_bus_started_after_the_program(self):
@@ -1578,17 +1585,34 @@ class AccessibilityBus(Accessibility):
         # The session bus alone says so: the root window and the
         # environment name no bus.
         self.launch_bus(announce=False)
-        self.turn_on_a_screen_reader()
+        self.turn_on("IsEnabled")
         self.check_served(self.start_form())
 
     def test_a_screen_reader_turned_on_after_the_program(self):
-        self.launch_bus(announce=False)
+        # The program first, then the bus, as the session starts it on
+        # demand, and a while later the screen reader.
         clean = self.start_form()
-        # Off: the program is not on the bus.
+        time.sleep(2)
+        self.launch_bus(announce=False)
         time.sleep(2)
         self.assertFalse(self.on_the_bus(), "off, the program stays off the accessibility bus")
-        self.turn_on_a_screen_reader()
+        heard = []
+        for kind in ("window:activate", "object:state-changed:focused"):
+            pyatspi.Registry.registerEventListener(heard.append, kind)
+            self.addCleanup(pyatspi.Registry.deregisterEventListener, heard.append, kind)
+        self.turn_on("ScreenReaderEnabled")
         self.check_served(clean)
+
+        # What it said as it joined, as a screen reader hears it when the
+        # window is activated and the button focused.
+        def said():
+            self.pump()
+            return {(e.type, e.source.name) for e in heard
+                    if e.source is not None and e.source.get_process_id() == self.proc.pid
+                    and (e.type != "object:state-changed:focused" or e.detail1)}
+        expected = {("window:activate", "Form1"), ("object:state-changed:focused", "Button1")}
+        self.assertTrue(self.poll("the window's and the focus's events",
+                                  lambda: expected <= said()), f"heard: {said()}")
 
     def on_the_bus(self):
         desktop = pyatspi.Registry.getDesktop(0)

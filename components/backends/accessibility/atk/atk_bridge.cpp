@@ -158,6 +158,9 @@ class AtkBridge final : public AccessibilityBridge {
   void changed(AccessibleNode& node, AccessibleState state) override;
 
   AtkObject* root() const { return objectOf(&tree_.root()); }
+  // Whether the tree's state is still to be said, and saying it, once.
+  bool announcing() const { return announce_; }
+  void announce();
   // A button's action, run by the event loop after the request.
   void queuePress(AtkObject* object) { pressesDue_.push_back(ATK_OBJECT(g_object_ref(object))); }
 
@@ -174,6 +177,7 @@ class AtkBridge final : public AccessibilityBridge {
   std::vector<GPollFD> pollFds_;
   gint pollCount_ = 0, priority_ = 0;
   bool bridge_ = false;
+  bool announce_ = false;
 };
 
 AtkStateSet* nodeStates(AtkObject* object) {
@@ -234,6 +238,24 @@ gboolean buttonDoAction(AtkAction* action, gint i) {
 }
 
 AtkObject* utilRoot() { return instance ? instance->root() : nullptr; }
+
+// The bridge adds its listeners to ATK's events only once an assistive
+// technology listens, which it learns from the bus after it started: what
+// is said before then is lost. So the state of a tree that was there before
+// the bridge is said once the first listener is added.
+guint (*addListenerOfAtk)(GSignalEmissionHook, const gchar*) = nullptr;
+
+gboolean announceLater(gpointer) {
+  if (instance) instance->announce();
+  return G_SOURCE_REMOVE;
+}
+
+guint utilAddListener(GSignalEmissionHook listener, const gchar* type) {
+  guint id = addListenerOfAtk ? addListenerOfAtk(listener, type) : 0;
+  // After the bridge's other listeners, which it adds at the same time.
+  if (instance && instance->announcing()) g_idle_add_full(G_PRIORITY_LOW, announceLater, nullptr, nullptr);
+  return id;
+}
 const gchar* utilToolkitName() { return "linedraw"; }
 const gchar* utilToolkitVersion() { return "1.0"; }
 
@@ -250,6 +272,10 @@ bool AtkBridge::start() {
   util->get_root = utilRoot;
   util->get_toolkit_name = utilToolkitName;
   util->get_toolkit_version = utilToolkitVersion;
+  if (util->add_global_event_listener != utilAddListener) {
+    addListenerOfAtk = util->add_global_event_listener;
+    util->add_global_event_listener = utilAddListener;
+  }
   g_type_class_unref(util);
   AccessibleNode& app = tree_.root();
   app.peer = g_object_new(nodeType(), nullptr);
@@ -257,15 +283,20 @@ bool AtkBridge::start() {
   atk_object_set_role(root(), ATK_ROLE_APPLICATION);
   atk_object_set_name(root(), app.name.c_str());
   g_set_prgname(app.name.c_str());
-  // The windows there already, before the bridge reads the tree.
+  // The windows there already, before the bridge reads the tree; which
+  // of them has the keyboard and which control the focus is said once the
+  // bridge listens.
   for (AccessibleNode* child : app.children) createAll(*child);
+  announce_ = !app.children.empty();
   g_main_context_acquire(g_main_context_default());
   bridge_ = atk_bridge_adaptor_init(nullptr, nullptr) == 0;
-  if (!bridge_) return false;
-  // Which window has the keyboard and which control the focus, said as
-  // when they got them.
-  for (AccessibleNode* child : app.children) announceAll(*child);
-  return true;
+  return bridge_;
+}
+
+void AtkBridge::announce() {
+  if (!announce_) return;
+  announce_ = false;
+  for (AccessibleNode* child : tree_.root().children) announceAll(*child);
 }
 
 void AtkBridge::createAll(AccessibleNode& node) {
