@@ -11,14 +11,13 @@
 #   share/man/man1/linedraw.1.gz                    its manual page (docs/linedraw.1)
 #   share/doc/linedraw/changelog.gz, copyright      its release notes and licence
 #
-# ID is one reverse-DNS name for all three (LINEDRAW_APP_ID); the desktop
-# finds the icon by it, and a software centre the entry.
+# ID is one reverse-DNS name for all three (LINEDRAW_APP_ID, set in the top
+# CMakeLists.txt, where the Wayland back end gets it as its windows' app id);
+# the desktop finds the icon by it, and a software centre the entry.
 #
 # Included from src/CMakeLists.txt, where the target linedraw is made.
 include_guard(GLOBAL)
 include(GNUInstallDirs)
-
-set(LINEDRAW_APP_ID "io.github.linedraw.linedraw" CACHE INTERNAL "")
 
 # A dock groups a window under the launcher whose StartupWMClass is the
 # window's class: LINEDRAW_WM_CLASS, which the X11 back end gives the window

@@ -4,7 +4,8 @@
 #
 # Installs the Debian packages linedraw needs, only those that are missing.
 #   install-deps.sh run     what running the program needs
-#   install-deps.sh native  what building and running the native X11 program needs
+#   install-deps.sh native  what building and running the native program (Wayland
+#                           and X11) needs
 #   install-deps.sh web     what building the web page and running it in Chromium needs
 #   install-deps.sh test    what building everything and running every test needs
 #                           (the web suite in Chromium, WebKit and Firefox too)
@@ -29,6 +30,13 @@ native_pkgs=(cmake make g++ pkg-config python3 python3-pil libx11-dev libxft-dev
 # through ATK and its AT-SPI bridge; libdbus asks the session bus whether
 # assistive technology is on.
 native_pkgs+=(libxrandr-dev libatk1.0-dev libatk-bridge2.0-dev libdbus-1-dev)
+# The same program is native on Wayland too: libwayland-client, with
+# wayland-scanner (libwayland-bin) making the protocols' glue from
+# wayland-protocols' XML; xkbcommon for the keymap; FreeType with fontconfig
+# for the captions; libdecor and its cairo plugin for the window's frame
+# where the compositor draws none.
+native_pkgs+=(libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev libfreetype-dev
+              libdecor-0-dev libdecor-0-plugin-1-cairo)
 # The web build: Emscripten (its LLVM brings llvm-objcopy, which adds the
 # resources to the module), Pillow for the icon, and headless Chromium driven
 # by Selenium for running it without a display and for its tests.

@@ -1,0 +1,59 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+//
+// A form of the core as an xdg top-level, and the pixels drawn on it.
+#include "wayland_form.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "system_colours.h"
+
+namespace forms {
+
+namespace {
+
+// What a window's client area may be, whatever a description says: a
+// buffer of it at a large scale must still be one the compositor takes.
+int clientExtent(std::int32_t v) { return std::clamp<std::int32_t>(v, 1, 8192); }
+
+}  // namespace
+
+WaylandForm::WaylandForm(WaylandConnection& connection, WaylandEventLoop& loop, const FormSpec& params,
+                         FormEvents& events)
+    : WaylandTopLevel(connection, loop), events_(&events) {
+  // A Wayland client does not place its windows: the compositor does, so
+  // the description's position is not used.
+  createWindow(clientExtent(params.bounds.width), clientExtent(params.bounds.height), params.caption, true);
+}
+
+WaylandForm::~WaylandForm() { events_ = nullptr; }
+
+void WaylandForm::addButton(const ButtonSpec& params, ButtonEvents& events) {
+  addPushButton(params.bounds, params.caption, [&events] { events.buttonClicked(); });
+}
+
+std::unique_ptr<BackendCanvas> WaylandForm::createCanvas(Rect area) {
+  // Accessibility: the drawing area, a part of the form's window (the X11
+  // back end's node of Role::Canvas).
+  return std::make_unique<WaylandCanvas>(*this, area);
+}
+
+WaylandCanvas::WaylandCanvas(WaylandForm& form, Rect) : form_(form) {}
+
+// Closing through the compositor destroys the window, then tells the core,
+// as closing a window does on Windows.
+void WaylandForm::userClose() {
+  destroyWindow();
+  if (FormEvents* events = std::exchange(events_, nullptr)) events->formClosed();
+}
+
+void WaylandForm::drawPoint(std::int32_t x, std::int32_t y, Rgb colour) {
+  if (!exists()) pixelNotDrawn();
+  if (x >= painter().width() || y >= painter().height()) return;
+  present(painter().fill(Rect{x, y, 1, 1}, colour));
+}
+
+Rgb WaylandCanvas::systemColour(int index) { return defaultSystemColour(index); }
+
+}  // namespace forms

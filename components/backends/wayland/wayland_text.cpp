@@ -1,0 +1,251 @@
+// SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
+
+#include "wayland_text.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+
+#include "wayland_painter.h"
+
+namespace forms {
+
+namespace {
+
+// The length of the valid UTF-8 sequence at the start of `s`, or 0.
+std::size_t sequenceLength(std::string_view s) {
+  auto byte = [&](std::size_t i) { return std::uint8_t(s[i]); };
+  auto follow = [&](std::size_t i) { return i < s.size() && (byte(i) & 0xC0) == 0x80; };
+  std::uint8_t b = byte(0);
+  if (b < 0x80) return 1;
+  if (b >= 0xC2 && b <= 0xDF) return follow(1) ? 2 : 0;
+  if (b >= 0xE0 && b <= 0xEF) {
+    if (!follow(1) || !follow(2)) return 0;
+    std::uint8_t b1 = byte(1);
+    if ((b == 0xE0 && b1 < 0xA0) || (b == 0xED && b1 >= 0xA0)) return 0;  // overlong, surrogate
+    return 3;
+  }
+  if (b >= 0xF0 && b <= 0xF4) {
+    if (!follow(1) || !follow(2) || !follow(3)) return 0;
+    std::uint8_t b1 = byte(1);
+    if ((b == 0xF0 && b1 < 0x90) || (b == 0xF4 && b1 >= 0x90)) return 0;  // overlong, > U+10FFFF
+    return 4;
+  }
+  return 0;
+}
+
+char32_t decode(std::string_view s, std::size_t n) {
+  auto b = [&](std::size_t i) { return char32_t(std::uint8_t(s[i])); };
+  switch (n) {
+    case 1: return b(0);
+    case 2: return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
+    case 3: return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
+    default: return (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
+  }
+}
+
+// Each character of valid UTF-8 text, in order.
+template <typename Each>
+void forEachChar(std::string_view text, Each each) {
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t n = sequenceLength(text.substr(at));
+    if (n == 0) n = 1;
+    each(decode(text.substr(at), n));
+    at += n;
+  }
+}
+
+// FreeType's 26.6 fixed point, rounded outwards as Xft does for its
+// metrics.
+int ceil26(FT_Pos v) { return int((v + 63) >> 6); }
+int floor26(FT_Pos v) { return int(v >> 6); }
+
+}  // namespace
+
+std::string waylandValidUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t n = sequenceLength(text.substr(at));
+    if (n == 0) {
+      out += '?';
+      ++at;
+    } else {
+      out.append(text.substr(at, n));
+      at += n;
+    }
+  }
+  return out;
+}
+
+std::string waylandButtonLabel(std::string_view caption) {
+  std::string out;
+  for (std::size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] != '&') {
+      out += caption[i];
+    } else if (i + 1 < caption.size() && caption[i + 1] == '&') {
+      out += '&';
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::unique_ptr<WaylandFont> WaylandFont::open(FT_Library library, int pixelSize) {
+  if (!library || pixelSize < 1 || !FcInit()) return nullptr;
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+  FcPatternAddDouble(pattern, FC_PIXEL_SIZE, double(pixelSize));
+  FcPatternAddBool(pattern, FC_ANTIALIAS, FcTrue);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+  if (!match) return nullptr;
+  FcChar8* file = nullptr;
+  int index = 0;
+  FT_Face face = nullptr;
+  if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+    FcPatternGetInteger(match, FC_INDEX, 0, &index);
+    if (FT_New_Face(library, reinterpret_cast<const char*>(file), index, &face) != 0) face = nullptr;
+  }
+  // Hinting as the desktop's fontconfig settings say, as Xft follows them.
+  FcBool hinting = FcTrue, autohint = FcFalse;
+  int hintStyle = FC_HINT_SLIGHT;
+  FcPatternGetBool(match, FC_HINTING, 0, &hinting);
+  FcPatternGetBool(match, FC_AUTOHINT, 0, &autohint);
+  FcPatternGetInteger(match, FC_HINT_STYLE, 0, &hintStyle);
+  double size = pixelSize;
+  FcPatternGetDouble(match, FC_PIXEL_SIZE, 0, &size);
+  FcPatternDestroy(match);
+  if (!face) return nullptr;
+  if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(std::max(1.0, size + 0.5))) != 0) {
+    FT_Done_Face(face);
+    return nullptr;
+  }
+  std::int32_t flags = FT_LOAD_DEFAULT;
+  if (!hinting || hintStyle == FC_HINT_NONE) flags |= FT_LOAD_NO_HINTING;
+  else if (hintStyle == FC_HINT_SLIGHT) flags |= FT_LOAD_TARGET_LIGHT;
+  if (autohint) flags |= FT_LOAD_FORCE_AUTOHINT;
+  return std::unique_ptr<WaylandFont>(new WaylandFont(face, flags));
+}
+
+WaylandFont::WaylandFont(FT_Face face, std::int32_t loadFlags) : face_(face), loadFlags_(loadFlags) {
+  const FT_Size_Metrics& m = face_->size->metrics;
+  ascent_ = ceil26(m.ascender);
+  descent_ = -floor26(m.descender);
+  height_ = std::max(ceil26(m.height), ascent_ + descent_);
+}
+
+WaylandFont::~WaylandFont() { FT_Done_Face(face_); }
+
+const WaylandFont::Glyph& WaylandFont::glyph(char32_t c) {
+  auto it = glyphs_.find(c);
+  if (it != glyphs_.end()) return it->second;
+  Glyph g;
+  if (FT_Load_Char(face_, c, loadFlags_ | FT_LOAD_RENDER) == 0) {
+    FT_GlyphSlot slot = face_->glyph;
+    const FT_Bitmap& b = slot->bitmap;
+    g.left = slot->bitmap_left;
+    g.top = slot->bitmap_top;
+    g.advance = int((slot->advance.x + 32) >> 6);
+    if (b.pixel_mode == FT_PIXEL_MODE_GRAY || b.pixel_mode == FT_PIXEL_MODE_MONO) {
+      g.width = int(b.width);
+      g.rows = int(b.rows);
+      g.coverage.resize(std::size_t(g.width) * std::size_t(g.rows));
+      for (int y = 0; y < g.rows; ++y)
+        for (int x = 0; x < g.width; ++x) {
+          const unsigned char* row = b.buffer + std::ptrdiff_t(y) * b.pitch;
+          std::uint8_t v = b.pixel_mode == FT_PIXEL_MODE_GRAY
+                               ? row[x]
+                               : std::uint8_t((row[x / 8] >> (7 - x % 8) & 1) * 255);
+          g.coverage[std::size_t(y * g.width + x)] = v;
+        }
+    }
+  }
+  return glyphs_.emplace(c, std::move(g)).first->second;
+}
+
+int WaylandFont::width(std::string_view text) {
+  int w = 0;
+  forEachChar(text, [&](char32_t c) { w += glyph(c).advance; });
+  return w;
+}
+
+void WaylandFont::draw(WaylandImage& image, const Rect& clip, int x, int baseline,
+                       std::string_view text, Rgb colour) {
+  int left = std::max(clip.left, 0), top = std::max(clip.top, 0);
+  int right = std::min(clip.left + clip.width, image.width);
+  int bottom = std::min(clip.top + clip.height, image.height);
+  std::uint32_t cr = colour & 0xFF, cg = colour >> 8 & 0xFF, cb = colour >> 16 & 0xFF;
+  forEachChar(text, [&](char32_t c) {
+    const Glyph& g = glyph(c);
+    for (int gy = 0; gy < g.rows; ++gy) {
+      int py = baseline - g.top + gy;
+      if (py < top || py >= bottom) continue;
+      for (int gx = 0; gx < g.width; ++gx) {
+        int px = x + g.left + gx;
+        if (px < left || px >= right) continue;
+        std::uint32_t a = g.coverage[std::size_t(gy * g.width + gx)];
+        if (!a) continue;
+        std::uint32_t& p = image.pixels[std::size_t(py) * std::size_t(image.stride) + std::size_t(px)];
+        auto mix = [&](std::uint32_t under, std::uint32_t over) {
+          return (over * a + under * (255 - a) + 127) / 255;
+        };
+        std::uint32_t r = mix(p >> 16 & 0xFF, cr), gr = mix(p >> 8 & 0xFF, cg), b = mix(p & 0xFF, cb);
+        p = 0xFF000000u | r << 16 | gr << 8 | b;
+      }
+    }
+    x += g.advance;
+  });
+}
+
+std::vector<std::string> WaylandFont::wrap(std::string_view text, int maxWidth) {
+  // The longest prefix of `word` (at character boundaries, at least one
+  // character) that fits.
+  auto fittingPrefix = [&](std::string_view word) {
+    std::size_t fits = 0;
+    for (std::size_t at = 0; at < word.size();) {
+      std::size_t n = sequenceLength(word.substr(at));
+      if (n == 0) n = 1;
+      if (fits > 0 && width(word.substr(0, at + n)) > maxWidth) break;
+      at += n;
+      fits = at;
+    }
+    return fits;
+  };
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = text.find('\n', start);
+    std::string_view paragraph = text.substr(start, end == std::string_view::npos ? end : end - start);
+    std::string line;
+    std::size_t at = 0;
+    while (at <= paragraph.size()) {
+      std::size_t space = paragraph.find(' ', at);
+      std::string_view word = paragraph.substr(at, space == std::string_view::npos ? space : space - at);
+      std::string candidate = line.empty() ? std::string(word) : line + ' ' + std::string(word);
+      if (width(candidate) <= maxWidth) {
+        line = std::move(candidate);
+      } else {
+        if (!line.empty()) lines.push_back(std::move(line));
+        while (word.size() > 1 && width(word) > maxWidth) {
+          std::size_t n = fittingPrefix(word);
+          lines.emplace_back(word.substr(0, n));
+          word.remove_prefix(n);
+        }
+        line = std::string(word);
+      }
+      if (space == std::string_view::npos) break;
+      at = space + 1;
+    }
+    lines.push_back(std::move(line));
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace forms
