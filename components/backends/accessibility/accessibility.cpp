@@ -4,6 +4,8 @@
 // The tree, its bridge and the session bus's word, for a back end.
 #include "accessibility.h"
 
+#include <cstdlib>
+
 namespace forms {
 
 // Once on the bus, the session bus's word is no longer wanted.
@@ -11,6 +13,10 @@ bool Accessibility::attach() {
   if (!attachAccessibilityModule(tree_)) return false;
   status_.reset();
   return true;
+}
+
+void Accessibility::attachIfNamed() {
+  if (const char* address = std::getenv("AT_SPI_BUS_ADDRESS"); address && *address) attach();
 }
 
 void Accessibility::watchSessionBus() {

@@ -29,6 +29,8 @@ class Accessibility {
   // Loads the module and attaches it to the tree (accessible_tree.h);
   // false when it cannot.
   bool attach();
+  // Attaches when AT_SPI_BUS_ADDRESS names the bus.
+  void attachIfNamed();
   // Asks the session bus whether assistive technology is wanted, and
   // attaches as soon as it is, now or later.
   void watchSessionBus();

@@ -50,7 +50,8 @@ WaylandTopLevel::WaylandTopLevel(WaylandConnection& connection, WaylandEventLoop
 
 WaylandTopLevel::~WaylandTopLevel() { destroyWindow(); }
 
-void WaylandTopLevel::createWindow(int width, int height, const std::string& title, bool resizable) {
+void WaylandTopLevel::createWindow(int width, int height, const std::string& title, bool resizable,
+                                   AccessibleRole role) {
   title_ = waylandValidUtf8(title);
   resizable_ = resizable;
   width_ = std::max(1, width);
@@ -70,6 +71,12 @@ void WaylandTopLevel::createWindow(int width, int height, const std::string& tit
   buffers_ = std::make_unique<WaylandBuffers>(connection_);
   painter_.reset(width_, height_, scale120_, defaultSystemColour(kButtonFaceColour));
   loop_.addWindow(surface_, *this);
+  // A Wayland client is not told where its windows are on the screen:
+  // only the place in the window is known.
+  accessible_ = accessibility().add(nullptr, role, title_, [this](AccessibleCoords coords) -> std::optional<Rect> {
+    if (coords != AccessibleCoords::Window) return std::nullopt;
+    return Rect{0, 0, width_, height_};
+  });
 }
 
 WaylandPushButton& WaylandTopLevel::addPushButton(const Rect& bounds, std::string caption,
@@ -85,8 +92,7 @@ void WaylandTopLevel::show(WaylandTopLevel* parent) {
   frame_ = std::make_unique<WaylandFrame>(connection_, surface_, *this, title_,
                                           parent ? parent->frame_.get() : nullptr, !resizable_, width_,
                                           height_);
-  // Accessibility: the window is shown (the X11 back end's
-  // X11Accessibility::shown).
+  accessibility().setShowing(accessible_);
 }
 
 void WaylandTopLevel::configured(int width, int height, bool active) {
@@ -100,8 +106,7 @@ void WaylandTopLevel::configured(int width, int height, bool active) {
   height_ = height;
   if (active != active_) {
     active_ = active;
-    // Accessibility: the window became active or inactive (the X11 back
-    // end's X11Accessibility::setActive).
+    accessibility().setActive(accessible_, active_);
     if (!active_)
       for (auto& button : buttons_) button->cancelKeys();
     refreshFocus();
@@ -126,6 +131,8 @@ void WaylandTopLevel::destroyWindow() {
   if (!surface_) return;
   releaseControls();
   focus_ = -1;
+  accessibility().remove(accessible_);
+  accessible_ = nullptr;
   loop_.removeWindow(surface_);
   frame_.reset();
 #if LINEDRAW_WAYLAND_FRACTIONAL_SCALE

@@ -49,7 +49,7 @@ bool announcedOnRoot(X11Connection& connection) {
 
 void X11AccessibilityWatch::start() {
   if (!accessibilityModuleBuilt()) return;
-  if (const char* address = std::getenv("AT_SPI_BUS_ADDRESS"); address && *address) attach();
+  accessibility_.attachIfNamed();
   if (accessibility_.attached()) return;
   // Watched before it is read, so that a bus announced in between is not
   // missed.
