@@ -1,0 +1,863 @@
+#!/usr/bin/env python3
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+
+"""End-to-end tests of the native program on its Wayland back end.
+
+Run inside wayland-sandbox.sh, which provides a private headless compositor
+(sway, drawn by the CPU) that floats every window at its own size:
+
+    wayland-sandbox.sh -- python3 test_wayland.py --exe build/x11/src/linedraw \\
+        --input build/x11/tests/wayland/virtual_input --formtool formtool \\
+        --form src/unit1.form [GROUP | -k NAME]
+
+The checks are the X11 suite's (tests/x11/test_x11.py), where Wayland has
+the same thing: input is real input through the compositor's seat (a
+virtual pointer and keyboard, tests/support/virtual_input.py), results are
+read from screenshots of the output (grim) and from what the compositor
+knows of the program's windows (swaymsg). What only X has (window
+properties, grabs, a window covered and uncovered, which the compositor
+keeps to itself on Wayland) is the X11 suite's alone.
+
+A look at the screen for a settled state or for "nothing happens" comes
+once the program has handled what was sent to it: Wayland offers a test no
+ping of the program, so the test waits until the program sleeps in poll
+with nothing unread on its sockets either way (tests/support/idle.py).
+Nothing here waits a fixed time for the program.
+"""
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import idle  # noqa: E402
+import screen  # noqa: E402
+import sway as compositor  # noqa: E402
+from elf_resources import Resources, rename_resource, replace_resource  # noqa: E402
+from form import (AREA, BUTTON, CLICK_ERROR_TEXT, FORM_CLIENT, LINE,  # noqa: E402
+                  MISSING_FORM_TEXT, FormTool)
+from session import ScreenSession  # noqa: E402
+from sway import Sway  # noqa: E402
+from virtual_input import VirtualInput  # noqa: E402
+
+ARGS = None
+FORMS = None
+INPUT = None  # the one virtual pointer and keyboard of the run
+
+# The desktop entry's id, which the window's app id names so that the
+# desktop shows the entry's icon and name for it.
+APP_ID = "io.github.linedraw.linedraw"
+BUTTON_FACE = (240, 240, 240)
+BOX_TEXT_WIDTH = 420
+# The edge of a raised button (the bottom and right of its bevel).
+BEVEL_DARK = (105, 105, 105)
+
+TIMEOUT = 20.0
+# How long "nothing happens" is watched for: longer than the compositor's
+# key repeat delay (sway's default, 600 ms), so that a held key repeats.
+QUIET = 1.5
+
+
+def ring(width, height, inset):
+    """The pixels of a rectangle's outline `inset` pixels inside (0, 0, width, height)."""
+    l, t, r, b = inset, inset, width - 1 - inset, height - 1 - inset
+    return ({(x, y) for x in range(l, r + 1) for y in (t, b)}
+            | {(x, y) for y in range(t, b + 1) for x in (l, r)})
+
+
+def luminance(rgb):
+    return sum(rgb) / 3
+
+
+class Session(ScreenSession, unittest.TestCase):
+    """Each test starts its own program and ends it when it ends, whatever
+    happened; its standard error is kept for the checks."""
+
+    TIMEOUT = TIMEOUT
+    POLL_INTERVAL = 0.05
+
+    def setUp(self):
+        self.proc = None
+        self.view = None
+        self.tmp = tempfile.mkdtemp(prefix="linedraw-wayland-")
+        self.addCleanup(shutil.rmtree, self.tmp, True)
+        self.sway = Sway()
+        self.addCleanup(self.stop)
+        self.addCleanup(INPUT.release_all)
+        _, w, h, self.scale = self.sway.output()
+        INPUT.extent = (w, h)
+        # The pointer rests in the output's corner, off every window.
+        INPUT.move(0, 0)
+
+    def start(self, exe=None, env=None):
+        self.stderr_path = os.path.join(self.tmp, f"stderr-{time.monotonic_ns()}")
+        with open(self.stderr_path, "wb") as err:
+            self.proc = subprocess.Popen([exe or ARGS.exe], stdout=subprocess.DEVNULL, stderr=err,
+                                         env=env)
+
+    def exe_with(self, variant, patch):
+        """A copy of the program whose image `patch` has changed; same file
+        name, so that a box's title is the same."""
+        folder = os.path.join(self.tmp, variant)
+        os.mkdir(folder)
+        exe = os.path.join(folder, os.path.basename(ARGS.exe))
+        with open(ARGS.exe, "rb") as f:
+            image = bytearray(f.read())
+        patch(image)
+        with open(exe, "wb") as f:
+            f.write(image)
+        os.chmod(exe, 0o755)
+        return exe
+
+    def stderr(self):
+        with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def ended_detail(self):
+        return f"; its standard error: {self.stderr()!r}"
+
+    def stop(self):
+        """Ends the program, if it still runs, and waits until the
+        compositor has let its windows go; windows that outlive it fail
+        the test."""
+        if self.proc and self.proc.poll() is None:
+            self.proc.kill()
+        if self.proc:
+            self.proc.wait(timeout=TIMEOUT)
+            pid = self.proc.pid
+            self.proc = None
+            self.view = None
+            left = []
+
+            def gone():
+                nonlocal left
+                left = self.sway.views(pid)
+                return not left
+            self.assertTrue(self.poll("the program's windows to go", gone),
+                            f"windows of the ended program {pid} are left: {[v['name'] for v in left]}")
+
+    # -- the windows ---------------------------------------------------------
+
+    def windows(self):
+        return self.sway.views(self.proc.pid)
+
+    def window(self, title):
+        """The program's one window titled `title`, once it is shown and
+        has the keyboard; the view (a tree node of the compositor)."""
+        def find():
+            found = [v for v in self.windows() if v["name"] == title]
+            return found if found and found[0]["visible"] else None
+        found = self.poll(f"the window {title!r}", find)
+        self.assertTrue(found, f"no window titled {title!r} appeared")
+        self.assertEqual(len(found), 1, f"exactly one window titled {title!r}")
+        con_id = found[0]["id"]
+        self.assertTrue(self.poll(f"{title!r} to have the keyboard", lambda: self.has_keyboard(con_id)),
+                        f"{title!r} has the keyboard")
+        return self.sway.view(con_id)
+
+    def has_keyboard(self, con_id):
+        focused = self.sway.focused()
+        return focused is not None and focused["id"] == con_id
+
+    def form(self):
+        return self.window("Form1")
+
+    def refresh(self):
+        """The main window's place, read again (after a move or resize)."""
+        self.view = self.sway.view(self.view["id"])
+        self.origin = self.sway.client_origin(self.view)
+        return self.view
+
+    def handled(self):
+        """Returns once the program has handled everything sent to it so
+        far and the compositor has read what it answered."""
+        self.assertTrue(idle.wait_idle(self.proc.pid, TIMEOUT),
+                        f"the program handled its input and went back to waiting{self.ended_detail()}")
+
+    def grab(self):
+        return compositor.grab()
+
+    def settled_screen(self):
+        if self.proc and self.proc.poll() is None:
+            self.handled()
+        return super().settled_screen()
+
+    def start_form(self, exe=None):
+        self.start(exe)
+        self.view = self.form()
+        return self.placed()
+
+    def placed(self):
+        """A settled screenshot once the compositor has placed the main
+        window for good: the window's place read before and after the
+        screenshot agree (the first reads after it maps may still have
+        the place before its title bar was added)."""
+        deadline = time.monotonic() + TIMEOUT
+        while True:
+            before = self.sway.client_origin(self.refresh())
+            shot = self.settled_screen()
+            if self.sway.client_origin(self.refresh()) == before:
+                return shot
+            self.assertLess(time.monotonic(), deadline, "the window's place settled")
+
+    def button_box(self):
+        left, top = self.screen_of_client(BUTTON[0], BUTTON[1])
+        return (left, top, left + BUTTON[2], top + BUTTON[3])
+
+    def in_button(self, p):
+        box = self.button_box()
+        return box[0] <= p[0] < box[2] and box[1] <= p[1] < box[3]
+
+    def in_client(self, p):
+        w, h = self.sway.client_size(self.view)
+        return 0 <= p[0] - self.origin[0] < w and 0 <= p[1] - self.origin[1] < h
+
+    # -- input ---------------------------------------------------------------
+
+    def click_at(self, x, y):
+        INPUT.click_at(x, y)
+
+    def press(self, how):
+        if how == "mouse":
+            self.click_at(*self.button_centre())
+        else:
+            INPUT.key(how)
+
+    def looks_pressed(self, raised):
+        box = self.button_box()
+        return self.poll("the pressed look", lambda: not screen.same(self.grab().crop(box), raised))
+
+    def looks_raised(self, raised):
+        box = self.button_box()
+        return self.poll("the raised look", lambda: screen.same(self.grab().crop(box), raised))
+
+    def check_press(self, how):
+        before = self.start_form()
+        line = self.line_on_screen()
+        self.assertEqual(len(line), 301)
+        for p in line:
+            self.assertEqual(before.getpixel(p), BUTTON_FACE, f"pixel {p} is button face before")
+        self.press(how)
+        after = self.expect_change(before, line, f"first press by {how}")
+        for p in line:
+            self.assertEqual(after.getpixel(p), (0, 0, 0), f"pixel {p} is black")
+        if how in ("mouse", "space"):
+            self.press_in_steps(how, after)
+        else:
+            self.press(how)
+        self.expect_quiet(after, f"a second press by {how} changes nothing")
+
+    def press_in_steps(self, how, clean):
+        """A press by the mouse or Space whose pressed look, then raised
+        look, is awaited on the screen."""
+        raised = clean.crop(self.button_box())
+        if how == "mouse":
+            INPUT.move(*self.button_centre())
+            INPUT.mousedown()
+        else:
+            INPUT.keydown(how)
+        self.assertTrue(self.looks_pressed(raised), "the button looks pressed while held")
+        if how == "mouse":
+            INPUT.mouseup()
+        else:
+            INPUT.keyup(how)
+        self.assertTrue(self.looks_raised(raised), "the button raised again on the release")
+
+    def hold_mouse_on_button(self, raised):
+        INPUT.move(*self.button_centre())
+        INPUT.mousedown()
+        self.assertTrue(self.looks_pressed(raised), "the button looks pressed while the mouse button is held")
+
+    def expect_quiet(self, before, what):
+        """Once the program has handled what was sent to it, nothing on the
+        screen changes from `before` for a while."""
+        self.handled()
+        deadline = time.monotonic() + QUIET
+        while time.monotonic() < deadline:
+            changed = screen.diff(before, self.grab())
+            self.assertEqual(changed, set(), f"{what}: {screen.describe(changed)}")
+            time.sleep(0.1)
+
+    def resize(self, width, height):
+        """The window made `width` x `height` by the compositor, as a drag
+        of its edge would make it; returns once the program's surface has
+        that size."""
+        # The compositor's size counts its border and title bar.
+        view = self.refresh()
+        frame_w = view["rect"]["width"] - view["window_rect"]["width"]
+        frame_h = view["rect"]["height"] - view["window_rect"]["height"] + view["deco_rect"]["height"]
+        self.sway.on(view, f"resize set width {width + frame_w} px height {height + frame_h} px")
+        self.assertTrue(self.poll("the new size", lambda: self.sway.client_size(self.refresh())
+                                  == (width, height)), f"the window is {width} x {height}")
+
+    def wipe(self, clean):
+        """A repaint of the whole client area: the window made one pixel
+        wider and back, which the program draws afresh each time."""
+        w, h = FORM_CLIENT
+        self.resize(w + 1, h)
+        self.resize(w, h)
+        return self.expect_change(clean, set(), "the window after a resize and back")
+
+    def take_keyboard_away(self):
+        """The seat's focus moved off the window (to its workspace), as
+        when the user turns to another window."""
+        self.sway.on(self.view, "focus")
+        self.sway.command("focus parent")
+        self.assertTrue(self.poll("the window to lose the keyboard",
+                                  lambda: not self.has_keyboard(self.view["id"])))
+
+    def give_keyboard_back(self):
+        self.sway.on(self.view, "focus")
+        self.assertTrue(self.poll("the window to have the keyboard again",
+                                  lambda: self.has_keyboard(self.view["id"])))
+
+
+class Window(Session):
+    def test_title_size_app_id_and_decorations(self):
+        self.start_form()
+        view = self.view
+        self.assertEqual(view["name"], "Form1")
+        self.assertEqual(view["shell"], "xdg_shell", "a native Wayland window, not through XWayland")
+        # The app id names the desktop entry, whose icon the desktop shows.
+        self.assertEqual(view["app_id"], APP_ID)
+        self.assertEqual(self.sway.client_size(view), FORM_CLIENT, "client size")
+        self.assertEqual((view["geometry"]["width"], view["geometry"]["height"]), FORM_CLIENT,
+                         "the surface's window geometry")
+        # The compositor offers server-side decorations: it draws the
+        # title bar, as the program asked.
+        self.assertEqual(view["border"], "normal", "the compositor's title bar and border")
+        self.assertEqual(len(self.windows()), 1, "one window")
+
+    def test_client_area_is_button_face_before_a_press(self):
+        shot = self.start_form()
+        bx, by, bw, bh = BUTTON
+        wrong = {(x, y) for y in range(FORM_CLIENT[1]) for x in range(FORM_CLIENT[0])
+                 if not (bx <= x < bx + bw and by <= y < by + bh)
+                 and shot.getpixel(self.screen_of_client(x, y)) != BUTTON_FACE}
+        self.assertFalse(wrong, f"client pixels other than button face: {screen.describe(wrong)}")
+
+    def test_button_looks_like_a_push_button(self):
+        shot = self.start_form()
+        img = shot.crop(self.button_box())
+        w, h = img.size
+        face = img.getpixel((w // 2, 6))
+        self.assertEqual(face, BUTTON_FACE)
+        for x in range(2, w - 2):
+            self.assertGreater(luminance(img.getpixel((x, 0))), luminance(face), ("top", x))
+            self.assertLess(luminance(img.getpixel((x, h - 1))), luminance(face), ("bottom", x))
+        for y in range(2, h - 2):
+            self.assertGreater(luminance(img.getpixel((0, y))), luminance(face), ("left", y))
+            self.assertLess(luminance(img.getpixel((w - 1, y))), luminance(face), ("right", y))
+        inner = {(x, y) for x in range(5, w - 5) for y in range(5, h - 5)}
+        ink = {p for p in inner if luminance(img.getpixel(p)) < 200}
+        self.assertGreater(len(ink), 40, "the caption is drawn")
+        xs, ys = [p[0] for p in ink], [p[1] for p in ink]
+        self.assertLessEqual(abs((min(xs) + max(xs)) / 2 - (w - 1) / 2), 2, "centred across")
+        self.assertLessEqual(abs((min(ys) + max(ys)) / 2 - (h - 1) / 2), 3, "centred down")
+        shades = {img.getpixel(p) for p in inner} - {face, (0, 0, 0)}
+        self.assertGreater(len(shades), 4, "anti-aliased caption")
+
+    def test_focus_at_start_and_the_mark_follows_the_keyboard(self):
+        focused = self.start_form()
+        bl, bt, _, _ = self.button_box()
+        mark = {(bl + x, bt + y) for x, y in ring(BUTTON[2], BUTTON[3], 3)}
+        # At start the button shows the focus: a dotted outline inside it.
+        dark = {p for p in mark if luminance(focused.getpixel(p)) < 100}
+        self.assertGreater(len(dark), len(mark) // 3, "the focus mark at start")
+        self.take_keyboard_away()
+        unfocused = self.settled_screen()
+        changed = {p for p in screen.diff(focused, unfocused) if self.in_client(p)}
+        self.assertTrue(changed, "the focus mark goes with the keyboard")
+        self.assertEqual(changed - mark, set(),
+                         f"only the focus mark changes: {screen.describe(changed - mark)}")
+        self.give_keyboard_back()
+        back = self.settled_screen()
+        changed = {p for p in screen.diff(focused, back) if self.in_client(p)}
+        self.assertEqual(changed, set(), f"the focus mark back: {screen.describe(changed)}")
+
+    def test_pressed_look_while_the_mouse_button_is_held(self):
+        clean = self.start_form()
+        box = self.button_box()
+        raised = clean.crop(box)
+        self.hold_mouse_on_button(raised)
+        pressed = self.settled_screen()
+        w, h = BUTTON[2], BUTTON[3]
+        self.assertLess(luminance(pressed.getpixel((box[0] + w // 2, box[1]))), luminance(BUTTON_FACE),
+                        "sunken: no light along the top")
+        outside = {p for p in screen.diff(clean, pressed) if not self.in_button(p)}
+        self.assertEqual(outside, set(), "only the button changes while held")
+        pressed = pressed.crop(box)
+        INPUT.move(box[2] + 30, box[1] - 30)
+        self.assertTrue(self.looks_raised(raised), "raised again off the button")
+        INPUT.move(*self.button_centre())
+        self.assertTrue(self.poll("the pressed look back on the button",
+                                  lambda: screen.same(self.grab().crop(box), pressed)))
+        INPUT.mouseup()
+        self.expect_change(clean, self.line_on_screen(), "the release inside the button")
+
+    def test_release_outside_the_button_does_not_click(self):
+        clean = self.start_form()
+        box = self.button_box()
+        self.hold_mouse_on_button(clean.crop(box))
+        INPUT.move(box[2] + 30, box[1] - 30)
+        INPUT.mouseup()
+        self.expect_quiet(clean, "a release outside the button draws nothing")
+
+
+class Press(Session):
+    def test_mouse(self):
+        self.check_press("mouse")
+
+    def test_space(self):
+        self.check_press("space")
+
+    def test_enter(self):
+        self.check_press("Return")
+
+    def test_keypad_enter(self):
+        self.check_press("KP_Enter")
+
+    def test_held_enter_presses_once(self):
+        clean = self.start_form()
+        INPUT.keydown("Return")
+        self.expect_change(clean, self.line_on_screen(), "Enter down")
+        # The line wiped while the key is held: a repeat that pressed again
+        # would draw it again.
+        self.wipe(clean)
+        self.expect_quiet(clean, "the held key's repeats press nothing")
+        INPUT.keyup("Return")
+        self.expect_quiet(clean, "the release of Enter presses nothing")
+
+    def test_space_presses_on_release_once(self):
+        clean = self.start_form()
+        raised = clean.crop(self.button_box())
+        INPUT.keydown("space")
+        self.assertTrue(self.looks_pressed(raised))
+        held = self.settled_screen()
+        outside = {p for p in screen.diff(clean, held) if not self.in_button(p)}
+        self.assertEqual(outside, set(), "Space down draws nothing yet")
+        self.expect_quiet(held, "the held key's repeats press nothing")
+        INPUT.keyup("space")
+        self.expect_change(clean, self.line_on_screen(), "the release of Space")
+        self.wipe(clean)
+        self.expect_quiet(clean, "one release, one press")
+
+    def test_release_points_at_the_edges_of_the_button(self):
+        """A press on the button clicks when the mouse button is released on
+        any of its pixels, up to its last column and row, and not one pixel
+        beyond any edge."""
+        clean = self.start_form()
+        raised = clean.crop(self.button_box())
+        w, h = BUTTON[2], BUTTON[3]
+        releases = [
+            ((0, h // 2), True), ((-1, h // 2), False),
+            ((w - 1, h // 2), True), ((w, h // 2), False),
+            ((w // 2, 0), True), ((w // 2, -1), False),
+            ((w // 2, h - 1), True), ((w // 2, h), False),
+            ((w - 1, h - 1), True), ((w, h), False),
+        ]
+        for (x, y), clicks in releases:
+            with self.subTest(release=(x, y)):
+                self.hold_mouse_on_button(raised)
+                INPUT.move(*self.screen_of_client(BUTTON[0] + x, BUTTON[1] + y))
+                INPUT.mouseup()
+                if clicks:
+                    self.expect_change(clean, self.line_on_screen(), f"a release at {(x, y)}")
+                    self.wipe(clean)
+                else:
+                    self.expect_quiet(clean, f"a release at {(x, y)} draws nothing")
+
+    def test_tab_and_escape_keep_the_focus_and_draw_nothing(self):
+        clean = self.start_form()
+        for key in ("Tab", "shift+Tab", "Escape"):
+            INPUT.key(key)
+        self.expect_quiet(clean, "Tab, Shift+Tab and Escape")
+        self.assertIsNone(self.proc.poll(), "Escape does not end the program")
+        self.press("space")
+        self.expect_change(clean, self.line_on_screen(), "Space after them")
+
+
+class Keys(Session):
+    """Key sequences on the focused button, each in a program of its own,
+    as in the X11 suite: "pressed" (the sunken look, nothing else
+    changed), "still pressed" (and so it stays), "released" (raised again;
+    only the focus mark may be gone), "drawn" (the line appears, then is
+    wiped for the next look). After the last step the window is as it
+    started and stays so."""
+
+    ROWS = {
+        "Space down, up": [("down", "space"), "pressed", ("up", "space"), "drawn"],
+        # A Space released while Alt is down is not the button's release:
+        # the button stays pressed until the next Space, which clicks once.
+        "Space down, Alt down, Space up, Alt up": [
+            "no key repeat", ("down", "space"), "pressed", ("down", "Alt_L"), ("up", "space"),
+            ("up", "Alt_L"), "still pressed", ("down", "space"), ("up", "space"), "drawn"],
+        "Space down, the keyboard goes elsewhere, Space up there": [
+            ("down", "space"), "pressed", "away", "released", ("up", "space"), "back"],
+        "Enter held": [("down", "Return"), "drawn", "held", ("up", "Return")],
+    }
+
+    def step(self, step, clean):
+        box = self.button_box()
+        if isinstance(step, tuple):
+            action, key = step
+            (INPUT.keydown if action == "down" else INPUT.keyup)(key)
+        elif step == "no key repeat":
+            # Space held past the repeat delay with Alt down would repeat as
+            # Alt+Space, the window menu's key elsewhere: not this row.
+            self.sway.command("input type:keyboard repeat_rate 0")
+            self.addCleanup(self.sway.command, "input type:keyboard repeat_rate 25")
+        elif step == "pressed":
+            self.assertTrue(self.looks_pressed(clean.crop(box)), "the button looks pressed")
+            self.pressed = self.settled_screen()
+            outside = {p for p in screen.diff(clean, self.pressed) if not self.in_button(p)}
+            self.assertEqual(outside, set(), "only the button changes while it is held")
+            self.assertLess(luminance(self.pressed.getpixel((box[0] + BUTTON[2] // 2, box[1]))),
+                            luminance(BUTTON_FACE), "sunken: no light along the top")
+        elif step == "still pressed":
+            self.expect_quiet(self.pressed, "the button stays pressed, nothing drawn")
+        elif step == "released":
+            mark = {(box[0] + x, box[1] + y) for x, y in ring(BUTTON[2], BUTTON[3], 3)}
+            last = set()
+
+            def raised():
+                nonlocal last
+                last = screen.diff(clean, self.grab())
+                return {p for p in last if self.in_button(p)} <= mark
+            self.assertTrue(self.poll("the raised look", raised),
+                            f"the button raised, at most its focus mark gone: {screen.describe(last)}")
+        elif step == "drawn":
+            self.expect_change(clean, self.line_on_screen(), "the press")
+            self.wipe(clean)
+        elif step == "held":
+            self.expect_quiet(clean, "the held key's repeats press nothing")
+        elif step == "away":
+            self.take_keyboard_away()
+        elif step == "back":
+            self.give_keyboard_back()
+        else:
+            raise ValueError(step)
+
+    def test_key_sequences(self):
+        for row, steps in self.ROWS.items():
+            with self.subTest(row):
+                try:
+                    clean = self.start_form()
+                    for step in steps:
+                        self.step(step, clean)
+                    self.expect_change(clean, set(), f"{row}: the window as it started")
+                    self.expect_quiet(clean, f"{row}: nothing more")
+                finally:
+                    INPUT.release_all()
+                    self.stop()
+
+
+class Repaint(Session):
+    def draw(self, before, how="mouse"):
+        self.press(how)
+        return self.expect_change(before, self.line_on_screen(), f"a press by {how}")
+
+    def test_resize_wipes_the_line(self):
+        clean = self.start_form()
+        self.draw(clean)
+        w, h = FORM_CLIENT[0] + 40, FORM_CLIENT[1] + 30
+        self.resize(w, h)
+        shot = self.settled_screen()
+        drawn = {p for p in self.line_on_screen() if shot.getpixel(p) != BUTTON_FACE}
+        self.assertEqual(drawn, set(), f"the resize wiped the line: {screen.describe(drawn)}")
+        # Back to its size: as it started; the button still has the focus.
+        self.resize(*FORM_CLIENT)
+        self.expect_change(clean, set(), "the window back at its size")
+        self.draw(clean, "space")
+
+    def test_fullscreen_and_back_wipe_the_line(self):
+        clean = self.start_form()
+        self.draw(clean)
+        _, ow, oh, _ = self.sway.output()
+        self.sway.on(self.view, "fullscreen enable")
+        self.assertTrue(self.poll("fullscreen", lambda: self.sway.client_size(self.refresh()) == (ow, oh)))
+        shot = self.settled_screen()
+        drawn = {p for p in self.line_on_screen() if shot.getpixel(p) != BUTTON_FACE}
+        self.assertEqual(drawn, set(), f"the line wiped: {screen.describe(drawn)}")
+        self.sway.on(self.view, "fullscreen disable")
+        self.assertTrue(self.poll("back", lambda: self.sway.client_size(self.refresh()) == FORM_CLIENT))
+        self.expect_change(clean, set(), "the window as it started")
+        self.draw(clean, "space")
+
+    def test_shrunk_window_hides_that_part_of_the_line(self):
+        self.start_form()
+        cw, ch = 200, 150
+        self.resize(cw, ch)
+        before = self.settled_screen()
+        self.expect_press_in_shrunk_window(before, cw, ch)
+
+
+class Close(Session):
+    def test_closing_the_window_ends_with_status_0(self):
+        self.start_form()
+        # What a desktop's close button or shortcut does: the compositor
+        # asks the program to close (xdg_toplevel.close).
+        self.sway.on(self.view, "kill")
+        self.assertEqual(self.wait_exit(), 0)
+        self.assertEqual(self.stderr(), "", "nothing on standard error")
+
+
+class MessageBoxSession(Session):
+    """The back end's message box: the program's window titled with its
+    name; its two buttons found on the screen by their bevels."""
+
+    def message_box(self):
+        return self.window("linedraw")
+
+    def box_buttons(self, box, shot):
+        """The box's buttons, left to right, as (left, top, right, bottom)
+        on the screen: each raised button's bottom edge is a dark run of
+        its width with a dark column up from its right end."""
+        ox, oy = self.sway.client_origin(box)
+        w, h = self.sway.client_size(box)
+        found = []
+        for y in range(h - 1, 0, -1):
+            x = 0
+            while x < w:
+                if shot.getpixel((ox + x, oy + y)) != BEVEL_DARK:
+                    x += 1
+                    continue
+                start = x
+                while x < w and shot.getpixel((ox + x, oy + y)) == BEVEL_DARK:
+                    x += 1
+                right = x - 1
+                if x - start < 40:
+                    continue
+                top = y
+                while top > 0 and shot.getpixel((ox + right, oy + top - 1)) == BEVEL_DARK:
+                    top -= 1
+                if y - top >= 15 and not any(b[0] <= ox + start < b[2] for b in found):
+                    found.append((ox + start, oy + top, ox + right + 1, oy + y + 1))
+            if len(found) == 2:
+                break
+        return sorted(found)
+
+    def check_box(self, box, text):
+        """The box: wrapped text, OK and Cancel, OK focused. Returns the
+        buttons' boxes by name."""
+        shot = self.settled_screen()
+        buttons = self.box_buttons(box, shot)
+        self.assertEqual(len(buttons), 2, f"two buttons: {buttons}")
+        parts = dict(zip(("OK", "Cancel"), buttons))
+        # The text: the ink above the buttons, in lines.
+        ox, oy = self.sway.client_origin(box)
+        w, _ = self.sway.client_size(box)
+        top_of_buttons = min(b[1] for b in buttons)
+        rows = [any(luminance(shot.getpixel((ox + x, y))) < 160 for x in range(w))
+                for y in range(oy, top_of_buttons)]
+        lines = sum(1 for i, r in enumerate(rows) if r and (i == 0 or not rows[i - 1]))
+        self.assertGreaterEqual(lines, 1, "the text is drawn")
+        if 5 * len(text) > BOX_TEXT_WIDTH:
+            self.assertGreaterEqual(lines, 2, "a text wider than the box is wrapped")
+        elif 9 * len(text) < BOX_TEXT_WIDTH:
+            self.assertEqual(lines, 1, "a short text is one line")
+
+        def mark_ink(name):
+            l, t, r, b = parts[name]
+            return sum(1 for x, y in ring(r - l, b - t, 3) if luminance(shot.getpixel((l + x, t + y))) < 100)
+        self.assertGreater(mark_ink("OK"), 20, "OK has the focus mark")
+        self.assertEqual(mark_ink("Cancel"), 0, "Cancel has no focus mark")
+        return parts
+
+    def answer(self, parts, how):
+        if how in parts:
+            l, t, r, b = parts[how]
+            self.click_at((l + r) // 2, (t + b) // 2)
+        else:
+            INPUT.key(how)
+
+    def after_answer(self, answer):
+        if answer == "Cancel":
+            self.assertEqual(self.wait_exit(), 217)
+            return True
+        self.poll("the box to go", lambda: len(self.windows()) == 1)
+        self.assertTrue(self.poll("the window to have the keyboard again",
+                                  lambda: self.has_keyboard(self.view["id"])))
+        return False
+
+
+class StartupError(MessageBoxSession):
+    """A program that cannot load its window: the box with the reason, no
+    main window, status 217 whichever way the box is answered."""
+
+    def check_error_box(self, exe, text, how):
+        self.start(exe)
+        box = self.message_box()
+        self.assertEqual([v["name"] for v in self.windows()], ["linedraw"],
+                         "the box is the program's only window")
+        parts = self.check_box(box, text)
+        self.answer(parts, how)
+        self.assertEqual(self.wait_exit(), 217)
+        self.stop()
+
+    def test_missing_description(self):
+        exe = self.exe_with("missing", lambda image: rename_resource(image, "TFORM1", "XFORM1"))
+        for how in ("OK", "Cancel", "Return", "Escape"):
+            with self.subTest(how):
+                self.check_error_box(exe, MISSING_FORM_TEXT, how)
+
+    def test_bad_descriptions(self):
+        with open(ARGS.exe, "rb") as f:
+            stream = Resources(bytearray(f.read())).data("TFORM1")
+        answered = {"truncated": "Escape", "wrong signature": "Cancel",
+                    "unknown property": "Return", "unknown class": "OK"}
+        for name, make, text in FORMS.bad_descriptions(stream):
+            bad = make(stream)
+            self.assertNotEqual(bad, stream, name)
+            exe = self.exe_with(name.replace(" ", "-"),
+                                lambda image: replace_resource(image, "TFORM1", bad))
+            with self.subTest(name):
+                self.check_error_box(exe, text, answered[name])
+
+
+class ClickError(MessageBoxSession):
+    """An error in the click handler (a description without the drawing
+    area): the box over the main window; OK goes on, Cancel ends with 217."""
+
+    def test_ok_goes_on_and_cancel_ends_with_217(self):
+        exe = self.exe_with("no-paint-box",
+                            lambda image: replace_resource(image, "TFORM1",
+                                                           FORMS.without_object("PaintBox1")))
+        clean = self.start_form(exe)
+        for how, answer in (("mouse", "OK"), ("space", "Return"), ("Return", "Cancel")):
+            with self.subTest(press=how, answer=answer):
+                INPUT.move(0, 0)
+                self.press(how)
+                box = self.message_box()
+                self.assertEqual(sorted(v["name"] for v in self.windows()), ["Form1", "linedraw"])
+                # Off Form1's button, so that a click on it reaches Form1.
+                self.sway.on(box, "move position 0 0")
+                self.assertTrue(self.poll("the box moved", lambda: self.sway.view(box["id"])["rect"]["x"] == 0))
+                box = self.sway.view(box["id"])
+                parts = self.check_box(box, CLICK_ERROR_TEXT)
+                # Form1 takes no input while the box is open: a click on its
+                # button brings no second box and leaves the keyboard with it.
+                self.click_at(*self.button_centre())
+                self.handled()
+                self.assertEqual(len(self.windows()), 2, "still the window and one box")
+                self.sway.on(box, "focus")
+                self.answer(parts, answer)
+                if self.after_answer(answer):
+                    break
+                INPUT.move(0, 0)
+                self.expect_change(clean, set(), "the window after OK")
+
+
+class Lost(Session):
+    """The compositor gone under the running program: one line on standard
+    error and status 1, never a hang."""
+
+    def test_compositor_vanishes(self):
+        # A compositor of its own, to kill under the program.
+        sandbox = subprocess.Popen(
+            ["sh", os.path.join(os.path.dirname(os.path.abspath(__file__)), "wayland-sandbox.sh"), "--",
+             "sh", "-c", 'echo "$XDG_RUNTIME_DIR $WAYLAND_DISPLAY $SWAYSOCK"; exec sleep 600'],
+            stdout=subprocess.PIPE, text=True, start_new_session=True)
+        self.addCleanup(lambda: (os.killpg(sandbox.pid, signal.SIGTERM), sandbox.wait(TIMEOUT)))
+        runtime, display, sock = sandbox.stdout.readline().split()
+        env = {**os.environ, "XDG_RUNTIME_DIR": runtime, "WAYLAND_DISPLAY": display, "SWAYSOCK": sock}
+        self.start(env=env)
+        other = {**os.environ, "SWAYSOCK": sock}
+
+        def shown():
+            tree = compositor.swaymsg("-t", "get_tree", env=other)
+            return any(n.get("name") == "Form1" for n in walk(tree))
+        self.assertTrue(self.poll("the window on the private compositor", shown))
+        os.kill(int(os.path.basename(sock).split(".")[2]), signal.SIGKILL)
+        self.assertEqual(self.wait_exit(), 1)
+        lines = self.stderr().splitlines()
+        self.assertEqual(len(lines), 1, f"one line on standard error: {lines}")
+        self.assertTrue(lines[0].startswith("linedraw: "), lines)
+
+
+def walk(node):
+    yield node
+    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+        yield from walk(child)
+
+
+class Scale(Session):
+    """On an output of scale 2 each of the program's pixels is an exact
+    2 x 2 block of the screen's, and text is drawn at the screen's
+    resolution; the window keeps its size in the program's pixels."""
+
+    def setUp(self):
+        super().setUp()
+        name = self.sway.output()[0]
+        self.sway.command(f"output {name} scale 2")
+        self.addCleanup(self.sway.command, f"output {name} scale 1")
+        _, w, h, self.scale = self.sway.output()
+        self.assertEqual(self.scale, 2)
+        INPUT.extent = (w, h)
+
+    def device(self, p):
+        return (2 * p[0], 2 * p[1])
+
+    def blocks(self, shot, points):
+        """The program pixels among `points` whose 2 x 2 block is not one colour."""
+        bad = set()
+        for x, y in points:
+            dx, dy = self.device(self.screen_of_client(x, y))
+            first = shot.getpixel((dx, dy))
+            if any(shot.getpixel((dx + i, dy + j)) != first for i in (0, 1) for j in (0, 1)):
+                bad.add((x, y))
+        return bad
+
+    def test_pixels_are_2x2_blocks_and_the_text_is_sharp(self):
+        clean = self.start_form()
+        _, w, h, _ = self.sway.output()
+        self.assertEqual(clean.size, (2 * w, 2 * h), "the screenshot has the output's device pixels")
+        self.assertEqual(self.sway.client_size(self.view), FORM_CLIENT, "the size in the program's pixels")
+        bx, by, bw, bh = BUTTON
+        caption = {(x, y) for x in range(bx + 5, bx + bw - 5) for y in range(by + 5, by + bh - 5)}
+        client = {(x, y) for x in range(FORM_CLIENT[0]) for y in range(FORM_CLIENT[1])}
+        bad = self.blocks(clean, client - caption)
+        self.assertEqual(bad, set(), f"pixels that are not 2 x 2 blocks: {screen.describe(bad)}")
+        # The caption's glyphs drawn at twice the size from the font, not
+        # scaled up: their edges fall inside program pixels.
+        self.assertTrue(self.blocks(clean, caption), "the caption is drawn at the screen's resolution")
+        # A press: the line's 301 pixels, each a black 2 x 2 block, and
+        # nothing else.
+        self.press("space")
+        line = {self.device(self.screen_of_client(AREA[0] + x, AREA[1] + y)) for x, y in LINE}
+        expected = {(x + i, y + j) for x, y in line for i in (0, 1) for j in (0, 1)}
+        after = self.expect_change(clean, expected, "a press at scale 2")
+        self.assertEqual({after.getpixel(p) for p in expected}, {(0, 0, 0)})
+
+
+def main():
+    global ARGS, FORMS, INPUT
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--input", required=True, help="the virtual_input helper")
+    parser.add_argument("--formtool", required=True)
+    parser.add_argument("--form", required=True, help="the readable description")
+    ARGS, rest = parser.parse_known_args()
+    FORMS = FormTool(ARGS.formtool, ARGS.form, TIMEOUT)
+    for tool in ("sway", "swaymsg", "grim", "ss"):
+        if not shutil.which(tool):
+            sys.exit(f"test_wayland: {tool} is not installed")
+    if not os.environ.get("SWAYSOCK") or not os.environ.get("WAYLAND_DISPLAY"):
+        sys.exit("test_wayland: run me inside wayland-sandbox.sh")
+    INPUT = VirtualInput(ARGS.input)
+    print(f"test_wayland: {ARGS.exe} on {os.environ['WAYLAND_DISPLAY']}", flush=True)
+    try:
+        result = unittest.main(argv=[sys.argv[0], *rest], verbosity=2, exit=False).result
+    finally:
+        INPUT.close()
+    sys.exit(0 if result.wasSuccessful() else 1)
+
+
+if __name__ == "__main__":
+    main()
