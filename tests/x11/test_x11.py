@@ -1595,6 +1595,32 @@ class Lost(Session):
         err = self.check_ends(217)
         self.assertEqual(err, f'linedraw: cannot open the X display ":{number}"\n')
 
+    def test_choice_of_window_system(self):
+        # A Wayland socket that nothing listens on: the program goes on to
+        # X11 unless Wayland is asked for; a name that is no window system
+        # is an error, whatever is there.
+        missing = os.path.join(self.tmp, "wayland-none")
+        base = {k: v for k, v in os.environ.items()
+                if k not in ("LINEDRAW_BACKEND", "WAYLAND_DISPLAY", "WAYLAND_SOCKET")}
+        ends = [
+            ({"LINEDRAW_BACKEND": "wayland", "WAYLAND_DISPLAY": missing},
+             f'linedraw: cannot connect to the Wayland compositor "{missing}": '
+             "No such file or directory\n"),
+            ({"LINEDRAW_BACKEND": "Wayland"},
+             'linedraw: LINEDRAW_BACKEND=Wayland is not a back end: use "wayland" or "x11"\n'),
+        ]
+        for extra, message in ends:
+            with self.subTest(**extra):
+                self.start(env={**base, **extra})
+                self.assertEqual(self.check_ends(217), message)
+        for extra in ({"WAYLAND_DISPLAY": missing}, {"LINEDRAW_BACKEND": "x11"},
+                      {"LINEDRAW_BACKEND": ""}):
+            with self.subTest(**extra):
+                self.start(env={**base, **extra})
+                self.win = self.form()
+                self.assertEqual(self.stderr(), "", "nothing said on the way to X11")
+                self.stop()
+
     def test_window_destroyed_by_another_program(self):
         self.start_form()
         self.win.destroy()

@@ -75,6 +75,7 @@ WaylandConnection::WaylandConnection(wl_display* display) : display_(display) {
   // without a word.
   std::signal(SIGPIPE, SIG_IGN);
   bufferQueue_ = wl_display_create_queue(display_);
+  seatQueue_ = wl_display_create_queue(display_);
   registry_ = wl_display_get_registry(display_);
   static const wl_registry_listener listener = {&WaylandConnection::global, &WaylandConnection::globalRemove};
   wl_registry_add_listener(registry_, &listener, this);
@@ -96,6 +97,7 @@ WaylandConnection::~WaylandConnection() {
   if (compositor_) wl_compositor_destroy(compositor_);
   wl_registry_destroy(registry_);
   wl_event_queue_destroy(bufferQueue_);
+  wl_event_queue_destroy(seatQueue_);
   wl_display_flush(display_);
   wl_display_disconnect(display_);
 }
@@ -118,6 +120,7 @@ void WaylandConnection::global(void* data, wl_registry* registry, std::uint32_t 
   } else if (what == wl_seat_interface.name && !self->seat_) {
     // repeat_info came with version 4, release with 5.
     self->seat_ = static_cast<wl_seat*>(bind(&wl_seat_interface, 5));
+    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(self->seat_), self->seatQueue_);
   } else if (what == zxdg_decoration_manager_v1_interface.name && !self->decorations_) {
     self->decorations_ =
         static_cast<zxdg_decoration_manager_v1*>(bind(&zxdg_decoration_manager_v1_interface, 1));

@@ -50,6 +50,11 @@ class WaylandConnection {
   wl_shm* shm() const { return shm_; }
   xdg_wm_base* shell() const { return shell_; }
   wl_seat* seat() const { return seat_; }
+  // Where the seat's events wait until WaylandSeat listens: the compositor
+  // says what the seat has as soon as it is bound, and an event that finds
+  // no listener is lost (a program started on a desktop with a mouse and a
+  // keyboard would never hear of them).
+  wl_event_queue* seatQueue() const { return seatQueue_; }
   // Where the compositor draws frames itself (xdg-decoration); none
   // elsewhere, and then libdecor draws them.
   zxdg_decoration_manager_v1* decorations() const { return decorations_; }
@@ -94,6 +99,7 @@ class WaylandConnection {
   wp_fractional_scale_manager_v1* fractionalScale_ = nullptr;
   libdecor* frameLibrary_ = nullptr;
   wl_event_queue* bufferQueue_ = nullptr;
+  wl_event_queue* seatQueue_ = nullptr;
   struct Output {
     std::uint32_t name;
     wl_output* output;

@@ -13,9 +13,10 @@ namespace forms {
 
 namespace {
 
-// What a window's client area may be, whatever a description says: a
-// buffer of it at a large scale must still be one the compositor takes.
-int clientExtent(std::int32_t v) { return std::clamp<std::int32_t>(v, 1, 8192); }
+// What a window's client area may be, whatever a description says: its
+// image and buffers, at the device's scale, must stay of a size that can
+// be allocated and that a compositor takes.
+int clientExtent(std::int32_t v) { return std::clamp<std::int32_t>(v, 1, 4096); }
 
 }  // namespace
 

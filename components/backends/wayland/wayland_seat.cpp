@@ -29,6 +29,9 @@ WaylandSeat::WaylandSeat(WaylandConnection& connection, WaylandEventLoop& loop)
   xkb_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
   repeatFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
   wl_seat_add_listener(connection_.seat(), &WaylandSeatListeners::seat, this);
+  // What the seat said while nobody listened, then its events with the rest.
+  wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(connection_.seat()), nullptr);
+  wl_display_dispatch_queue_pending(connection_.display(), connection_.seatQueue());
 }
 
 WaylandSeat::~WaylandSeat() {
