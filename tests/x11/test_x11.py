@@ -1327,6 +1327,12 @@ class Accessibility(MessageBoxSession):
         frames = [app.getChildAtIndex(i) for i in range(app.childCount)]
         self.assertEqual([(f.getRole(), f.name) for f in frames], [(pyatspi.ROLE_FRAME, "Form1")],
                          "the application holds one frame")
+        # Each part knows its place among its parent's children, as a tool
+        # that walks the tree upwards reads it.
+        for parent in (app, frame):
+            for i in range(parent.childCount):
+                child = parent.getChildAtIndex(i)
+                self.assertEqual((child.parent, child.getIndexInParent()), (parent, i), child.name)
         # The button: where it is on the screen and in its window, and its
         # states while the window has the keyboard.
         component = button.queryComponent()
@@ -1395,11 +1401,18 @@ class Accessibility(MessageBoxSession):
                             lambda image: replace_resource(image, "TFORM1",
                                                            FORMS.without_object("PaintBox1")))
         clean, app, frame, button = self.parts(exe)
-        shown = []
+        shown, changes = [], []
 
         def heard(event):
             shown.append(event.source)
+
+        def changed(event):
+            changes.append((event.type, event.source, event.any_data))
         self.listen(heard, "object:state-changed:showing", button)
+        # A screen reader keeps its own copy of the tree, and learns of a
+        # window coming and going from these events.
+        for kind in ("object:children-changed", "window:destroy"):
+            self.listen(changed, kind, button)
         for answer in ("OK", "Cancel"):
             with self.subTest(answer=answer):
                 button.queryAction().doAction(0)
@@ -1423,7 +1436,18 @@ class Accessibility(MessageBoxSession):
                 if self.after_answer(answer):
                     break
                 self.expect_change(clean, set(), "the window after OK")
+
+                def told():
+                    self.pump()
+                    return [(kind, source == alert or data == alert) for kind, source, data in changes
+                            if kind.startswith("window:") or source == app]
+                expected = [("object:children-changed:add", True), ("window:destroy", True),
+                            ("object:children-changed:remove", True)]
+                self.assertTrue(self.poll("the box's coming and going told",
+                                          lambda: told() == expected), f"told: {told()}")
+                self.assertEqual(app.childCount, 1, "the box has gone from the application")
                 shown.clear()
+                changes.clear()
 
 
 class AccessibilityBus(Accessibility):
