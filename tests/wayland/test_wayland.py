@@ -864,6 +864,7 @@ class AccessibilitySession(MessageBoxSession):
         if cls.launcher:
             cls.launcher.terminate()
             cls.launcher.wait(TIMEOUT)
+            shutil.rmtree(cls.runtime, True)
 
     @classmethod
     def launch_bus(cls):
@@ -872,8 +873,12 @@ class AccessibilitySession(MessageBoxSession):
         if cls.launcher:
             return
         env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        # Its socket in a folder of the group's own: without a display the
+        # launcher names it after none, the same name for every run.
+        cls.runtime = tempfile.mkdtemp(prefix="linedraw-a11y-")
         cls.launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
-                                        env={**env, "GSETTINGS_BACKEND": "memory"},
+                                        env={**env, "GSETTINGS_BACKEND": "memory",
+                                             "XDG_RUNTIME_DIR": cls.runtime},
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         session = Gio.bus_get_sync(Gio.BusType.SESSION)
         deadline = time.monotonic() + TIMEOUT

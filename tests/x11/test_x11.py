@@ -1480,7 +1480,10 @@ class AccessibilityBus(Accessibility):
         root window, else (no DISPLAY) only on the session bus. Its
         settings (whether assistive technology is on) are its own, in
         memory, never the user's."""
-        env = {**os.environ, "GSETTINGS_BACKEND": "memory"}
+        # Its socket in a folder of the test's own: without a display the
+        # launcher names it after none, the same name for every test.
+        runtime = tempfile.mkdtemp(dir=self.tmp)
+        env = {**os.environ, "GSETTINGS_BACKEND": "memory", "XDG_RUNTIME_DIR": runtime}
         if not announce:
             env.pop("DISPLAY")
         launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
