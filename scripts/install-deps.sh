@@ -27,8 +27,9 @@ native_pkgs=(cmake make g++ pkg-config python3 python3-pil libx11-dev libxft-dev
              libfontconfig-dev fonts-dejavu-core xvfb openbox xdotool imagemagick x11-utils)
 # The native build finds the monitors through RandR, to centre a window
 # without an owner on one of them, and is on the desktop's accessibility bus
-# through ATK and its AT-SPI bridge.
-native_pkgs+=(libxrandr-dev libatk1.0-dev libatk-bridge2.0-dev)
+# through ATK and its AT-SPI bridge; libdbus asks the session bus whether
+# assistive technology is on.
+native_pkgs+=(libxrandr-dev libatk1.0-dev libatk-bridge2.0-dev libdbus-1-dev)
 # The same program is native on Wayland too: libwayland-client, with
 # wayland-scanner (libwayland-bin) making the protocols' glue from
 # wayland-protocols' XML; xkbcommon for the keymap; FreeType with fontconfig

@@ -99,9 +99,13 @@ def read_desktop_entry(path):
     return dict(parser["Desktop Entry"])
 
 
-# The accessibility module (ATK), which a build with ATK installs in a
-# folder of its own; the program loads it only on an accessibility bus.
+# The accessibility modules, which a build with ATK installs in a folder of
+# its own: ATK's, which the program loads only on an accessibility bus, and
+# the session bus's watch (libdbus), loaded only where the display names no
+# bus.
 MODULE = "lib/linedraw/modules/linedraw-atk.so"
+STATUS_MODULE = "lib/linedraw/modules/linedraw-status.so"
+MODULES = (MODULE, STATUS_MODULE)
 
 
 def has_module():
@@ -115,7 +119,7 @@ def expected_files(prefix):
              f"share/metainfo/{app}.metainfo.xml", "share/man/man1/linedraw.1.gz",
              "share/doc/linedraw/changelog.gz", "share/doc/linedraw/copyright"}
     if has_module():
-        files.add(MODULE)
+        files.update(MODULES)
     files |= {f"share/icons/hicolor/{s}x{s}/apps/{app}.png" for s in ico_images()}
     return {os.path.join(prefix, f) if prefix else f for f in files}
 
@@ -359,7 +363,7 @@ class Deb(unittest.TestCase):
         run([ARGS.cmake, "--install", ARGS.build_dir, "--prefix", "/usr"],
             env=dict(os.environ, DESTDIR=root))
         for name, data in self.contents.items():
-            if name in ("./usr/bin/linedraw", f"./usr/{MODULE}"):  # stripped in the package
+            if name in ("./usr/bin/linedraw", *(f"./usr/{m}" for m in MODULES)):  # stripped in the package
                 continue
             with open(os.path.join(root, name), "rb") as f:
                 self.assertEqual(data, f.read(), name)
@@ -459,12 +463,15 @@ class Deb(unittest.TestCase):
         self.assertIn("libwayland-client.so.0", needed)
         self.assertIn("libxkbcommon.so.0", needed)
         resolved = run(["ldd", program]).stdout.decode()
-        # The accessibility module's own libraries too (ATK, its bridge).
-        module = os.path.join(self.root, "usr", MODULE)
-        if has_module():
+        # The accessibility modules' own libraries too (ATK, its bridge;
+        # libdbus).
+        for path, lib in ((MODULE, "libatk-bridge-2.0.so.0"), (STATUS_MODULE, "libdbus-1.so.3")):
+            if not has_module():
+                break
+            module = os.path.join(self.root, "usr", path)
             dynamic = run(["readelf", "-d", "-W", module]).stdout.decode()
             more = re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", dynamic)
-            self.assertIn("libatk-bridge-2.0.so.0", more)
+            self.assertIn(lib, more)
             needed += [lib for lib in more if lib not in needed]
             resolved += run(["ldd", module]).stdout.decode()
         owners = set()

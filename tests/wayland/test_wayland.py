@@ -100,6 +100,11 @@ class Session(ButtonChecks, ScreenSession, unittest.TestCase):
         with open(exe, "wb") as f:
             f.write(image)
         os.chmod(exe, 0o755)
+        # The accessibility modules, which the program looks for beside it.
+        for module in ("linedraw-atk.so", "linedraw-status.so"):
+            path = os.path.join(os.path.dirname(ARGS.exe), module)
+            if os.path.exists(path):
+                shutil.copy(path, folder)
         return exe
 
     def stderr(self):
@@ -701,6 +706,159 @@ class Scale(Session):
         expected = {(x + i, y + j) for x, y in line for i in (0, 1) for j in (0, 1)}
         after = self.expect_change(clean, expected, "a press at scale 2")
         self.assertEqual({after.getpixel(p) for p in expected}, {(0, 0, 0)})
+
+
+class AccessibilitySession(MessageBoxSession):
+    """The program as a screen reader or an automation tool meets it on
+    Wayland, over AT-SPI with python3-pyatspi. There is no root window to
+    name the accessibility bus: the program asks the session bus whether
+    assistive technology is on. The group runs in a D-Bus session of its
+    own (dbus-run-session), where it starts the bus's launcher, with its
+    settings in memory, and turns a screen reader on, as a desktop's
+    session does."""
+
+    @classmethod
+    def setUpClass(cls):
+        global pyatspi, GLib, Gio
+        import pyatspi  # noqa: F811 (only this group needs it)
+        from gi.repository import GLib, Gio  # noqa: F811
+        if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+            raise AssertionError("the Accessibility group runs in a D-Bus session (dbus-run-session)")
+        cls.launcher = None
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.launcher:
+            cls.launcher.terminate()
+            cls.launcher.wait(TIMEOUT)
+            shutil.rmtree(cls.runtime, True)
+
+    @classmethod
+    def launch_bus(cls):
+        """The bus's launcher, once for the group (pyatspi keeps to the
+        first bus it finds), up once it owns its name on the session bus."""
+        if cls.launcher:
+            return
+        env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        # Its socket in a folder of the group's own: without a display the
+        # launcher names it after none, the same name for every run.
+        cls.runtime = tempfile.mkdtemp(prefix="linedraw-a11y-")
+        cls.launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                        env={**env, "GSETTINGS_BACKEND": "memory",
+                                             "XDG_RUNTIME_DIR": cls.runtime},
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        session = Gio.bus_get_sync(Gio.BusType.SESSION)
+        deadline = time.monotonic() + TIMEOUT
+        while not session.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                    "NameHasOwner", GLib.Variant("(s)", ("org.a11y.Bus",)), None,
+                                    Gio.DBusCallFlags.NONE, -1, None).unpack()[0]:
+            assert cls.launcher.poll() is None, "the accessibility bus's launcher ended"
+            assert time.monotonic() < deadline, "the accessibility bus's launcher is up"
+            time.sleep(0.05)
+
+    def turn_on_a_screen_reader(self):
+        Gio.bus_get_sync(Gio.BusType.SESSION).call_sync(
+            "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+            GLib.Variant("(ssv)", ("org.a11y.Status", "ScreenReaderEnabled", GLib.Variant("b", True))),
+            None, Gio.DBusCallFlags.NONE, -1, None)
+
+    def pump(self):
+        context = GLib.MainContext.default()
+        while context.iteration(False):
+            pass
+
+    def application(self):
+        def find():
+            desktop = pyatspi.Registry.getDesktop(0)
+            for i in range(desktop.childCount):
+                app = desktop.getChildAtIndex(i)
+                try:
+                    if app is not None and app.name == "linedraw" and app.get_process_id() == self.proc.pid:
+                        return app
+                except Exception:  # an application going away meanwhile
+                    continue
+            return None
+        app = self.poll("the application on the accessibility bus", find)
+        self.assertIsNotNone(app, "the program is on the accessibility bus as \"linedraw\"")
+        self.assertEqual(app.getRole(), pyatspi.ROLE_APPLICATION)
+        return app
+
+    def find(self, parent, role, name=None):
+        found = self.poll(f"a {role} named {name!r}", lambda: pyatspi.findDescendant(
+            parent, lambda a: a is not None and a.getRole() == role and (name is None or a.name == name)))
+        self.assertIsNotNone(found, f"a {role} named {name!r} under {parent.name!r}")
+        return found
+
+    def check_served(self, clean):
+        """The application holding the one frame "Form1", active, with the
+        button "Button1" focused, where it is in the window, and its one
+        action, "click", drawing the line."""
+        app = self.application()
+        frames = [app.getChildAtIndex(i) for i in range(app.childCount)]
+        self.assertEqual([(f.getRole(), f.name) for f in frames], [(pyatspi.ROLE_FRAME, "Form1")])
+        frame = frames[0]
+        button = self.find(frame, pyatspi.ROLE_PUSH_BUTTON, "Button1")
+        self.assertTrue(frame.getState().contains(pyatspi.STATE_ACTIVE), "the frame is active")
+        states = button.getState()
+        for state in (pyatspi.STATE_SHOWING, pyatspi.STATE_FOCUSABLE, pyatspi.STATE_FOCUSED):
+            self.assertTrue(states.contains(state), f"the button's state {state}")
+        self.assertEqual(tuple(button.queryComponent().getExtents(pyatspi.WINDOW_COORDS)), BUTTON)
+        action = button.queryAction()
+        self.assertEqual([action.getName(i) for i in range(action.nActions)], ["click"])
+        action.doAction(0)
+        after = self.expect_change(clean, self.line_on_screen(), "the click action")
+        for p in self.line_on_screen():
+            self.assertEqual(after.getpixel(p), (0, 0, 0), f"pixel {p} is black")
+        return app, button
+
+
+class Accessibility(AccessibilitySession):
+    def test_a_screen_reader_on_before_the_program(self):
+        self.launch_bus()
+        self.turn_on_a_screen_reader()
+        self.check_served(self.start_form())
+
+    def test_the_message_box(self):
+        self.launch_bus()
+        self.turn_on_a_screen_reader()
+        exe = self.exe_with("no-paint-box",
+                            lambda image: replace_resource(image, "TFORM1",
+                                                           FORMS.without_object("PaintBox1")))
+        self.start_form(exe)
+        app = self.application()
+        button = self.find(self.find(app, pyatspi.ROLE_FRAME, "Form1"), pyatspi.ROLE_PUSH_BUTTON, "Button1")
+        for answer in ("OK", "Cancel"):
+            with self.subTest(answer=answer):
+                button.queryAction().doAction(0)
+                self.message_box()
+                alert = self.find(app, pyatspi.ROLE_ALERT, "linedraw")
+                self.assertTrue(alert.getState().contains(pyatspi.STATE_MODAL), "the box is modal")
+                self.assertEqual(self.find(alert, pyatspi.ROLE_LABEL).name, CLICK_ERROR_TEXT)
+                buttons = {name: self.find(alert, pyatspi.ROLE_PUSH_BUTTON, name) for name in ("OK", "Cancel")}
+                self.assertTrue(self.poll("OK focused", lambda: buttons["OK"].getState().contains(
+                    pyatspi.STATE_FOCUSED)), "OK has the focus")
+                buttons[answer].queryAction().doAction(0)
+                if self.after_answer(answer):
+                    break
+
+
+class AccessibilityLater(AccessibilitySession):
+    """A screen reader turned on after the program started, on a session
+    whose accessibility bus is started on demand: a process of its own
+    (ctest runs it alone), so that pyatspi meets the bus only once it is
+    up."""
+
+    def test_a_screen_reader_turned_on_after_the_program(self):
+        clean = self.start_form()
+        time.sleep(2)
+        self.launch_bus()
+        time.sleep(2)
+        desktop = pyatspi.Registry.getDesktop(0)
+        self.assertFalse(any(a is not None and a.get_process_id() == self.proc.pid
+                             for a in (desktop.getChildAtIndex(i) for i in range(desktop.childCount))),
+                         "off, the program stays off the accessibility bus")
+        self.turn_on_a_screen_reader()
+        self.check_served(clean)
 
 
 def main():

@@ -21,6 +21,7 @@ Nothing here waits a fixed time for the program: every wait polls, with
 deadlines long enough for a machine whose CPUs other builds are using.
 """
 import argparse
+import atexit
 import os
 import shutil
 import signal
@@ -307,10 +308,13 @@ class Session(ButtonChecks, ScreenSession, unittest.TestCase):
         with open(exe, "wb") as f:
             f.write(image)
         os.chmod(exe, 0o755)
-        # The accessibility module, which the program looks for beside it.
-        module = os.path.join(os.path.dirname(ARGS.exe), "linedraw-atk.so")
-        if os.path.exists(module):
-            shutil.copy(module, folder)
+        # The accessibility module, where the program looks for it: beside
+        # it in the build tree, in the library folder when installed.
+        for place in ("", os.path.join("..", "lib", "linedraw", "modules")):
+            module = os.path.join(os.path.dirname(ARGS.exe), place, "linedraw-atk.so")
+            if os.path.exists(module):
+                os.makedirs(os.path.join(folder, place), exist_ok=True)
+                shutil.copy(module, os.path.join(folder, place))
         return exe
 
     def stderr(self):
@@ -1197,12 +1201,19 @@ class Accessibility(MessageBoxSession):
         frames = [app.getChildAtIndex(i) for i in range(app.childCount)]
         self.assertEqual([(f.getRole(), f.name) for f in frames], [(pyatspi.ROLE_FRAME, "Form1")],
                          "the application holds one frame")
+        # Each part knows its place among its parent's children, as a tool
+        # that walks the tree upwards reads it.
+        for parent in (app, frame):
+            for i in range(parent.childCount):
+                child = parent.getChildAtIndex(i)
+                self.assertEqual((child.parent, child.getIndexInParent()), (parent, i), child.name)
         # The button: where it is on the screen and in its window, and its
         # states while the window has the keyboard.
         component = button.queryComponent()
         self.assertEqual(tuple(component.getExtents(pyatspi.DESKTOP_COORDS)),
                          (*self.screen_of_client(BUTTON[0], BUTTON[1]), BUTTON[2], BUTTON[3]))
         self.assertEqual(tuple(component.getExtents(pyatspi.WINDOW_COORDS)), BUTTON)
+        self.assertEqual(tuple(component.getExtents(pyatspi.Atspi.CoordType.PARENT)), BUTTON, "in the frame")
         states = button.getState()
         self.assertTrue(states.contains(pyatspi.STATE_FOCUSABLE), "the button is focusable")
         self.assertTrue(states.contains(pyatspi.STATE_FOCUSED), "the button has the focus")
@@ -1264,16 +1275,25 @@ class Accessibility(MessageBoxSession):
                             lambda image: replace_resource(image, "TFORM1",
                                                            FORMS.without_object("PaintBox1")))
         clean, app, frame, button = self.parts(exe)
-        shown = []
+        shown, changes = [], []
 
         def heard(event):
             shown.append(event.source)
+
+        def changed(event):
+            changes.append((event.type, event.source, event.any_data))
         self.listen(heard, "object:state-changed:showing", button)
+        # A screen reader keeps its own copy of the tree, and learns of a
+        # window coming and going from these events.
+        for kind in ("object:children-changed", "window:destroy"):
+            self.listen(changed, kind, button)
         for answer in ("OK", "Cancel"):
             with self.subTest(answer=answer):
                 button.queryAction().doAction(0)
                 self.message_box()
                 alert = self.find(app, pyatspi.ROLE_ALERT, "linedraw")
+                self.assertTrue(alert.getState().contains(pyatspi.STATE_MODAL),
+                                "the box is modal: the window behind takes no input")
                 label = self.find(alert, pyatspi.ROLE_LABEL)
                 self.assertEqual(label.name, CLICK_ERROR_TEXT, "the box's text")
                 buttons = {name: self.find(alert, pyatspi.ROLE_PUSH_BUTTON, name)
@@ -1290,7 +1310,162 @@ class Accessibility(MessageBoxSession):
                 if self.after_answer(answer):
                     break
                 self.expect_change(clean, set(), "the window after OK")
+
+                def told():
+                    self.pump()
+                    return [(kind, source == alert or data == alert) for kind, source, data in changes
+                            if kind.startswith("window:") or source == app]
+                expected = [("object:children-changed:add", True), ("window:destroy", True),
+                            ("object:children-changed:remove", True)]
+                self.assertTrue(self.poll("the box's coming and going told",
+                                          lambda: told() == expected), f"told: {told()}")
+                self.assertEqual(app.childCount, 1, "the box has gone from the application")
                 shown.clear()
+                changes.clear()
+
+
+class AccessibilityBus(Accessibility):
+    """How the program finds the accessibility bus: announced on the root
+    window after the program started (a screen reader turned on later
+    starts the bus on demand), or named only in the environment. Each test
+    starts the bus its own way, and each runs in a D-Bus session and a
+    process of its own (ctest runs them one by one): pyatspi keeps to the
+    first bus it finds."""
+
+    @classmethod
+    def setUpClass(cls):
+        global pyatspi, GLib, Gio
+        import pyatspi  # noqa: F811 (only these groups need it)
+        from gi.repository import GLib, Gio  # noqa: F811
+        if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+            raise AssertionError("the AccessibilityBus tests run in a D-Bus session (dbus-run-session)")
+        view = XView()
+        announced = view.prop(view.root, "AT_SPI_BUS")
+        view.close()
+        assert announced is None, "no bus announced before the test"
+
+    @classmethod
+    def tearDownClass(cls):
+        pass
+
+    def launch_bus(self, announce):
+        """Starts the accessibility bus, as a desktop's session does, and
+        returns its address; with `announce` its launcher names it on the
+        root window, else (no DISPLAY) only on the session bus. Its
+        settings (whether assistive technology is on) are its own, in
+        memory, never the user's."""
+        # Its socket in a folder of the test's own: without a display the
+        # launcher names it after none, the same name for every test.
+        runtime = tempfile.mkdtemp(dir=self.tmp)
+        env = {**os.environ, "GSETTINGS_BACKEND": "memory", "XDG_RUNTIME_DIR": runtime}
+        if not announce:
+            env.pop("DISPLAY")
+        launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                    env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        def stop():
+            launcher.terminate()
+            launcher.wait(TIMEOUT)
+            self.x.root.delete_property(self.x.atom("AT_SPI_BUS"))
+            self.x.d.sync()
+        self.addCleanup(stop)
+        session = Gio.bus_get_sync(Gio.BusType.SESSION)
+
+        def address():
+            self.assertIsNone(launcher.poll(), "the accessibility bus's launcher runs")
+            owner = session.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                      "org.freedesktop.DBus", "NameHasOwner",
+                                      GLib.Variant("(s)", ("org.a11y.Bus",)), None,
+                                      Gio.DBusCallFlags.NONE, -1, None)
+            if not owner.unpack()[0] or (announce and self.x.prop(self.x.root, "AT_SPI_BUS") is None):
+                return None
+            return session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
+                                     None, None, Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
+        found = self.poll("the accessibility bus", address)
+        self.assertTrue(found, "the accessibility bus is up")
+        if not announce:
+            self.assertIsNone(self.x.prop(self.x.root, "AT_SPI_BUS"), "the bus is not on the root window")
+        return found
+
+    def check_served(self, clean):
+        """The program on the bus as if it had been there from the start:
+        its window active, the button focused, and the button's action
+        drawing the line."""
+        app = self.application()
+        frame = self.find(app, pyatspi.ROLE_FRAME, "Form1")
+        button = self.find(frame, pyatspi.ROLE_PUSH_BUTTON, "Button1")
+        for part in (frame, button):
+            states = part.getState()
+            self.assertTrue(states.contains(pyatspi.STATE_SHOWING) and states.contains(pyatspi.STATE_VISIBLE),
+                            f"{part.name} is showing")
+        self.assertTrue(frame.getState().contains(pyatspi.STATE_ACTIVE), "the frame is active")
+        self.assertTrue(button.getState().contains(pyatspi.STATE_FOCUSED), "the button has the focus")
+        button.queryAction().doAction(0)
+        after = self.expect_change(clean, self.line_on_screen(), "the click action")
+        for p in self.line_on_screen():
+            self.assertEqual(after.getpixel(p), (0, 0, 0), f"pixel {p} is black")
+
+    def turn_on(self, what):
+        """What assistive technology does as it starts: it tells the
+        launcher, which says so in org.a11y.Status and signals the change.
+        A screen reader sets ScreenReaderEnabled; the desktop's
+        accessibility switch (for any assistive technology) IsEnabled."""
+        Gio.bus_get_sync(Gio.BusType.SESSION).call_sync(
+            "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+            GLib.Variant("(ssv)", ("org.a11y.Status", what, GLib.Variant("b", True))),
+            None, Gio.DBusCallFlags.NONE, -1, None)
+
+    def test_a_bus_started_after_the_program(self):
+        clean = self.start_form()
+        # Some time with no bus, as a desktop without a screen reader.
+        time.sleep(2)
+        self.launch_bus(announce=True)
+        self.check_served(clean)
+
+    def test_a_bus_named_only_in_the_environment(self):
+        address = self.launch_bus(announce=False)
+        self.start(env={**os.environ, "AT_SPI_BUS_ADDRESS": address})
+        self.win = self.form()
+        self.origin = self.x.origin(self.win)
+        self.check_served(self.settled_screen())
+
+    def test_a_screen_reader_on_before_the_program(self):
+        # The session bus alone says so: the root window and the
+        # environment name no bus.
+        self.launch_bus(announce=False)
+        self.turn_on("IsEnabled")
+        self.check_served(self.start_form())
+
+    def test_a_screen_reader_turned_on_after_the_program(self):
+        # The program first, then the bus, as the session starts it on
+        # demand, and a while later the screen reader.
+        clean = self.start_form()
+        time.sleep(2)
+        self.launch_bus(announce=False)
+        time.sleep(2)
+        self.assertFalse(self.on_the_bus(), "off, the program stays off the accessibility bus")
+        heard = []
+        for kind in ("window:activate", "object:state-changed:focused"):
+            pyatspi.Registry.registerEventListener(heard.append, kind)
+            self.addCleanup(pyatspi.Registry.deregisterEventListener, heard.append, kind)
+        self.turn_on("ScreenReaderEnabled")
+        self.check_served(clean)
+
+        # What it said as it joined, as a screen reader hears it when the
+        # window is activated and the button focused.
+        def said():
+            self.pump()
+            return {(e.type, e.source.name) for e in heard
+                    if e.source is not None and e.source.get_process_id() == self.proc.pid
+                    and (e.type != "object:state-changed:focused" or e.detail1)}
+        expected = {("window:activate", "Form1"), ("object:state-changed:focused", "Button1")}
+        self.assertTrue(self.poll("the window's and the focus's events",
+                                  lambda: expected <= said()), f"heard: {said()}")
+
+    def on_the_bus(self):
+        desktop = pyatspi.Registry.getDesktop(0)
+        return any(app is not None and app.get_process_id() == self.proc.pid
+                   for app in (desktop.getChildAtIndex(i) for i in range(desktop.childCount)))
 
 
 class Lost(Session):
@@ -1374,6 +1549,16 @@ class Lost(Session):
         self.check_ends(1, "linedraw:", "lost the connection")
 
 
+def install_for_the_tests():
+    """The build installed under a scratch prefix, removed at the end: the
+    program under test is the installed one, which finds what it loads
+    where the install rules put it, not beside it as in the build tree."""
+    prefix = tempfile.mkdtemp(prefix="linedraw-installed-")
+    atexit.register(shutil.rmtree, prefix, True)
+    run([ARGS.cmake, "--install", ARGS.installed_from, "--prefix", prefix])
+    ARGS.exe = os.path.join(prefix, "bin", os.path.basename(ARGS.exe))
+
+
 def main():
     global ARGS, FORMS
     parser = argparse.ArgumentParser()
@@ -1381,8 +1566,13 @@ def main():
     parser.add_argument("--formtool", required=True)
     parser.add_argument("--form", required=True, help="the readable description")
     parser.add_argument("--icon", required=True, help="the Windows icon file")
+    parser.add_argument("--installed-from", metavar="BUILD_DIR",
+                        help="test the program as `cmake --install` puts it under a scratch prefix")
+    parser.add_argument("--cmake", default="cmake")
     ARGS, rest = parser.parse_known_args()
     FORMS = FormTool(ARGS.formtool, ARGS.form, TIMEOUT)
+    if ARGS.installed_from:
+        install_for_the_tests()
     for tool in ("xdotool", "Xvfb"):
         if not shutil.which(tool):
             sys.exit(f"test_x11: {tool} is not installed")

@@ -42,7 +42,10 @@ class WaylandBackend final : public Backend {
   WaylandBackend(const WaylandBackend&) = delete;
   WaylandBackend& operator=(const WaylandBackend&) = delete;
 
-  void start() override {}
+  // The accessibility bus: the one AT_SPI_BUS_ADDRESS names, else the
+  // session bus is asked whether assistive technology is on (there is no
+  // root window to announce the bus on).
+  void start() override;
   std::optional<std::vector<std::uint8_t>> findResource(std::string_view name) override;
   std::string applicationTitle() override;
 
@@ -56,6 +59,8 @@ class WaylandBackend final : public Backend {
  private:
   std::unique_ptr<WaylandConnection> connection_;
   std::unique_ptr<WaylandEventLoop> loop_;
+  // What assistive technologies are told.
+  std::unique_ptr<Accessibility> accessibility_;
   // The form run() shows: the core destroys it (and its window) before the
   // back end.
   WaylandForm* mainForm_ = nullptr;

@@ -23,9 +23,18 @@ WaylandPushButton::WaylandPushButton(WaylandTopLevel& owner, const Rect& bounds,
       bounds_(bounds),
       caption_(waylandButtonLabel(waylandValidUtf8(caption))),
       clicked_(std::move(clicked)) {
-  // Accessibility: a push button named caption_, whose action is click()
-  // (the X11 back end's X11Accessibility::add with Role::PushButton).
+  // Its action is a click, as the mouse's; its place is known in its
+  // window only.
+  accessible_ = owner_.accessibility().add(
+      owner_.accessible(), AccessibleRole::PushButton, caption_,
+      [this](AccessibleCoords coords) -> std::optional<Rect> {
+        if (coords == AccessibleCoords::Screen) return std::nullopt;
+        return bounds_;
+      },
+      [this] { click(); });
 }
+
+WaylandPushButton::~WaylandPushButton() { owner_.accessibility().remove(accessible_); }
 
 bool WaylandPushButton::contains(double x, double y) const {
   return x >= bounds_.left && y >= bounds_.top && x < double(bounds_.left) + bounds_.width &&
@@ -37,8 +46,7 @@ void WaylandPushButton::setFocus(bool focused, bool windowActive) {
   focused_ = focused;
   windowActive_ = windowActive;
   paint();
-  // Accessibility: the button has the focus in an active window, or not
-  // (the X11 back end's X11Accessibility::setFocused).
+  owner_.accessibility().setFocused(accessible_, focused && windowActive);
 }
 
 void WaylandPushButton::keyPressed(xkb_keysym_t key, bool repeat) {

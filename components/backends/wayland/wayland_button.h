@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "accessible_tree.h"
 #include "backend.h"
 
 namespace forms {
@@ -23,9 +24,7 @@ class WaylandPushButton {
  public:
   WaylandPushButton(WaylandTopLevel& owner, const Rect& bounds, std::string caption,
                     std::function<void()> clicked);
-  // Accessibility: the button's node goes with it (the X11 back end's
-  // X11Accessibility::remove in ~X11PushButton).
-  ~WaylandPushButton() = default;
+  ~WaylandPushButton();
   WaylandPushButton(const WaylandPushButton&) = delete;
   WaylandPushButton& operator=(const WaylandPushButton&) = delete;
 
@@ -57,6 +56,7 @@ class WaylandPushButton {
   Rect bounds_;
   std::string caption_;
   std::function<void()> clicked_;
+  AccessibleNode* accessible_ = nullptr;
   bool focused_ = false, windowActive_ = false;
   bool mouseHeld_ = false, mouseInside_ = false, spaceHeld_ = false;
 };

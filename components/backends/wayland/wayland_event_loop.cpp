@@ -50,10 +50,13 @@ void WaylandEventLoop::dispatchOnce() {
   while (wl_display_prepare_read(d) != 0)
     if (wl_display_dispatch_pending(d) < 0) waylandConnectionLost(d);
   connection_.flush();
-  // Accessibility: the accessibility bus's descriptors join this wait (the
-  // X11 back end's X11Accessibility::prepare before it, dispatch after).
-  pollfd fds[2] = {{wl_display_get_fd(d), POLLIN, 0}, {seat_ ? seat_->repeatFd() : -1, POLLIN, 0}};
-  int ready = poll(fds, 2, -1);
+  // The accessibility bus's descriptors, and the session bus's, join this
+  // wait.
+  std::vector<pollfd> fds{{wl_display_get_fd(d), POLLIN, 0}, {seat_ ? seat_->repeatFd() : -1, POLLIN, 0}};
+  int timeout = -1;
+  bool accessible = accessibility_ && accessibility_->waiting();
+  if (accessible) accessibility_->prepare(fds, timeout);
+  int ready = poll(fds.data(), nfds_t(fds.size()), timeout);
   if (ready < 0) {
     wl_display_cancel_read(d);
     if (errno != EINTR) waylandConnectionLost(d);
@@ -68,6 +71,7 @@ void WaylandEventLoop::dispatchOnce() {
       wl_display_dispatch_pending(d) < 0)
     waylandConnectionLost(d);
   if (seat_ && (fds[1].revents & POLLIN)) seat_->repeatDue();
+  if (accessible) accessibility_->dispatch(fds, 2);
 }
 
 }  // namespace forms

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "accessibility.h"
 #include "wayland_connection.h"
 
 struct wl_surface;
@@ -58,6 +59,12 @@ class WaylandEventLoop {
     return !modal_ || modal_ == window;
   }
 
+  // What assistive technologies are told: the windows tell the tree about
+  // themselves; once the accessibility bus is there, or the session bus is
+  // asked about it, the loop waits on their descriptors too.
+  void setAccessibility(Accessibility& accessibility) { accessibility_ = &accessibility; }
+  AccessibleTree& accessibility() const { return accessibility_->tree(); }
+
   // Handles events until `done()` says so.
   template <typename Done>
   void runUntil(Done done) {
@@ -89,6 +96,7 @@ class WaylandEventLoop {
   };
   std::vector<Target> targets_;
   WaylandInputWindow* modal_ = nullptr;
+  Accessibility* accessibility_ = nullptr;
 };
 
 }  // namespace forms

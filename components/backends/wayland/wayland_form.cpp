@@ -35,12 +35,20 @@ void WaylandForm::addButton(const ButtonSpec& params, ButtonEvents& events) {
 }
 
 std::unique_ptr<BackendCanvas> WaylandForm::createCanvas(Rect area) {
-  // Accessibility: the drawing area, a part of the form's window (the X11
-  // back end's node of Role::Canvas).
   return std::make_unique<WaylandCanvas>(*this, area);
 }
 
-WaylandCanvas::WaylandCanvas(WaylandForm& form, Rect) : form_(form) {}
+// Drawn on the form's own surface: its node is that part of it, whose place
+// is known in the window only.
+WaylandCanvas::WaylandCanvas(WaylandForm& form, Rect area) : form_(form) {
+  accessible_ = form.accessibility().add(form.accessible(), AccessibleRole::Canvas, "",
+                                         [area](AccessibleCoords coords) -> std::optional<Rect> {
+                                           if (coords == AccessibleCoords::Screen) return std::nullopt;
+                                           return area;
+                                         });
+}
+
+WaylandCanvas::~WaylandCanvas() { form_.accessibility().remove(accessible_); }
 
 // Closing through the compositor destroys the window, then tells the core,
 // as closing a window does on Windows.

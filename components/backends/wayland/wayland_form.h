@@ -37,11 +37,13 @@ class WaylandForm final : public WaylandTopLevel, public BackendForm {
 class WaylandCanvas final : public BackendCanvas {
  public:
   WaylandCanvas(WaylandForm& form, Rect area);
+  ~WaylandCanvas() override;
   void setPixel(std::int32_t x, std::int32_t y, Rgb colour) override { form_.drawPoint(x, y, colour); }
   Rgb systemColour(int index) override;
 
  private:
   WaylandForm& form_;
+  AccessibleNode* accessible_ = nullptr;
 };
 
 }  // namespace forms

@@ -49,9 +49,13 @@ WaylandMessageBox::WaylandMessageBox(WaylandConnection& connection, WaylandEvent
   text_.clear();
   for (std::size_t i = 0; i < lines.size(); ++i) text_ += (i ? "\n" : "") + lines[i];
 
-  createWindow(width, height, std::string(title), false);
-  // Accessibility: an alert titled `title`, with a label of the whole text
-  // (the X11 back end's Role::Alert and Role::Label).
+  createWindow(width, height, std::string(title), false, AccessibleRole::Alert);
+  // The whole text, as given, in the label's node; it goes with the box's.
+  accessibility().add(accessible(), AccessibleRole::Label, waylandValidUtf8(text),
+                      [area = textArea_](AccessibleCoords coords) -> std::optional<Rect> {
+                        if (coords == AccessibleCoords::Screen) return std::nullopt;
+                        return area;
+                      });
   int y = kBoxMargin + textH + kBoxGap;
   int x = width - kBoxMargin - buttonsW;
   addPushButton(Rect{x, y, kBoxButtonWidth, kBoxButtonHeight}, "OK", [this] { answer_ = Answer::Ok; });

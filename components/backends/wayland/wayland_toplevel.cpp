@@ -50,7 +50,8 @@ WaylandTopLevel::WaylandTopLevel(WaylandConnection& connection, WaylandEventLoop
 
 WaylandTopLevel::~WaylandTopLevel() { destroyWindow(); }
 
-void WaylandTopLevel::createWindow(int width, int height, const std::string& title, bool resizable) {
+void WaylandTopLevel::createWindow(int width, int height, const std::string& title, bool resizable,
+                                   AccessibleRole role) {
   title_ = waylandValidUtf8(title);
   resizable_ = resizable;
   width_ = std::max(1, width);
@@ -69,11 +70,14 @@ void WaylandTopLevel::createWindow(int width, int height, const std::string& tit
 #endif
   buffers_ = std::make_unique<WaylandBuffers>(connection_);
   painter_.reset(width_, height_, scale120_, defaultSystemColour(kButtonFaceColour));
-  // Accessibility: the window's node, named title_ (the X11 back end's
-  // X11Accessibility::add in X11TopLevel::createWindow: a frame for a form,
-  // an alert for the message box).
   loop_.addWindow(surface_, *this);
   connection_.watchScales(*this);
+  // A Wayland client is not told where its windows are on the screen:
+  // only the place in the window is known.
+  accessible_ = accessibility().add(nullptr, role, title_, [this](AccessibleCoords coords) -> std::optional<Rect> {
+    if (coords != AccessibleCoords::Window) return std::nullopt;
+    return Rect{0, 0, width_, height_};
+  });
 }
 
 WaylandPushButton& WaylandTopLevel::addPushButton(const Rect& bounds, std::string caption,
@@ -89,8 +93,7 @@ void WaylandTopLevel::show(WaylandTopLevel* parent) {
   frame_ = std::make_unique<WaylandFrame>(connection_, surface_, *this, title_,
                                           parent ? parent->frame_.get() : nullptr, !resizable_, width_,
                                           height_);
-  // Accessibility: the window is shown (the X11 back end's
-  // X11Accessibility::shown).
+  accessibility().setShowing(accessible_);
 }
 
 void WaylandTopLevel::configured(int width, int height, bool active) {
@@ -104,8 +107,7 @@ void WaylandTopLevel::configured(int width, int height, bool active) {
   height_ = height;
   if (active != active_) {
     active_ = active;
-    // Accessibility: the window became active or inactive (the X11 back
-    // end's X11Accessibility::setActive).
+    accessibility().setActive(accessible_, active_);
     if (!active_)
       for (auto& button : buttons_) button->cancelKeys();
     refreshFocus();
@@ -130,8 +132,8 @@ void WaylandTopLevel::destroyWindow() {
   if (!surface_) return;
   releaseControls();
   focus_ = -1;
-  // Accessibility: the window's node goes, with the nodes under it (the
-  // X11 back end's X11Accessibility::remove).
+  accessibility().remove(accessible_);
+  accessible_ = nullptr;
   loop_.removeWindow(surface_);
   connection_.unwatchScales(*this);
   frame_.reset();

@@ -46,6 +46,9 @@ class WaylandTopLevel : public WaylandFrameEvents, public WaylandInputWindow, pu
   bool shown() const { return frame_ != nullptr; }
   // Whether the window is the active one (the compositor's "activated").
   bool active() const { return active_; }
+  // What assistive technologies are told, and the window's node there.
+  AccessibleTree& accessibility() const { return loop_.accessibility(); }
+  AccessibleNode* accessible() const { return accessible_; }
 
   // Maps the window, the frame's child of `parent` when given, and gives
   // the focus to its first button, the first one added (the core adds them
@@ -78,7 +81,8 @@ class WaylandTopLevel : public WaylandFrameEvents, public WaylandInputWindow, pu
  protected:
   // Makes the window's surface: `width` × `height` of the program's
   // pixels, with `title`; `resizable` or of that size for good.
-  void createWindow(int width, int height, const std::string& title, bool resizable);
+  void createWindow(int width, int height, const std::string& title, bool resizable,
+                    AccessibleRole role = AccessibleRole::Frame);
   // Buttons take the focus in the order they are added.
   WaylandPushButton& addPushButton(const Rect& bounds, std::string caption, std::function<void()> clicked);
 
@@ -119,6 +123,7 @@ class WaylandTopLevel : public WaylandFrameEvents, public WaylandInputWindow, pu
   std::unique_ptr<WaylandBuffers> buffers_;
   WaylandPainter painter_;
   std::string title_;
+  AccessibleNode* accessible_ = nullptr;
   bool resizable_ = true;
   int width_ = 1, height_ = 1;     // the client area, in the program's pixels
   int scale120_ = 120;             // the surface's scale in 120ths

@@ -1,66 +1,76 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: the linedraw developers
 //
-// Loads the ATK module when the desktop announces an accessibility bus, so
-// that a program on a desktop without one loads neither ATK nor GLib.
+// Where a window's node is, and the watch for the accessibility bus.
 #include "x11_accessibility.h"
-
-#include <dlfcn.h>
-#include <unistd.h>
 
 #include <cstdlib>
 
-#include "x11_program.h"
-
 namespace forms {
+
+std::function<std::optional<Rect>(AccessibleCoords)> x11Place(X11Connection& connection,
+                                                              Window window, Window topLevel,
+                                                              Window parent,
+                                                              std::optional<Rect> area) {
+  Display* d = connection.display();
+  Window root = connection.root();
+  return [=](AccessibleCoords coords) -> std::optional<Rect> {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(d, window, &attributes)) return std::nullopt;
+    Rect r = area.value_or(Rect{0, 0, attributes.width, attributes.height});
+    Window reference = coords == AccessibleCoords::Window               ? topLevel
+                       : coords == AccessibleCoords::Parent && parent ? parent
+                                                                      : root;
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(d, window, reference, r.left, r.top, &x, &y, &child);
+    return Rect{x, y, r.width, r.height};
+  };
+}
 
 namespace {
 
-// Whether the desktop has an accessibility bus, asked without starting
-// anything: its address in the environment, or on the root window, where
-// the bus's launcher puts it.
-bool busAnnounced(X11Connection& connection) {
-  if (const char* address = std::getenv("AT_SPI_BUS_ADDRESS"); address && *address) return true;
-  Display* d = connection.display();
-  Atom property = connection.atoms().atSpiBus;
+// Whether the launcher names the bus on the root window, asked without
+// starting anything.
+bool announcedOnRoot(X11Connection& connection) {
   Atom type = None;
   int format;
   unsigned long count, after;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(d, connection.root(), property, 0, 0, False, AnyPropertyType, &type,
-                         &format, &count, &after, &data) != Success)
+  if (XGetWindowProperty(connection.display(), connection.root(), connection.atoms().atSpiBus, 0,
+                         0, False, AnyPropertyType, &type, &format, &count, &after,
+                         &data) != Success)
     return false;
   if (data) XFree(data);
   return type != None;
 }
 
-// The module beside the program (a build tree), else where the install
-// rules put it relative to the program's folder.
-void* loadModule() {
-  std::string path(4096, '\0');
-  ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
-  if (n <= 0) return nullptr;
-  path.resize(std::size_t(n));
-  std::string folder = path.substr(0, path.find_last_of('/') + 1);
-  for (const char* place : {"", LINEDRAW_ATK_MODULE_FROM_BIN "/"}) {
-    std::string module = folder + place + "linedraw-atk.so";
-    if (access(module.c_str(), R_OK) != 0) continue;
-    // Never unloaded: GLib's types cannot be.
-    if (void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL)) return handle;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
-std::unique_ptr<X11Accessibility> x11OpenAccessibility(X11Connection& connection) {
-  if (!busAnnounced(connection)) return nullptr;
-  void* module = loadModule();
-  if (!module) return nullptr;
-  auto open = reinterpret_cast<X11AccessibilityOpen>(dlsym(module, kX11AccessibilityEntry));
-  if (!open) return nullptr;
-  return std::unique_ptr<X11Accessibility>(
-      open(connection.display(), connection.root(), x11ProgramName().c_str()));
+void X11AccessibilityWatch::start() {
+  if (!accessibilityModuleBuilt()) return;
+  accessibility_.attachIfNamed();
+  if (accessibility_.attached()) return;
+  // Watched before it is read, so that a bus announced in between is not
+  // missed.
+  XSelectInput(connection_.display(), connection_.root(), PropertyChangeMask);
+  watching_ = true;
+  if (announcedOnRoot(connection_)) attach();
+  // A bus that the root window does not name may still be there.
+  if (!accessibility_.attached()) accessibility_.watchSessionBus();
+}
+
+void X11AccessibilityWatch::rootPropertyChanged(const XPropertyEvent& event) {
+  if (!watching_ || event.atom != connection_.atoms().atSpiBus || event.state != PropertyNewValue)
+    return;
+  attach();
+}
+
+// Once on the bus, the root's changes are no longer wanted.
+void X11AccessibilityWatch::attach() {
+  if (!accessibility_.attach() || !watching_) return;
+  XSelectInput(connection_.display(), connection_.root(), NoEventMask);
+  watching_ = false;
 }
 
 }  // namespace forms

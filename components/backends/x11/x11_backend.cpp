@@ -24,6 +24,7 @@ X11Backend::X11Backend() { x11InstallErrorHandlers(nullptr); }
 // connection it reads.
 X11Backend::~X11Backend() {
   x11InstallErrorHandlers(nullptr);
+  accessibilityWatch_.reset();
   accessibility_.reset();
   loop_.reset();
   connection_.reset();
@@ -35,8 +36,10 @@ bool X11Backend::connect(std::string& error) {
   if (!connection_) return false;
   loop_ = std::make_unique<X11EventLoop>(*connection_);
   x11InstallErrorHandlers(loop_.get());
-  accessibility_ = x11OpenAccessibility(*connection_);
-  loop_->setAccessibility(accessibility_.get());
+  accessibility_ = std::make_unique<Accessibility>(x11ProgramName());
+  accessibilityWatch_ = std::make_unique<X11AccessibilityWatch>(*connection_, *accessibility_);
+  loop_->setAccessibility(*accessibility_, *accessibilityWatch_);
+  accessibilityWatch_->start();
   return true;
 }
 

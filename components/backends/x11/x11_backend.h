@@ -61,7 +61,9 @@ class X11Backend final : public Backend {
 
   std::unique_ptr<X11Connection> connection_;
   std::unique_ptr<X11EventLoop> loop_;
-  std::unique_ptr<X11Accessibility> accessibility_;  // on the accessibility bus, if any
+  // What assistive technologies are told, and the watch for their bus.
+  std::unique_ptr<Accessibility> accessibility_;
+  std::unique_ptr<X11AccessibilityWatch> accessibilityWatch_;
   // The form run() shows, while its window is there: the core destroys
   // forms, and the window goes with its form.
   X11Form* mainForm_ = nullptr;

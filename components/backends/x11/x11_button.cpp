@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "system_colours.h"
+#include "x11_accessibility.h"
 #include "x11_button.h"
 #include "x11_errors.h"
 #include "x11_text.h"
@@ -44,14 +45,14 @@ X11PushButton::X11PushButton(X11Connection& connection, X11EventLoop& loop, X11T
   // focus and its keys, as on Windows.
   if (bounds.width > 0 && bounds.height > 0) XMapWindow(d, window_);
   // Its action is a click, as the mouse's.
-  if (X11Accessibility* accessibility = loop_.accessibility())
-    accessible_ = accessibility->add(owner.accessible(), X11Accessibility::Role::PushButton, caption_,
-                                     window_, std::nullopt, [this] { click(); });
+  accessible_ = loop_.accessibility().add(owner.accessible(), AccessibleRole::PushButton, caption_,
+                                          x11Place(connection_, window_, owner.window(), owner.window()),
+                                          [this] { click(); });
 }
 
 X11PushButton::~X11PushButton() {
   // The window itself goes with its top-level's.
-  if (X11Accessibility* accessibility = loop_.accessibility()) accessibility->remove(accessible_);
+  loop_.accessibility().remove(accessible_);
   loop_.removeTarget(window_);
   if (draw_) XftDrawDestroy(draw_);
   if (gc_) XFreeGC(connection_.display(), gc_);
@@ -62,8 +63,7 @@ void X11PushButton::setFocus(bool focused, bool windowActive) {
   focused_ = focused;
   windowActive_ = windowActive;
   paint();
-  if (X11Accessibility* accessibility = loop_.accessibility())
-    accessibility->setFocused(accessible_, focused && windowActive);
+  loop_.accessibility().setFocused(accessible_, focused && windowActive);
 }
 
 void X11PushButton::keyPressed(KeySym key, bool repeat) {

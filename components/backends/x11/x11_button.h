@@ -46,7 +46,7 @@ class X11PushButton final : public X11EventTarget {
   X11EventLoop& loop_;
   X11TopLevel& owner_;
   Window window_ = 0;
-  X11Accessible* accessible_ = nullptr;
+  AccessibleNode* accessible_ = nullptr;
   GC gc_ = nullptr;
   XftDraw* draw_ = nullptr;
   int width_, height_;

@@ -121,6 +121,10 @@ void X11EventLoop::dispatch(XEvent& event) {
       if (event.type == KeyRelease && repeat) return;
       break;
   }
+  if (event.type == PropertyNotify && event.xproperty.window == connection_.root()) {
+    if (accessibilityWatch_) accessibilityWatch_->rootPropertyChanged(event.xproperty);
+    return;
+  }
   auto it = std::find_if(targets_.begin(), targets_.end(),
                          [&](const Target& t) { return t.window == event.xany.window; });
   if (it == targets_.end()) return;

@@ -58,16 +58,21 @@ class X11EventLoop {
   Time eventTime(Window window);
   Time lastEventTime() const { return eventTime_; }
 
-  // The accessibility bus's side, when the program is on one: the loop
-  // serves it too, and the windows tell it about themselves.
-  void setAccessibility(X11Accessibility* accessibility) { accessibility_ = accessibility; }
-  X11Accessibility* accessibility() const { return accessibility_; }
+  // What assistive technologies are told: the windows tell the tree about
+  // themselves; once the accessibility bus is there, the loop serves its
+  // side too. The watch learns of the root window's changes, which may
+  // announce the bus.
+  void setAccessibility(Accessibility& accessibility, X11AccessibilityWatch& watch) {
+    accessibility_ = &accessibility;
+    accessibilityWatch_ = &watch;
+  }
+  AccessibleTree& accessibility() const { return accessibility_->tree(); }
 
   // Handles events until `done()` says so.
   template <typename Done>
   void runUntil(Done done) {
     while (!done()) {
-      if (accessibility_ && !XPending(connection_.display())) {
+      if (accessibility_ && accessibility_->waiting() && !XPending(connection_.display())) {
         waitWithAccessibility();
         continue;
       }
@@ -104,7 +109,8 @@ class X11EventLoop {
   bool answerPing(const XEvent& event);
 
   X11Connection& connection_;
-  X11Accessibility* accessibility_ = nullptr;
+  Accessibility* accessibility_ = nullptr;
+  X11AccessibilityWatch* accessibilityWatch_ = nullptr;
   std::vector<Target> targets_;
   X11InputWindow* modal_ = nullptr;  // the open message box: the only window taking input
   std::bitset<256> keysDown_;     // to tell a held key's repeats from new presses

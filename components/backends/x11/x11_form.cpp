@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "system_colours.h"
+#include "x11_accessibility.h"
 
 namespace forms {
 
@@ -17,7 +18,7 @@ X11Form::X11Form(X11Connection& connection, X11EventLoop& loop, const FormSpec& 
       width_(x11Extent(params.bounds.width)),
       height_(x11Extent(params.bounds.height)) {
   Rect outer{x11Coordinate(params.bounds.left), x11Coordinate(params.bounds.top), 0, 0};
-  createWindow(outer, width_, height_, params.caption, true, X11Accessibility::Role::Frame);
+  createWindow(outer, width_, height_, params.caption, true, AccessibleRole::Frame);
   XGCValues v{};
   v.graphics_exposures = False;
   gc_ = XCreateGC(connection.display(), window_, GCGraphicsExposures, &v);
@@ -33,20 +34,18 @@ void X11Form::addButton(const ButtonSpec& params, ButtonEvents& events) {
 }
 
 std::unique_ptr<BackendCanvas> X11Form::createCanvas(Rect area) {
-  return std::make_unique<X11Canvas>(*this, loop_.accessibility(), area);
+  // Drawn on the form's own window: its node is that part of it.
+  return std::make_unique<X11Canvas>(*this, loop_.accessibility(),
+                                     x11Place(connection_, window_, window_, window_, area));
 }
 
-X11Canvas::X11Canvas(X11Form& form, X11Accessibility* accessibility, Rect area)
+X11Canvas::X11Canvas(X11Form& form, AccessibleTree& accessibility,
+                     std::function<std::optional<Rect>(AccessibleCoords)> place)
     : form_(form), accessibility_(accessibility) {
-  // Drawn on the form's own window: the node is that part of it.
-  if (accessibility_)
-    accessible_ = accessibility_->add(form.accessible(), X11Accessibility::Role::Canvas, "",
-                                      form.window(), area);
+  accessible_ = accessibility_.add(form.accessible(), AccessibleRole::Canvas, "", std::move(place));
 }
 
-X11Canvas::~X11Canvas() {
-  if (accessibility_) accessibility_->remove(accessible_);
-}
+X11Canvas::~X11Canvas() { accessibility_.remove(accessible_); }
 
 // Closing through the window manager destroys the window, then tells the
 // core, as closing a window does on Windows.

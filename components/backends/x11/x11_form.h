@@ -42,15 +42,16 @@ class X11Form final : public X11TopLevel, public BackendForm {
 // Pixels on a form's client area; the core destroys it before the form.
 class X11Canvas final : public BackendCanvas {
  public:
-  X11Canvas(X11Form& form, X11Accessibility* accessibility, Rect area);
+  X11Canvas(X11Form& form, AccessibleTree& accessibility,
+            std::function<std::optional<Rect>(AccessibleCoords)> place);
   ~X11Canvas() override;
   void setPixel(std::int32_t x, std::int32_t y, Rgb colour) override { form_.drawPoint(x, y, colour); }
   Rgb systemColour(int index) override;
 
  private:
   X11Form& form_;
-  X11Accessibility* accessibility_;
-  X11Accessible* accessible_ = nullptr;
+  AccessibleTree& accessibility_;
+  AccessibleNode* accessible_ = nullptr;
 };
 
 }  // namespace forms

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "system_colours.h"
+#include "x11_accessibility.h"
 #include "x11_text.h"
 
 namespace forms {
@@ -34,11 +35,11 @@ class X11MessageBox::Label final : public X11EventTarget {
     draw_ = XftDrawCreate(d, window_, connection.visual(), connection.colormap());
     loop.addTarget(window_, *this, box);
     XMapWindow(d, window_);
-    if (X11Accessibility* accessibility = loop.accessibility())
-      accessible_ = accessibility->add(box.accessible(), X11Accessibility::Role::Label, text, window_);
+    accessible_ = loop.accessibility().add(box.accessible(), AccessibleRole::Label, text,
+                                           x11Place(connection, window_, box.window(), box.window()));
   }
   ~Label() {
-    if (X11Accessibility* accessibility = loop_.accessibility()) accessibility->remove(accessible_);
+    loop_.accessibility().remove(accessible_);
     loop_.removeTarget(window_);
     XftDrawDestroy(draw_);
   }
@@ -57,7 +58,7 @@ class X11MessageBox::Label final : public X11EventTarget {
   X11Connection& connection_;
   X11EventLoop& loop_;
   Window window_;
-  X11Accessible* accessible_ = nullptr;
+  AccessibleNode* accessible_ = nullptr;
   XftDraw* draw_;
   std::vector<std::string> lines_;
 };
@@ -105,7 +106,7 @@ X11MessageBox::X11MessageBox(X11Connection& connection, X11EventLoop& loop, std:
     }
   }
   createWindow(Rect{cx - width / 2, cy - height / 2, 0, 0}, width, height, std::string(title),
-               false, X11Accessibility::Role::Alert);
+               false, AccessibleRole::Alert);
   const X11Connection::Atoms& atom = connection.atoms();
   // A title bar with a close button and nothing to minimise or maximise,
   // in the Motif hints window managers read: flags (functions,

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "system_colours.h"
+#include "x11_accessibility.h"
 #include "x11_errors.h"
 #include "x11_text.h"
 
@@ -20,7 +21,7 @@ namespace forms {
 X11TopLevel::~X11TopLevel() { destroyWindow(); }
 
 void X11TopLevel::createWindow(const Rect& outer, int width, int height, const std::string& title,
-                               bool resizable, X11Accessibility::Role role) {
+                               bool resizable, AccessibleRole role) {
   Display* d = connection_.display();
   title_ = validUtf8(title);
   XSetWindowAttributes a{};
@@ -85,8 +86,8 @@ void X11TopLevel::createWindow(const Rect& outer, int width, int height, const s
     XChangeProperty(d, window_, atom.netWmIcon, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(icon.data()), int(icon.size()));
   loop_.addTarget(window_, *this, *this);
-  if (X11Accessibility* accessibility = loop_.accessibility())
-    accessible_ = accessibility->add(nullptr, role, title_, window_);
+  accessible_ = loop_.accessibility().add(nullptr, role, title_,
+                                          x11Place(connection_, window_, window_, 0));
 }
 
 X11PushButton& X11TopLevel::addPushButton(const Rect& bounds, std::string caption,
@@ -102,7 +103,7 @@ void X11TopLevel::show(Time userTime) {
   refreshFocus();
   if (userTime != CurrentTime) setUserTime(userTime);
   XMapRaised(connection_.display(), window_);
-  if (X11Accessibility* accessibility = loop_.accessibility()) accessibility->shown(accessible_);
+  loop_.accessibility().setShowing(accessible_);
 }
 
 void X11TopLevel::setUserTime(Time time) {
@@ -136,7 +137,7 @@ void X11TopLevel::destroyWindow() {
   destroying_ = true;
   releaseControls();  // their drawables go before the window they draw on
   focus_ = -1;        // the buttons have gone with them
-  if (X11Accessibility* accessibility = loop_.accessibility()) accessibility->remove(accessible_);
+  loop_.accessibility().remove(accessible_);
   accessible_ = nullptr;
   loop_.removeTarget(window_);
   XDestroyWindow(connection_.display(), window_);
@@ -178,8 +179,7 @@ void X11TopLevel::onFocus(const XFocusChangeEvent& event) {
   bool in = event.type == FocusIn || event.detail == NotifyInferior;
   if (in == active_) return;
   active_ = in;
-  if (X11Accessibility* accessibility = loop_.accessibility())
-    accessibility->setActive(accessible_, active_);
+  loop_.accessibility().setActive(accessible_, active_);
   if (!in)
     for (auto& button : buttons_) button->cancelKeys();
   refreshFocus();

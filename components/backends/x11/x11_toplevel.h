@@ -28,7 +28,7 @@ class X11TopLevel : public X11EventTarget, public X11InputWindow {
   Window window() const { return window_; }
   bool active() const { return active_; }
   // The window's node for assistive technologies (none off the bus).
-  X11Accessible* accessible() const { return accessible_; }
+  AccessibleNode* accessible() const { return accessible_; }
   // Maps the window and gives the focus to its first button, the first one
   // added (the core adds them in tab order). `userTime` is the time of the
   // user's action that brought the window, if any: a window manager that
@@ -49,7 +49,7 @@ class X11TopLevel : public X11EventTarget, public X11InputWindow {
  protected:
   // Makes the top-level X window: hidden, with the usual properties.
   void createWindow(const Rect& outer, int width, int height, const std::string& title,
-                    bool resizable, X11Accessibility::Role role);
+                    bool resizable, AccessibleRole role);
   // Buttons take the focus in the order they are added.
   X11PushButton& addPushButton(const Rect& bounds, std::string caption,
                                std::function<void()> clicked);
@@ -73,7 +73,7 @@ class X11TopLevel : public X11EventTarget, public X11InputWindow {
   void refreshFocus();
 
   std::string title_;
-  X11Accessible* accessible_ = nullptr;
+  AccessibleNode* accessible_ = nullptr;
   int focus_ = -1;        // index into buttons_
   bool active_ = false;   // has the keyboard
   bool destroying_ = false;
