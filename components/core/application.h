@@ -22,6 +22,10 @@
 // the class's stored description is found among the executable's resources.
 extern bool RequireDerivedFormResource;
 
+namespace forms {
+int RunProgram(void (*body)(), Backend& backend);
+}
+
 class TApplication : public TComponent, public forms::FormHost {
  public:
   explicit TApplication(forms::Backend& backend);
@@ -64,9 +68,14 @@ class TApplication : public TComponent, public forms::FormHost {
 
   forms::Backend* backend_;
   bool started_ = false;
+  friend int forms::RunProgram(void (*body)(), forms::Backend& backend);
+
   TForm* mainForm_ = nullptr;
   std::vector<std::function<void()>> clearReferences_;
   bool terminated_ = false;
+  // Run() has shown the main window; ShowException() has an error's box out.
+  bool running_ = false;
+  bool reporting_ = false;
   int exitStatus_ = 0;
 };
 
@@ -81,7 +90,10 @@ inline constexpr int kRunErrorStatus = 217;
 // runs the body, and frees the application (and with it every window).
 // Whatever escapes the body, and whatever ends the process through
 // std::terminate meanwhile, is reported through ShowException and ends with
-// kRunErrorStatus. Returns the exit status.
+// kRunErrorStatus. Returns the exit status; where the back end does not
+// wait and the program goes on after this returns (its window shown, or an
+// error's box out), returns 0 and the program's end comes later (see
+// Backend::waits).
 int RunProgram(void (*body)(), Backend& backend);
 
 }  // namespace forms

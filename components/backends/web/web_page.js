@@ -6,7 +6,8 @@
 // box, the program's resources and its end.
 //
 // Nothing here runs the program's logic: a listener only queues an event,
-// and the program's loop takes it (nextEvent) and dispatches it.
+// and the queue hands each in turn to the program (web_event), once the
+// program listens.
 //
 // The build minifies this script with the rest of the loader (Closure
 // Compiler, advanced mode), which renames every property it sees defined
@@ -28,8 +29,8 @@ var LinedrawPage = (function () {
   var MIN_CLIENT_WIDTH = 120, MIN_CLIENT_HEIGHT = 0;
 
   var queue = [];
-  var waitedOnce = false;
-  var wake = null;
+  var listening = false;
+  var handing = false;
   var nextId = 1;
   var forms = {};     // id -> form record
   var activeForm = null;  // the window that last had the focus or a click
@@ -53,11 +54,25 @@ var LinedrawPage = (function () {
 
   function event(kind, id) {
     queue.push(id * 8 + kind);
-    if (wake) {
-      var w = wake;
-      wake = null;
-      w();
+    handOn();
+  }
+
+  // The queued events to the program, one at a time, each run to its end
+  // before the next: one that comes while the program runs (a page call
+  // that fires a listener) waits for the one before it. A fault of the
+  // program ends it, and the events left are dropped.
+  function handOn() {
+    if (!listening || handing) return;
+    handing = true;
+    try {
+      while (queue.length && document.body.dataset['state'] !== 'ended')
+        Module['_web_event'](queue.shift());
+    } catch (error) {
+      stoppedBy(error);
+    } finally {
+      handing = false;
     }
+    describeLater();
   }
 
   // A repaint last in the queue covers the whole window: a second one right
@@ -67,13 +82,21 @@ var LinedrawPage = (function () {
     if (queue[queue.length - 1] !== code) event(REPAINT, form.id);
   }
 
-  function nextEvent() {
-    if (!waitedOnce) {
-      waitedOnce = true;
+  // The program has shown its window or its box, and returned to the
+  // browser: it takes its events from now on.
+  function listen() {
+    if (!listening) {
+      listening = true;
       mark('waiting');
+      // After the call that asked for this has returned.
+      Promise.resolve().then(handOn);
     }
-    // Described after the frame that shows the press's pixels, so that the
-    // description's change is no work of that frame.
+    describeLater();
+  }
+
+  // The drawing areas are described after the frame that shows the press's
+  // pixels, so that the description's change is no work of that frame.
+  function describeLater() {
     if (undescribed.length && !describing) {
       describing = true;
       afterFirstPaint(function () {
@@ -81,10 +104,11 @@ var LinedrawPage = (function () {
         describeAll();
       });
     }
-    if (queue.length) return Promise.resolve(queue.shift());
-    return new Promise(function (resolve) {
-      wake = function () { resolve(queue.shift()); };
-    });
+  }
+
+  // main() has returned: the program has ended, unless it listens.
+  function started(status) {
+    if (!listening) ended(status);
   }
 
   // Where the windows are: the page's main landmark.
@@ -1090,7 +1114,7 @@ var LinedrawPage = (function () {
     },
     destroyForm: destroyForm, showForm: showForm, addButton: addButton, addCanvas: addCanvas,
     removeCanvas: removeCanvas, fillPixel: fillPixel, repaint: repaint, openBox: openBox,
-    closeBox: closeBox, nextEvent: nextEvent, setCaptionIcon: setCaptionIcon,
+    closeBox: closeBox, listen: listen, started: started, setCaptionIcon: setCaptionIcon,
     setPageIcons: setPageIcons, programName: programName,
     resources: function () { return sectionBytes; },
     setResources: function (bytes) { sectionBytes = bytes; },
@@ -1137,29 +1161,27 @@ Module['instantiateWasm'] = function (imports, receive) {
   return {};
 };
 
+// A fault of the program (a trap, or an error no handler took): the console
+// says what it was, and the program ends as after an error it did not
+// handle. An exit() on the way (Module.quit below) has ended it already.
+function stoppedBy(error) {
+  if (error instanceof ExitStatus) return;
+  console.error(LinedrawPage.programName() + ': stopped by a fault:', error);
+  LinedrawPage.ended(217);
+}
+
 Module['onRuntimeInitialized'] = function () {
-  // main() may wait (Asyncify) and return much later: ccall's promise sees
-  // that return; an exit() on the way goes through Module.quit below. A
-  // fault before main's first wait comes out of ccall itself, one after it
-  // as the promise's rejection: either way the program ends as after an
-  // error it did not handle, and the console says what the fault was.
-  var returned;
+  // main() returns once the window is shown (or a start-up error's box):
+  // the program then goes on from the page's events.
+  var status;
   LinedrawPage.mark('main');
   try {
-    returned = ccall('main', 'number', ['number', 'number'], [0, 0], {async: true});
+    status = ccall('main', 'number', ['number', 'number'], [0, 0]);
   } catch (error) {
-    returned = Promise.reject(error);
+    stoppedBy(error);
+    return;
   }
-  Promise.resolve(returned).then(function (status) { LinedrawPage.ended(status); },
-                                 function (error) {
-                                   if (error instanceof ExitStatus) {
-                                     LinedrawPage.ended(error.status);
-                                     return;
-                                   }
-                                   console.error(LinedrawPage.programName() +
-                                                 ': stopped by a fault:', error);
-                                   LinedrawPage.ended(217);
-                                 });
+  LinedrawPage.started(status);
 };
 
 // exit() and _Exit(): the program ends here and now.
