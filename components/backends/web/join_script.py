@@ -1,0 +1,43 @@
+#!/usr/bin/env python3
+# SPDX-FileCopyrightText: the linedraw developers
+# SPDX-License-Identifier: MIT
+"""Joins the page's script from its rooms: each room (a file of one job:
+the event queue, the windows, the window menu...) is put, in the order
+given, into the entry's function where its line "// @rooms:" stands, so
+that the rooms share that function's scope and none of their names is a
+global.
+
+    join_script.py OUT.js ENTRY.js ROOM.js...
+
+The joined script is what Emscripten takes as the loader's --pre-js, and
+what Closure Compiler minifies with the rest of the loader.
+"""
+import os
+import re
+import sys
+
+MARK = re.compile(r"^[ \t]*// @rooms:.*\n", re.MULTILINE)
+
+
+def main():
+    if len(sys.argv) < 4:
+        sys.exit("usage: join_script.py OUT.js ENTRY.js ROOM.js...")
+    out, entry_path, rooms = sys.argv[1], sys.argv[2], sys.argv[3:]
+    with open(entry_path, encoding="utf-8") as f:
+        entry = f.read()
+    marks = list(MARK.finditer(entry))
+    if len(marks) != 1:
+        sys.exit(f"join_script: {len(marks)} lines '// @rooms:' in {entry_path}, not one")
+    parts = []
+    for path in rooms:
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+        parts.append(f"// ---- {os.path.basename(path)} ----\n{text.rstrip()}\n\n")
+    at = marks[0]
+    joined = entry[:at.start()] + "".join(parts) + entry[at.end():]
+    with open(out, "w", encoding="utf-8") as f:
+        f.write(joined)
+
+
+if __name__ == "__main__":
+    main()
