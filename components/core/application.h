@@ -23,7 +23,7 @@
 extern bool RequireDerivedFormResource;
 
 namespace forms {
-int RunProgram(void (*body)(), Backend& backend);
+int RunProgram(void (*body)(), Backend& backend);  // below
 }
 
 class TApplication : public TComponent, public forms::FormHost {
@@ -61,6 +61,10 @@ class TApplication : public TComponent, public forms::FormHost {
   int exitStatus() const { return exitStatus_; }
 
  private:
+  // It keeps the application past its own return where the back end does
+  // not wait (running_, reporting_).
+  friend int forms::RunProgram(void (*body)(), forms::Backend& backend);
+
   void formClosed(TForm& form) override;
   // Reads and applies the stored description, then creates the window,
   // still hidden.
@@ -68,8 +72,6 @@ class TApplication : public TComponent, public forms::FormHost {
 
   forms::Backend* backend_;
   bool started_ = false;
-  friend int forms::RunProgram(void (*body)(), forms::Backend& backend);
-
   TForm* mainForm_ = nullptr;
   std::vector<std::function<void()>> clearReferences_;
   bool terminated_ = false;
