@@ -2,15 +2,21 @@
 # SPDX-FileCopyrightText: the linedraw developers
 # SPDX-License-Identifier: MIT
 """Serves the web build's folder on localhost as a web server would serve the
-site: each file with its type (application/wasm for the module) and, to a
-browser that accepts it, gzip-compressed (Content-Encoding: gzip), so that a
-visitor downloads what the README says the page costs.
+site: each file with its type (application/wasm for the module,
+application/manifest+json for the app's manifest, text/javascript for its
+service worker) and, to a browser that accepts it, gzip-compressed
+(Content-Encoding: gzip), so that a visitor downloads what the README says
+the page costs.
 
     web-serve.py FOLDER [PORT]      (default port 8000, on 127.0.0.1)
 
-Each file is compressed once (gzip -9) and kept while it is unchanged; a
-browser revalidates (ETag) rather than fetching an unchanged file again.
+Each file is compressed once (gzip -9) and kept while it is unchanged. Every
+answer carries validators, an ETag (from the file's bytes) and
+Last-Modified, and asks the browser to revalidate (no-cache): a second visit
+asks again and gets "304 Not Modified" for an unchanged file, so that the
+browser takes its cached copy (and the code it compiled from it).
 """
+import email.utils
 import functools
 import gzip
 import hashlib
@@ -19,8 +25,9 @@ import os
 import sys
 import threading
 
-COMPRESSED = {".html", ".js", ".wasm", ".css", ".svg", ".json", ".txt", ".ico"}
-TYPES = {".wasm": "application/wasm", ".js": "text/javascript", ".html": "text/html; charset=utf-8"}
+COMPRESSED = {".html", ".js", ".wasm", ".css", ".svg", ".json", ".webmanifest", ".txt", ".ico"}
+TYPES = {".wasm": "application/wasm", ".js": "text/javascript", ".html": "text/html; charset=utf-8",
+         ".webmanifest": "application/manifest+json", ".png": "image/png"}
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -33,8 +40,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         pass
 
     def body(self, path):
-        """(bytes, gzip bytes or None, etag) of a file, compressed once per
-        version of it."""
+        """(bytes, gzip bytes or None, etag, modified) of a file, compressed
+        once per version of it; `modified` is its time in whole seconds."""
         st = os.stat(path)
         key = (path, st.st_mtime_ns, st.st_size)
         with self.lock:
@@ -46,7 +53,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         packed = None
         if os.path.splitext(path)[1] in COMPRESSED:
             packed = gzip.compress(data, compresslevel=9, mtime=0)
-        value = (data, packed, '"%s"' % hashlib.sha1(data).hexdigest()[:16])
+        value = (data, packed, '"%s"' % hashlib.sha1(data).hexdigest()[:16], int(st.st_mtime))
         with self.lock:
             self.cache[path] = (key, value)
         return value
@@ -55,24 +62,46 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         path = self.translate_path(self.path)
         if os.path.isdir(path) or not os.path.isfile(path):
             return super().send_head()
-        data, packed, etag = self.body(path)
+        data, packed, etag, modified = self.body(path)
         accepts = "gzip" in self.headers.get("Accept-Encoding", "")
         use = packed if packed is not None and accepts and len(packed) < len(data) else None
-        if self.headers.get("If-None-Match") == etag:
+        last_modified = email.utils.formatdate(modified, usegmt=True)
+        if self.unchanged(etag, modified):
             self.send_response(304)
             self.send_header("ETag", etag)
+            self.send_header("Last-Modified", last_modified)
+            self.send_header("Cache-Control", "no-cache")
+            self.send_header("Vary", "Accept-Encoding")
             self.end_headers()
             return None
         self.send_response(200)
         self.send_header("Content-Type", self.guess_type(path))
         self.send_header("Content-Length", str(len(use if use is not None else data)))
         self.send_header("ETag", etag)
+        self.send_header("Last-Modified", last_modified)
         self.send_header("Cache-Control", "no-cache")
         self.send_header("Vary", "Accept-Encoding")
         if use is not None:
             self.send_header("Content-Encoding", "gzip")
         self.end_headers()
         return _Body(use if use is not None else data)
+
+    def unchanged(self, etag, modified):
+        """Whether the browser's copy is this version of the file: its ETag
+        among If-None-Match's, or, where the browser sends none,
+        If-Modified-Since not before the file's time."""
+        tags = self.headers.get("If-None-Match")
+        if tags is not None:
+            return tags.strip() == "*" or etag in [t.strip().removeprefix("W/")
+                                                  for t in tags.split(",")]
+        since = self.headers.get("If-Modified-Since")
+        if since is None:
+            return False
+        try:
+            when = email.utils.parsedate_to_datetime(since)
+        except (TypeError, ValueError):
+            return False
+        return when is not None and when.timestamp() >= modified
 
     def copyfile(self, source, outputfile):
         outputfile.write(source.data)

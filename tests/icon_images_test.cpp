@@ -76,16 +76,20 @@ TEST(IconImages, PixelsAreLittleEndianArgbRowByRow) {
   EXPECT_EQ(read[0].argb, (std::vector<std::uint32_t>{0x11223344u, 0x55667788u}));
 }
 
-TEST(IconImages, OneImageOfASideAloneElseTheFirst) {
+TEST(IconImages, OneImageThatFitsAlone) {
   std::vector<std::uint8_t> data = images({{32, 32, 1024}, {16, 16, 256}, {16, 16, 256}, {48, 48, 2304}});
   auto small = forms::decodeIconImage(data, 16);
   ASSERT_TRUE(small);
   EXPECT_EQ(small->width, 16u);
   EXPECT_EQ(small->height, 16u);
   EXPECT_EQ(small->argb, forms::decodeIconImages(data)[1].argb) << "the first of that side";
-  auto none = forms::decodeIconImage(data, 24);
-  ASSERT_TRUE(none);
-  EXPECT_EQ(none->width, 32u) << "no image of that side: the first";
+  // No image of that side: the narrowest one wider (a place 20 pixels
+  // across at a ratio of 1.25, 24 at 1.5), else the widest.
+  for (auto [side, width] : {std::pair{20u, 32u}, {24u, 32u}, {33u, 48u}, {64u, 48u}, {8u, 16u}}) {
+    auto fit = forms::decodeIconImage(data, side);
+    ASSERT_TRUE(fit) << side;
+    EXPECT_EQ(fit->width, width) << "a place " << side << " pixels across";
+  }
   // Past a damaged image, nothing is read, as decodeIconImages reads nothing.
   auto damaged = forms::decodeIconImage(images({{32, 32, 1024}, {0, 1, 0}, {16, 16, 256}}), 16);
   ASSERT_TRUE(damaged);

@@ -51,10 +51,17 @@ std::vector<IconImage> decodeIconImages(std::span<const std::uint8_t> data) {
 }
 
 std::optional<IconImage> decodeIconImage(std::span<const std::uint8_t> data, std::uint32_t side) {
+  // The smallest image at least `side` across (the first of that width),
+  // else the widest: scaled down a little, or up no more than it must be.
   std::optional<std::array<std::size_t, 3>> found;  // width, height, first word
   walkIconImages(data, [&](std::uint32_t w, std::uint32_t h, std::size_t from) {
-    if (!found || (w == side && h == side)) found = std::array<std::size_t, 3>{w, h, from};
-    return !(w == side && h == side);
+    bool better = !found;
+    if (found) {
+      std::size_t best = (*found)[0];
+      better = best < side ? w > best : (w >= side && w < best);
+    }
+    if (better) found = std::array<std::size_t, 3>{w, h, from};
+    return true;
   });
   if (!found) return std::nullopt;
   return decodeAt(data, std::uint32_t((*found)[0]), std::uint32_t((*found)[1]), (*found)[2]);

@@ -30,8 +30,9 @@ struct IconImage {
 std::vector<IconImage> decodeIconImages(std::span<const std::uint8_t> data);
 
 // One image of MAINICON, decoded alone (the others' pixels are skipped): the
-// first `side` x `side` one among those decodeIconImages reads, else the
-// first of them; none if there is none.
+// one that fits a place `side` pixels across, among those decodeIconImages
+// reads: the narrowest at least that wide (the first of its width), else the
+// widest; none if there is none.
 std::optional<IconImage> decodeIconImage(std::span<const std::uint8_t> data, std::uint32_t side);
 
 }  // namespace forms

@@ -12,10 +12,13 @@ web benchmark (bench/web_bench.py) share.
                                 maps an extension to the content type to say
                                 instead of its own; `inject` is HTML put at
                                 the start of each page's head
-    start(engine, width, height)
+    start(engine, width, height, scale=1)
                                 a fresh browser of that engine ("chromium",
                                 "webkit", "firefox") in a profile of its own,
-                                its viewport width x height CSS pixels
+                                its viewport width x height CSS pixels, at
+                                device pixel ratio `scale`
+    can_scale(engine, scale)    whether that engine's driver can set the
+                                ratio `scale` (WebKitGTK: whole numbers)
     ENGINES                     the engines' names
 
 What a browser offers the tests (one meaning in every engine; a test uses
@@ -43,7 +46,12 @@ nothing else, so that one definition of the checks runs in all three):
                                 turn, then released in reverse. Names: those
                                 of KEYS, or a character
     b.screenshot()              the viewport as the browser renders it, a
-                                PIL RGB image, pixel (x, y) = CSS pixel (x, y)
+                                PIL RGB image of its device pixels: at ratio
+                                1, pixel (x, y) = CSS pixel (x, y)
+    b.scale                     the device pixel ratio it was started at
+    b.installability_errors()   why the browser would not install the page
+                                as an app ([] if it would), or None where
+                                its driver cannot ask (all but Chromium)
     b.console()                 what the page wrote to its console since the
                                 last call: ["error: ...", "warning: ...", ...]
     b.viewport(), b.set_viewport(width, height)
@@ -61,18 +69,20 @@ nothing else, so that one definition of the checks runs in all three):
 
 Each engine is the Debian package's, with nothing that would reach out of
 this machine (the machines that run the tests have no network beyond
-localhost), at a scale factor of one:
+localhost), at a scale factor of one unless asked for another:
 
 - Chromium (chromium, chromium-driver): headless, through Selenium and
-  chromedriver; the console from its log.
+  chromedriver; the console from its log; the ratio by
+  --force-device-scale-factor.
 - WebKit (webkit2gtk-driver, libwebkit2gtk-4.1-0): WebKitGTK's MiniBrowser
   through Selenium and WebKitWebDriver, on a private Xvfb screen (it has no
   headless mode). WebKitWebDriver keeps no console log, so each served page
   starts with a small recorder of the console (CONSOLE_RECORDER, given to
   Site as `inject`): there console() sees what the page's scripts write and
-  what they throw, not the browser's own warnings.
+  what they throw, not the browser's own warnings. The ratio by GDK_SCALE.
 - Firefox (firefox-esr): headless, over WebDriver BiDi (bidi.py; Debian has
-  no geckodriver); the console from BiDi's log events.
+  no geckodriver); the console from BiDi's log events; the ratio by
+  browsingContext.setViewport's devicePixelRatio.
 """
 import base64
 import functools
@@ -177,7 +187,7 @@ CONSOLE_RECORDER = """<script>/* the test suite's console recorder */
 class _Handler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
                       ".wasm": "application/wasm", ".js": "text/javascript",
-                      ".html": "text/html"}
+                      ".html": "text/html", ".webmanifest": "application/manifest+json"}
 
     def send_head(self):
         inject = self.server.inject
@@ -342,6 +352,14 @@ class Engine:
     keys_table = KEYS
     # A pointer of kind "touch" comes to the page as a touch.
     touch = True
+    # The device pixel ratio the page is shown at: device pixels to a CSS
+    # pixel, and screenshot pixels to a CSS pixel.
+    scale = 1
+
+    @classmethod
+    def can_scale(cls, scale):
+        """Whether the engine's driver can show a page at ratio `scale`."""
+        return scale == 1
 
     # -- the page ---------------------------------------------------------------
 
@@ -356,6 +374,11 @@ class Engine:
 
     def active(self):
         return self.script("return document.activeElement;")
+
+    def installability_errors(self):
+        """Why the browser would not install the page as an app ([] when it
+        would), or None where its driver cannot ask (all but Chromium)."""
+        return None
 
     def viewport(self):
         return tuple(self.script("return [innerWidth, innerHeight];"))
@@ -482,15 +505,19 @@ class _Selenium(Engine):
 
     def set_viewport(self, width, height):
         """The window sized so that its viewport is width x height: the
-        browser's own parts (a toolbar) added to that."""
+        browser's own parts (a toolbar) added to that. At a fractional
+        ratio a window is a whole number of device pixels, and not every
+        viewport can be had: there, one at most two CSS pixels larger."""
         want = (width, height)
         outer = (width, height)
+        slack = 0 if float(self.scale).is_integer() else 2
         for _ in range(3):
             self.driver.set_window_size(*outer)
             inner = self._settled_viewport(want)
-            if inner == want:
+            if all(0 <= got - asked <= slack for got, asked in zip(inner, want)):
                 return
-            outer = (outer[0] + width - inner[0], outer[1] + height - inner[1])
+            outer = (outer[0] + width - inner[0] + (slack and 1),
+                     outer[1] + height - inner[1] + (slack and 1))
         raise AssertionError(f"{self.name}: a viewport of {width} x {height} asked for, "
                              f"{self.viewport()} given")
 
@@ -504,14 +531,15 @@ class _Selenium(Engine):
 class Chromium(_Selenium):
     """Headless Chromium under chromedriver. Everything that would reach out
     of this machine is switched off (background networking, component
-    updates, sync, QUIC, first run, and any name lookup); the scale factor
-    and colour profile are fixed, so that a canvas pixel written black is
-    (0, 0, 0) in the screenshot and a CSS pixel is one screenshot pixel."""
+    updates, sync, QUIC, first run, and any name lookup); the colour
+    profile is fixed, so that a canvas pixel written black is (0, 0, 0) in
+    the screenshot, and the scale factor, so that a CSS pixel is `scale`
+    screenshot pixels across."""
 
     name = "chromium"
 
     def __init__(self, width=1280, height=960, page_load_strategy="normal", extra_args=(),
-                 mobile=None):
+                 mobile=None, scale=1):
         """`mobile`: Chromium's mobile emulation, as chromedriver's
         deviceMetrics (width, height, pixelRatio, touch): a phone's screen,
         its touch input and its viewport declaration."""
@@ -519,6 +547,7 @@ class Chromium(_Selenium):
         from selenium.webdriver.chrome.service import Service
         first_executable((CHROMEDRIVER,), "chromedriver (Debian package chromium-driver)")
         self.tmp = tempfile.mkdtemp(prefix="linedraw-chromium-")
+        self.scale = scale
         options = webdriver.ChromeOptions()
         options.binary_location = first_executable(CHROMIUM_CANDIDATES,
                                                    "Chromium (Debian package chromium)")
@@ -530,7 +559,7 @@ class Chromium(_Selenium):
                 "--metrics-recording-only", "--password-store=basic",
                 f"--user-data-dir={os.path.join(self.tmp, 'profile')}",
                 f"--window-size={width},{height}",
-                "--force-device-scale-factor=1", "--force-color-profile=srgb",
+                f"--force-device-scale-factor={scale}", "--force-color-profile=srgb",
                 "--hide-scrollbars",
                 # No name is looked up: what the flags above miss (the
                 # search engine's, the updater's) fails here and now.
@@ -560,6 +589,14 @@ class Chromium(_Selenium):
         # (the phone's screen is the emulation's).
         if not mobile:
             self.set_viewport(width, height)
+
+    @classmethod
+    def can_scale(cls, scale):
+        return scale >= 1
+
+    def installability_errors(self):
+        answer = self.driver.execute_cdp_cmd("Page.getInstallabilityErrors", {})
+        return [e.get("errorId") for e in answer.get("installabilityErrors", [])]
 
     LEVELS = {"SEVERE": "error", "WARNING": "warning", "INFO": "info", "DEBUG": "debug"}
 
@@ -621,7 +658,12 @@ class WebKit(_Selenium):
     page_probe = CONSOLE_RECORDER
     touch = False
 
-    def __init__(self, width=1280, height=960):
+    @classmethod
+    def can_scale(cls, scale):
+        # GTK 3 scales a window by a whole number (GDK_SCALE) only.
+        return scale >= 1 and float(scale).is_integer()
+
+    def __init__(self, width=1280, height=960, scale=1):
         from selenium.webdriver.remote.webdriver import WebDriver as Remote
         from selenium.webdriver.webkitgtk.options import Options
         from selenium.webdriver.webkitgtk.service import Service
@@ -639,8 +681,9 @@ class WebKit(_Selenium):
         options.add_argument("--automation")
         self.tmp = tempfile.mkdtemp(prefix="linedraw-webkit-")
         self.xvfb = self.service = self.driver = None
+        self.scale = int(scale)
         try:
-            self.xvfb = Xvfb(self.tmp)
+            self.xvfb = Xvfb(self.tmp, f"{1600 * self.scale}x{1200 * self.scale}")
             env = dict(os.environ, DISPLAY=self.xvfb.display)
             # Its own caches and settings, in the temporary folder.
             for var, sub in (("XDG_CACHE_HOME", "cache"), ("XDG_CONFIG_HOME", "config"),
@@ -648,7 +691,7 @@ class WebKit(_Selenium):
                 env[var] = os.path.join(self.tmp, sub)
             env.pop("WAYLAND_DISPLAY", None)
             env["GDK_BACKEND"] = "x11"
-            env["GDK_SCALE"] = "1"
+            env["GDK_SCALE"] = str(self.scale)
             self.log_path = os.path.join(self.tmp, "webkitdriver.log")
             self.service = Service(driver, log_path=self.log_path, env=env)
             self.service.start()
@@ -701,10 +744,15 @@ class Firefox(Engine):
     name = "firefox"
     keys_table = {**KEYS, "space": " "}
 
-    def __init__(self, width=1280, height=960):
+    @classmethod
+    def can_scale(cls, scale):
+        return scale >= 1
+
+    def __init__(self, width=1280, height=960, scale=1):
         import bidi
         self.tmp = tempfile.mkdtemp(prefix="linedraw-firefox-")
         self.session = None
+        self.scale = scale
         try:
             self.session = bidi.Firefox(first_executable(FIREFOX_CANDIDATES, "Firefox"),
                                         self.tmp, width, height)
@@ -757,7 +805,7 @@ class Firefox(Engine):
         self.session.command("browsingContext.setViewport",
                              {"context": self.context,
                               "viewport": {"width": width, "height": height},
-                              "devicePixelRatio": 1})
+                              "devicePixelRatio": self.scale})
 
     def hide_and_show(self):
         other = self.session.command("browsingContext.create",
@@ -773,9 +821,19 @@ class Firefox(Engine):
             shutil.rmtree(self.tmp, ignore_errors=True)
 
 
-def start(engine, width=1280, height=960):
-    """A fresh browser of `engine`; NotInstalled if this machine lacks it."""
+def can_scale(engine, scale):
+    """Whether `engine`'s driver can show a page at device pixel ratio
+    `scale`."""
+    return {"chromium": Chromium, "webkit": WebKit, "firefox": Firefox}[engine].can_scale(scale)
+
+
+def start(engine, width=1280, height=960, scale=1):
+    """A fresh browser of `engine` at device pixel ratio `scale` (one of the
+    engine's SCALES); NotInstalled if this machine lacks it."""
     why = missing(engine)
     if why:
         raise NotInstalled(why)
-    return {"chromium": Chromium, "webkit": WebKit, "firefox": Firefox}[engine](width, height)
+    kind = {"chromium": Chromium, "webkit": WebKit, "firefox": Firefox}[engine]
+    if not kind.can_scale(scale):
+        raise ValueError(f"{engine}'s driver cannot show a page at a ratio of {scale}")
+    return kind(width, height, scale=scale)

@@ -34,8 +34,11 @@ deadlines long enough for a machine whose CPUs other builds are using.
 import argparse
 import base64
 import io
+import json
 import math
+from fractions import Fraction
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -138,6 +141,38 @@ def wasm_path(folder):
     return os.path.join(folder, "linedraw.wasm")
 
 
+# -- the page's service worker ---------------------------------------------------
+
+WORKER = "linedraw.sw.js"
+
+
+def worker_source(folder):
+    with open(os.path.join(folder, WORKER), encoding="utf-8") as f:
+        return f.read()
+
+
+def worker_build(folder):
+    """The build's name, as the page's service worker has it."""
+    return re.search(r'^var BUILD = "([0-9a-f]+)";$', worker_source(folder), re.M).group(1)
+
+
+def worker_files(folder):
+    """The files the page's service worker keeps."""
+    return json.loads(re.search(r"^var FILES = (\[.*\]);$", worker_source(folder), re.M).group(1))
+
+
+def app_request(path):
+    """The browser's own request for the app: its manifest or an icon of
+    it, which Chromium reads once the page has a worker."""
+    return path == "/linedraw.webmanifest" or path.startswith("/icons/") and "?" not in path
+
+
+def worker_request(path):
+    """A request of the page's service worker: its script, or a file it
+    keeps, fetched with the build's name."""
+    return path == "/" + WORKER or "?build=" in path
+
+
 # -- the program in the page -----------------------------------------------------
 
 class PageProgram:
@@ -193,12 +228,14 @@ class Session(ScreenSession, unittest.TestCase):
         self.tmp = tempfile.mkdtemp(prefix="linedraw-web-")
         self.addCleanup(shutil.rmtree, self.tmp, True)
         self.addCleanup(self.leave)
-        self.browser.console()  # what earlier tests left
+        if self.browser:  # a group may start its own browsers (Scale)
+            self.browser.console()  # what earlier tests left
 
     def leave(self):
         """The page goes (its program with it), then its server."""
         try:
-            self.browser.blank()
+            if self.browser:
+                self.browser.blank()
         finally:
             if self.site:
                 self.site.close()
@@ -221,6 +258,15 @@ class Session(ScreenSession, unittest.TestCase):
         self.site = Site(folder or ARGS.site, types, inject=probe or None)
         self.browser.open(self.site.url(PAGE))
         self.proc = PageProgram(self.browser)
+
+    def worker_ready(self):
+        """Waits until the page's service worker is active, with the build's
+        files kept."""
+        state = self.browser.script(
+            "return Promise.race([navigator.serviceWorker.ready.then(r => r.active.state),"
+            " new Promise(done => setTimeout(() => done('not ready'), arguments[0]))])",
+            int(TIMEOUT * 1000))
+        self.assertIn(state, ("activating", "activated"), "the page's service worker")
 
     def find(self, css):
         found = self.browser.find(css)
@@ -254,17 +300,28 @@ class Session(ScreenSession, unittest.TestCase):
         buttons = self.find_all(".window .client button.push")
         return len(buttons) == 1 and self.browser.active() == buttons[0]
 
-    def form(self):
-        """Form1, once it is shown and its loop waits for input."""
+    def fetch(self, url):
+        """The bytes at a URL of the page (a data: or blob: URL the page made),
+        read the way the page itself would read them."""
+        data = self.browser.script(
+            "return fetch(arguments[0]).then(r => r.arrayBuffer()).then(b => {"
+            "  let s = ''; const u = new Uint8Array(b);"
+            "  for (let i = 0; i < u.length; i++) s += String.fromCharCode(u[i]);"
+            "  return btoa(s); }).catch(e => 'error: ' + e);", url)
+        self.assertFalse(data.startswith("error:"), f"{url[:60]}: {data}")
+        return base64.b64decode(data)
+
+    def form(self, title="Form1"):
+        """The window (Form1), once it is shown and its loop waits for input."""
         def shown():
             if self.proc.state()[0] != "running":
                 return None
             forms = self.find_all(".window")
             return forms if forms and forms[0].is_displayed() else None
         forms = self.poll("the window", shown)
-        self.assertTrue(forms, f"no window Form1 appeared; state {self.proc.state()}")
+        self.assertTrue(forms, f"no window {title} appeared; state {self.proc.state()}")
         self.assertEqual(len(forms), 1, "exactly one window")
-        self.assertEqual(forms[0].find(".caption .title").text, "Form1")
+        self.assertEqual(forms[0].find(".caption .title").text, title)
         self.assertTrue(self.poll("the button to have the focus", self.button_focused),
                         "Button1 has the focus")
         return forms[0]
@@ -382,6 +439,16 @@ def close_enough(a, b, tolerance=2):
     return all(abs(x - y) <= tolerance for x, y in zip(a, b))
 
 
+def icon_images():
+    """The icon file's images by size, RGBA, as Pillow reads them."""
+    out = {}
+    with Image.open(ARGS.icon) as ico:
+        for size in ico.info["sizes"]:
+            ico.size = size  # picks that image of the file
+            out[size[0]] = ico.convert("RGBA")
+    return out
+
+
 class Window(Session):
     def test_geometry_caption_and_parts(self):
         self.start_form()
@@ -413,38 +480,28 @@ class Window(Session):
         self.assertEqual(button.text, "Button1")
         self.assertEqual(self.find_all(".window .client button"), [button], "one button")
         self.assertTrue(self.button_focused(), "focused at start")
-        # Everything the page uses came from its own folder, and nothing failed.
-        self.assertEqual(sorted({(p, s) for _, p, s in self.site.requests}),
+        # Everything the page uses came from its own folder, and nothing
+        # failed; its worker, once it is there, fetched the build's files;
+        # the browser may have read the app's manifest and an icon.
+        self.worker_ready()
+        requests = {(p, s) for _, p, s in self.site.requests}
+        self.assertEqual(sorted(r for r in requests if not worker_request(r[0])
+                                and not app_request(r[0])),
                          [("/linedraw.html", 200), ("/linedraw.wasm", 200)])
+        build = "?build=" + worker_build(ARGS.site)
+        self.assertEqual(sorted(r for r in requests if worker_request(r[0])),
+                         sorted([("/linedraw.sw.js", 200)] +
+                                [("/" + name + build, 200) for name in worker_files(ARGS.site)]))
+        self.assertEqual({s for p, s in requests if app_request(p)} - {200}, set())
         others = self.browser.script(
             "return performance.getEntriesByType('resource').map(e => e.name)"
             ".filter(n => !n.startsWith(location.origin + '/') && !n.startsWith('data:')"
             " && !n.startsWith('blob:'))")
         self.assertEqual(others, [], "nothing fetched from elsewhere")
 
-    def icon_images(self):
-        """The icon file's images by size, RGBA, as Pillow reads them."""
-        out = {}
-        with Image.open(ARGS.icon) as ico:
-            for size in ico.info["sizes"]:
-                ico.size = size  # picks that image of the file
-                out[size[0]] = ico.convert("RGBA")
-        return out
-
-    def fetch(self, url):
-        """The bytes at a URL of the page (a data: or blob: URL the page made),
-        read the way the page itself would read them."""
-        data = self.browser.script(
-            "return fetch(arguments[0]).then(r => r.arrayBuffer()).then(b => {"
-            "  let s = ''; const u = new Uint8Array(b);"
-            "  for (let i = 0; i < u.length; i++) s += String.fromCharCode(u[i]);"
-            "  return btoa(s); }).catch(e => 'error: ' + e);", url)
-        self.assertFalse(data.startswith("error:"), f"{url[:60]}: {data}")
-        return base64.b64decode(data)
-
     def test_icon(self):
         shot = self.start_form()
-        images = self.icon_images()
+        images = icon_images()
         # The caption's icon, on the screen: the 16-pixel image over the
         # caption bar's colour.
         icon = self.find(".window .caption img.icon")
@@ -1071,7 +1128,8 @@ class Loading(Session):
         self.assertEqual(console, [], "nothing said on the console")
         counts = {}
         for _, path, status in self.site.requests:
-            counts[(path, status)] = counts.get((path, status), 0) + 1
+            if not worker_request(path) and not app_request(path):
+                counts[(path, status)] = counts.get((path, status), 0) + 1
         if self.browser.name == "webkit":
             # WebKitGTK's fetch does not take the preloaded response, even
             # with the preload in the fetch's mode (and with the server's
@@ -1135,9 +1193,12 @@ class Loading(Session):
 
     def test_run_script_serves_compressed(self):
         """scripts/web-serve.py, which run.sh --web serves the page with:
-        gzip to a browser that takes it, the module as application/wasm,
-        and the page works from it."""
+        gzip to a browser that takes it, each file with its type (the
+        module, the app's manifest and its worker too) and validators that
+        give "304 Not Modified" for an unchanged file, and the page works
+        from it."""
         import socket
+        import urllib.error
         import urllib.request
         import zlib
         with socket.socket() as s:
@@ -1157,16 +1218,28 @@ class Loading(Session):
             except OSError:
                 return False
         self.assertTrue(self.poll("the server", up), "the server answers")
-        for name, kind in ((PAGE, "text/html"), ("linedraw.wasm", "application/wasm")):
+        for name, kind in ((PAGE, "text/html"), ("linedraw.wasm", "application/wasm"),
+                           ("linedraw.webmanifest", "application/manifest+json"),
+                           (WORKER, "text/javascript")):
             request = urllib.request.Request(base + name, headers={"Accept-Encoding": "gzip"})
             with urllib.request.urlopen(request, timeout=10) as r:
                 body = r.read()
                 self.assertEqual(r.headers["Content-Encoding"], "gzip", name)
                 self.assertTrue(r.headers["Content-Type"].startswith(kind), name)
+                validators = {"If-None-Match": r.headers["ETag"],
+                              "If-Modified-Since": r.headers["Last-Modified"]}
             with open(os.path.join(ARGS.site, name), "rb") as f:
                 plain = f.read()
             self.assertEqual(zlib.decompress(body, 16 + zlib.MAX_WBITS), plain, name)
             self.assertLess(len(body), len(plain) // 2, f"{name} compressed")
+            # Asked again with either validator: unchanged, nothing sent.
+            for header, value in validators.items():
+                self.assertIsNotNone(value, f"{name}: no {header}'s validator")
+                again = urllib.request.Request(base + name, headers={header: value})
+                with self.assertRaises(urllib.error.HTTPError, msg=f"{name}, {header}") as answer:
+                    urllib.request.urlopen(again, timeout=10)
+                self.assertEqual(answer.exception.code, 304, f"{name}, {header}")
+                self.assertEqual(answer.exception.read(), b"", f"{name}, {header}")
         self.browser.open(base + PAGE)
         self.proc = PageProgram(self.browser)
         self.win = self.form()
@@ -1507,6 +1580,217 @@ class WindowMenu(AccessSession):
         self.assertEqual(self.wait_exit(), 0)
         self.assertEqual(self.find("#status").text, "linedraw ended with exit status 0.")
         self.assertEqual(self.menu_shown(), [], "the menu is gone with the window")
+
+
+# What makes the page an app: written by the build beside the page, and
+# again by a test for a new build of it.
+APP_FILES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "components",
+                         "backends", "web", "app_files.py")
+WORKER_TEMPLATE = os.path.join(os.path.dirname(APP_FILES), "web_worker.js")
+
+
+class App(Session):
+    """The page as an app: a manifest with the program's icons, which
+    Chromium finds installable, and a service worker that keeps the build,
+    so that a second visit starts without the server, and that gives way to
+    a new build's worker after one visit."""
+
+    def manifest(self):
+        links = self.find_all("link[rel='manifest']")
+        self.assertEqual(len(links), 1, "the page links to its manifest")
+        url = links[0].prop("href")
+        return url, json.loads(self.fetch(url))
+
+    def test_manifest_and_its_icons(self):
+        self.start_form()
+        url, manifest = self.manifest()
+        theme = self.find("meta[name='theme-color']").get_attribute("content")
+        self.assertEqual({k: manifest.get(k) for k in ("name", "short_name", "display",
+                                                       "theme_color")},
+                         {"name": "linedraw", "short_name": "linedraw",
+                          "display": "standalone", "theme_color": theme})
+        self.assertEqual(self.browser.script("return new URL(arguments[0], arguments[1]).href",
+                                             manifest["start_url"], url), self.site.url(PAGE))
+        # The program's icon, each image of it, pixel for pixel.
+        images = icon_images()
+        sizes = []
+        for icon in manifest["icons"]:
+            self.assertEqual(icon["type"], "image/png")
+            href = self.browser.script("return new URL(arguments[0], arguments[1]).href",
+                                       icon["src"], url)
+            with Image.open(io.BytesIO(self.fetch(href))) as image:
+                w, h = image.size
+                self.assertEqual(icon["sizes"], f"{w}x{h}")
+                self.assertEqual(premultiplied(image), premultiplied(images[w]),
+                                 f"the manifest's icon of {w} x {h}")
+                sizes.append(w)
+        self.assertEqual(sorted(sizes), sorted(images), "an icon for each image of MAINICON")
+        errors = self.browser.installability_errors()
+        if errors is None:
+            print(f"CANNOT RUN in {self.browser.name}: whether the page can be installed is "
+                  "asked of Chromium's DevTools only", file=sys.stderr, flush=True)
+        else:
+            self.assertEqual(errors, [], "Chromium finds the page installable")
+
+    def reload_without_the_server(self, title="Form1"):
+        """The server gone, the page loaded again: its window comes up, and a
+        press draws the line."""
+        url = self.site.url(PAGE)
+        self.site.close()
+        self.site = None
+        self.browser.open(url)
+        self.proc = PageProgram(self.browser)
+        self.win = self.form(title)
+        self.origin = self.rect(self.find(".window .client"))[:2]
+        self.draw(self.settled_screen())
+
+    def test_second_visit_without_the_server(self):
+        self.start_form()
+        self.worker_ready()
+        self.reload_without_the_server()
+
+    def test_new_build_replaces_the_old(self):
+        folder = os.path.join(self.tmp, "site")
+        shutil.copytree(ARGS.site, folder)
+        self.start_form(folder)
+        self.worker_ready()
+        old = worker_build(folder)
+        # A new build: another page (its head says so) and another module
+        # (its window's caption is Form2), with its own worker.
+        page = os.path.join(folder, PAGE)
+        with open(page, encoding="utf-8") as f:
+            text = f.read()
+        with open(page, "w", encoding="utf-8") as f:
+            f.write(text.replace("<head>", '<head><meta name="build" content="new">', 1))
+        with open(wasm_path(folder), "rb") as f:
+            image = bytearray(f.read())
+        form = Resources(image).data("TFORM1")
+        caption = b"\x07Caption\x06\x05Form1"
+        self.assertEqual(form.count(caption), 1)
+        replace_resource(image, "TFORM1", form.replace(caption, caption[:-1] + b"2"))
+        with open(wasm_path(folder), "wb") as f:
+            f.write(image)
+        subprocess.run([sys.executable, APP_FILES, folder, "linedraw", ARGS.icon, WORKER_TEMPLATE],
+                       check=True, timeout=TIMEOUT)
+        new = worker_build(folder)
+        self.assertNotEqual(new, old)
+        # One visit gives the new page with the new module, never one with
+        # the other's; its worker takes the old one's place, and keeps the
+        # new build alone.
+        self.browser.open(self.site.url(PAGE))
+        self.proc = PageProgram(self.browser)
+        self.form("Form2")
+        self.assertEqual(len(self.find_all("meta[name='build'][content='new']")), 1, "the new page")
+        kept = self.poll("the new build kept, the old one dropped", lambda: (
+            lambda keys: keys if [k.rsplit(" ", 1)[1] for k in keys] == [new] else None)(
+                self.browser.script("return caches.keys()")))
+        self.assertTrue(kept, f"kept: {self.browser.script('return caches.keys()')}")
+        self.reload_without_the_server("Form2")
+        self.assertEqual(len(self.find_all("meta[name='build'][content='new']")), 1,
+                         "the new page, kept")
+
+
+# The device pixel ratios the page is checked at besides 1: a whole one, and
+# a fractional one (a laptop's 150 %) where the engine's driver can show it
+# (WebKitGTK scales by whole numbers only).
+RATIOS = (2, 1.5)
+
+
+def footprint(ratio, origin, pixels):
+    """The device pixels that program pixels cover when the canvas, at
+    `origin` (CSS pixels), is scaled by `ratio` to the nearest pixel: those
+    whose centre falls inside a pixel's square (`inside`), and those whose
+    centre falls on the border of one (`border`: a scaling may give such a
+    device pixel to either side). Exact: the ratio and origin as fractions."""
+    r = Fraction(ratio).limit_denominator(100)
+    ox, oy = (Fraction(v) * r for v in origin)
+
+    def cells(start, n):
+        """Device cells across one axis: {cell: on a border} for pixel n."""
+        out = {}
+        for i in range(math.floor(start + n * r) - 1, math.ceil(start + (n + 1) * r) + 1):
+            c = (i + Fraction(1, 2) - start) / r
+            if n < c < n + 1:
+                out[i] = False
+            elif c in (n, n + 1):
+                out[i] = True
+        return out
+    inside, border = set(), set()
+    for x, y in pixels:
+        for i, bx in cells(ox, x).items():
+            for j, by in cells(oy, y).items():
+                (border if bx or by else inside).add((i, j))
+    return inside, border - inside
+
+
+class Scale(Session):
+    """The page at device pixel ratios above 1 (a phone's, a laptop's, a
+    Mac's screen): each of the program's pixels covers whole device pixels
+    in its own colour, with no smoothing; the window keeps its size in CSS
+    pixels; the caption's icon is the image of MAINICON that fits. Each
+    ratio is a browser of its own, started at that ratio."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.browser = None
+
+    @classmethod
+    def tearDownClass(cls):
+        pass
+
+    def test_black_pixels_and_fitting_icon_at_each_ratio(self):
+        ratios = [r for r in RATIOS if engines.can_scale(ARGS.engine, r)]
+        print(f"ratios {ratios} in {ARGS.engine}", file=sys.stderr, flush=True)
+        self.assertIn(2, ratios, "ratio 2 is checked in every engine")
+        for ratio in ratios:
+            with self.subTest(ratio=ratio):
+                self.browser = engines.start(ARGS.engine, *VIEWPORT, scale=ratio)
+                try:
+                    self.check_ratio(ratio)
+                finally:
+                    self.leave()
+                    self.browser.quit()
+                    self.browser = None
+
+    def check_ratio(self, ratio):
+        before = self.start_form()
+        self.assertEqual(self.browser.script("return devicePixelRatio"), ratio)
+        # The window keeps its size in CSS pixels.
+        client = self.rect(self.find(".window .client"))
+        self.assertEqual(client[2:], FORM_CLIENT, "the client area's size in CSS pixels")
+        area = self.rect(self.find(".window canvas"))
+        self.assertEqual((area[0] - client[0], area[1] - client[1], *area[2:]), AREA)
+        # The caption's icon: the narrowest image as many device pixels
+        # across as its 16 CSS pixels cover; at a whole ratio, shown pixel
+        # for pixel.
+        images = icon_images()
+        fits = min(s for s in images if s >= 16 * ratio)
+        icon = self.find(".window .caption img.icon")
+        self.assertEqual(icon.prop("naturalWidth"), fits, "the caption's icon image")
+        if float(ratio).is_integer():
+            x, y, _, _ = (int(v * ratio) for v in self.rect(icon))
+            want = composite(images[fits], before.getpixel((x - 1, y + fits // 2)))
+            got = before.crop((x, y, x + fits, y + fits))
+            wrong = [(i, j) for j in range(fits) for i in range(fits)
+                     if not close_enough(got.getpixel((i, j)), want.getpixel((i, j)))]
+            self.assertEqual(wrong, [], f"the caption's icon at {ratio}, pixel for pixel")
+        # A press: the line's pixels, each on whole device pixels, in black,
+        # and nothing else changed.
+        self.press("mouse")
+        self.poll("the line drawn", lambda: screen.diff(before, self.grab()))
+        after = self.settled_screen()
+        changed = screen.diff(before, after)
+        inside, border = footprint(ratio, area[:2], LINE)
+        grey = {p for p in changed if after.getpixel(p) != (0, 0, 0)}
+        self.assertEqual(grey, set(), f"not pure black at {ratio}: {screen.describe(grey)}, "
+                         f"{sorted({after.getpixel(p) for p in grey})[:8]}")
+        outside = changed - inside - border
+        self.assertEqual(outside, set(), f"changed off the line at {ratio}")
+        missing = inside - changed
+        self.assertEqual(missing, set(), f"parts of the line's pixels not drawn at {ratio}")
+        if float(ratio).is_integer():
+            self.assertEqual(len(changed), len(LINE) * ratio * ratio,
+                             f"each pixel a {ratio} x {ratio} block")
 
 
 class Phone(Session):

@@ -19,6 +19,9 @@ EM_JS(int, web_resources_size, (), { return LinedrawPage.resources().length; });
 EM_JS(void, web_resources_copy, (std::uint8_t* to), {
   HEAPU8.set(LinedrawPage.resources(), to);
 });
+// How many device pixels across the caption's icon covers, at the page's
+// device pixel ratio.
+EM_JS(int, web_caption_icon_side, (), { return LinedrawPage.captionIconSide(); });
 // The caption's icon: one image, `width` x `height` pixels as RGBA bytes.
 EM_JS(void, web_set_caption_icon, (int width, int height, const std::uint8_t* rgba), {
   LinedrawPage.setCaptionIcon({width: width, height: height,
@@ -149,12 +152,13 @@ const std::vector<std::uint8_t>& WebBackend::resources() {
 }
 
 // Only the caption's image is decoded here, on the way to the window's
-// first paint; the page's icons, every image, wait until the page asks for
+// first paint: the one that fits the screen's pixels (the 32 x 32 at twice
+// the CSS pixel's density); the page's icons, every image, wait until the page asks for
 // them (kIcons, once the window or the box has been painted).
 void WebBackend::start() {
   auto icon = findResourceRecord(resources(), "MAINICON");
   if (!icon) return;
-  if (auto small = decodeIconImage(*icon, 16)) {
+  if (auto small = decodeIconImage(*icon, std::uint32_t(web_caption_icon_side()))) {
     std::vector<std::uint8_t> rgba;
     appendRgba(*small, rgba);
     web_set_caption_icon(int(small->width), int(small->height), rgba.data());

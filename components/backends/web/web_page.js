@@ -9,13 +9,14 @@
 // and the queue hands each in turn to the program (web_event), once the
 // program listens.
 //
-// The page's script is in rooms, one job each, which the build joins into
+// The page's script is in parts, one job each, which the build joins into
 // the function below where it says so (join_script.py, in the order that
-// CMakeLists.txt gives): the event queue and the loop's side
+// CMakeLists.txt gives): the event queue
 // (web_page_queue.js), the windows (web_page_window.js), the window menu
 // and its keyboard modes (web_page_menu.js), the controls
-// (web_page_controls.js), the message box (web_page_box.js) and the icons
-// (web_page_icons.js). They share the function's scope, and nothing of
+// (web_page_controls.js), the message box (web_page_box.js), the icons
+// (web_page_icons.js) and the page kept for offline use
+// (web_page_offline.js). They share the function's scope, and nothing of
 // theirs is a global: LinedrawPage is the page's one name.
 //
 // The build minifies this script with the rest of the loader (Closure
@@ -28,7 +29,7 @@
 var LinedrawPage = (function () {
   'use strict';
 
-  // @rooms: the build puts the rooms here.
+  // @parts: the build puts the parts here.
 
   // The program's file: the script's, or the page's where the script is
   // in the page (the build puts it there).
@@ -93,6 +94,7 @@ var LinedrawPage = (function () {
     destroyForm: destroyForm, showForm: showForm, addButton: addButton, addCanvas: addCanvas,
     removeCanvas: removeCanvas, fillPixel: fillPixel, repaint: repaint, openBox: openBox,
     closeBox: closeBox, listen: listen, started: started, stoppedBy: stoppedBy,
+    captionIconSide: captionIconSide,
     setCaptionIcon: setCaptionIcon,
     setPageIcons: setPageIcons, programName: programName,
     resources: function () { return sectionBytes; },

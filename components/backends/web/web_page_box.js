@@ -5,7 +5,7 @@
 // modal with the program's text, OK and Cancel; its answer is an event of
 // the queue, one a box.
 //
-// One of the rooms of the page's script that the build joins, in a fixed
+// One of the parts of the page's script that the build joins, in a fixed
 // order, into one function (web_page.js says how).
 
 var boxReturnFocus = null;

@@ -6,7 +6,7 @@
 // which each of the program's pixels is one write, wiped by a repaint; and
 // the canvas's description for screen readers, which says what is drawn.
 //
-// One of the rooms of the page's script that the build joins, in a fixed
+// One of the parts of the page's script that the build joins, in a fixed
 // order, into one function (web_page.js says how).
 
 var canvases = {};  // id -> {element, context, style, form}

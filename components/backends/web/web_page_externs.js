@@ -27,6 +27,7 @@ LinedrawPage.openBox;
 LinedrawPage.closeBox;
 LinedrawPage.listen;
 LinedrawPage.started;
+LinedrawPage.captionIconSide;
 LinedrawPage.setCaptionIcon;
 LinedrawPage.setPageIcons;
 LinedrawPage.programName;

@@ -5,10 +5,20 @@
 // decoded them, made into PNGs for the caption bar and the page's own
 // icons.
 //
-// One of the rooms of the page's script that the build joins, in a fixed
+// One of the parts of the page's script that the build joins, in a fixed
 // order, into one function (web_page.js says how).
 
-var icons = [];     // [{size, url}] of the program's icon
+var icons = [];     // [{size, image, url}] of the program's icon
+var captionImage = null;  // the one of them in the caption bar
+// The caption bar's icon, across, in CSS pixels.
+var CAPTION_ICON = 16;
+
+// How many device pixels the caption's icon covers across: the program
+// gives it the image that fits (the 32 x 32 one at a ratio of 2, rather
+// than the 16 x 16 one scaled up).
+function captionIconSide() {
+  return Math.ceil(CAPTION_ICON * (window.devicePixelRatio || 1) - 1e-6);
+}
 
 // The images of MAINICON as the back end decoded them: [{width, height,
 // rgba}], the pixels in ImageData's order.
@@ -18,15 +28,15 @@ var icons = [];     // [{size, url}] of the program's icon
 // is asked to after the window's first paint: askForPageIcons), encoded
 // by toBlob, which does not hold the page up.
 function setCaptionIcon(image) {
-  icons = [{size: image.width, image: image, url: pngOf(image)}];
+  captionImage = {size: image.width, image: image, url: pngOf(image)};
+  icons = [captionImage];
   Object.keys(forms).forEach(showIcon);
 }
 
 function setPageIcons(images) {
-  var small = captionIcon();
   icons = images.map(function (im) {
     return {size: im.width, image: im,
-            url: small && small.size === im.width ? small.url : null};
+            url: captionImage && captionImage.size === im.width ? captionImage.url : null};
   });
   pageIcons(icons);
 }
@@ -77,12 +87,6 @@ function pageIcons(list) {
   });
 }
 
-function captionIcon() {
-  return icons.filter(function (i) { return i.size === 16; })[0] || icons[0];
-}
-
-// The caption bar's icon: the 16 x 16 image, else the first there is.
 function showIcon(id) {
-  var small = captionIcon();
-  if (small && small.url && forms[id]) forms[id].icon.src = small.url;
+  if (captionImage && forms[id]) forms[id].icon.src = captionImage.url;
 }

@@ -7,7 +7,7 @@
 // Alt close it. Move and Size then take the arrow keys until Enter (or
 // Escape, which puts the window back): the keyboard's modes.
 //
-// One of the rooms of the page's script that the build joins, in a fixed
+// One of the parts of the page's script that the build joins, in a fixed
 // order, into one function (web_page.js says how).
 
 var MENU = [

@@ -5,11 +5,11 @@
 // into the queue (event), and the queue hands them to the program
 // (web_backend.cpp's web_event) one at a time, each run to its end before
 // the next, once the program listens; between them the browser paints and
-// takes input. Beside it, what every room that takes keys asks: whether
+// takes input. Beside it, what every part that takes keys asks: whether
 // a key event is a held key's repeat. And the marks of the start-up on the
 // page's timeline.
 //
-// One of the rooms of the page's script that the build joins, in a fixed
+// One of the parts of the page's script that the build joins, in a fixed
 // order, into one function (web_page.js says how).
 
 // Event kinds, as web_backend.cpp reads them: the kind in the low three

@@ -8,7 +8,7 @@
 // (showForm) or taken away. A new size or a window shown again has its
 // client area repainted: an event of the queue.
 //
-// One of the rooms of the page's script that the build joins, in a fixed
+// One of the parts of the page's script that the build joins, in a fixed
 // order, into one function (web_page.js says how).
 
 // The frame around a window's client area, in CSS pixels.
@@ -321,7 +321,10 @@ function showForm(id) {
   askForPageIcons();
   if (!firstPaintSeen) {
     firstPaintSeen = true;
-    afterFirstPaint(function () { mark('painted'); });
+    afterFirstPaint(function () {
+      mark('painted');
+      keepOffline();
+    });
   }
 }
 
