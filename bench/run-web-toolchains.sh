@@ -8,26 +8,19 @@
 #   bench/run-web-toolchains.sh [RUNS]       (default 11 runs of each page)
 #
 # Beside linedraw's page (preset web: Debian's Emscripten, C++ exceptions in
-# JavaScript, Asyncify) and the floor, in the same interleaved runs
+# JavaScript) and the floor, in the same interleaved runs
 # (bench/web_bench.py):
 #   other builds of linedraw's page, which run the program:
-#     noexcept   built without -fexceptions (Asyncify kept): the program
-#                runs as long as nothing throws, which is its usual path;
+#     noexcept   built without -fexceptions: the program runs as long as
+#                nothing throws, which is its usual path;
 #     oz         the module optimised again with Binaryen's current wasm-opt
 #                -Oz (npm "binaryen", pinned in bench/binaryen);
 #   module floors (the floor page plus downloading, compiling and
-#   instantiating a module, imports stubbed, none of its code run), for
-#   modules that would not run this page's program as it is:
+#   instantiating a module, imports stubbed, none of its code run):
 #     module      the program's module as built;
 #     empty       the smallest module there is;
-#     noasyncify  built without Asyncify (the event loop cannot wait);
-#     neither     without Asyncify and without -fexceptions;
-#     wasmeh      without Asyncify, with WebAssembly's own exceptions
-#                 (-fwasm-exceptions, which this Emscripten cannot combine
-#                 with Asyncify);
-#     asyncify132 the noasyncify module given Asyncify by Binaryen's current
-#                 wasm-opt (the same imports may wait as in Emscripten's
-#                 build), then -Oz.
+#     wasmeh      with WebAssembly's own exceptions (-fwasm-exceptions)
+#                 instead of those in JavaScript.
 # Each other build has a folder of its own under build/bench/, made from the
 # same sources by the same preset, its flags changed by bench/web_variant_cc.py
 # (a compiler and linker launcher): the program's build files stay as they
@@ -60,7 +53,7 @@ launcher="$root/bench/web_variant_cc.py"
 # take the place of this one. So the other builds are configured without it;
 # the one whose page is measured as a whole (noexcept) is given the same
 # Closure step by this launcher instead, the others keep a readable script
-# (their pages are not run; the waiting imports are read from it below).
+# (their pages are not run).
 web="$root/components/backends/web"
 closure="--add;--closure;--add;1;--add;--closure-args=--externs=$web/web_page_externs.js"
 closure="$closure;--env;EM_CLOSURE_COMPILER=$web/closure/node_modules/.bin/google-closure-compiler"
@@ -80,34 +73,19 @@ variant() {
   fi
 }
 variant noexcept "--drop;-fexceptions" "--drop;-fexceptions;$closure"
-variant noasyncify "" "--drop;-sASYNCIFY"
-variant neither "--drop;-fexceptions" "--drop;-fexceptions;--drop;-sASYNCIFY"
 variant wasmeh "--drop;-fexceptions;--add;-fwasm-exceptions" \
-  "--drop;-fexceptions;--drop;-sASYNCIFY;--add;-fwasm-exceptions"
+  "--drop;-fexceptions;--add;-fwasm-exceptions"
 
 echo "== Binaryen $("$wasm_opt" --version)" >&2
 rm -rf "$out/web-oz"
 cp -r build/web "$out/web-oz"
 "$wasm_opt" -Oz build/web/linedraw.wasm -o "$out/web-oz/linedraw.wasm"
-# The imports that may wait, as Emscripten lists them for its own Asyncify:
-# the program's asynchronous call (__asyncjs__) and, with exceptions in
-# JavaScript, every invoke_ (a call back into the module); found by their
-# JavaScript names in the glue's import object.
-imports=$(grep -o 'asmLibraryArg={[^}]*}' "$out/web-noasyncify/linedraw.html" |
-  grep -oE '"[A-Za-z0-9$_]+":(__asyncjs__[A-Za-z0-9_]+|invoke_[a-z]+)' |
-  sed -E 's/^"([^"]+)".*/a.\1/' | paste -sd, -)
-[ -n "$imports" ] || { echo "run-web-toolchains: no waiting imports found in the glue" >&2; exit 1; }
-"$wasm_opt" "$out/web-noasyncify/linedraw.wasm" --asyncify \
-  --pass-arg="asyncify-imports@$imports" -Oz -o "$out/asyncify132.wasm"
 
 echo "== start-up and press; $runs runs each" >&2
 "$py" bench/web_bench.py --site build/web --floor bench/floor --runs "$runs" \
   --program noexcept="$out/web-noexcept" --program oz="$out/web-oz" \
   --module module=build/web/linedraw.wasm --module empty=empty \
-  --module noasyncify="$out/web-noasyncify/linedraw.wasm" \
-  --module neither="$out/web-neither/linedraw.wasm" \
   --module wasmeh="$out/web-wasmeh/linedraw.wasm" \
-  --module asyncify132="$out/asyncify132.wasm" \
   --out "$out/web-toolchains.json" >&2
 
 "$py" bench/web_report.py --json "$out/web-toolchains.json" --runs "$runs" \

@@ -76,8 +76,20 @@ module must take before it shows the window.
 
 With --program NAME=FOLDER (again for more), another build of linedraw's
 page (FOLDER/linedraw.html and its module) joins the runs the same way.
+
+With --warm, linedraw and the floor are also measured
+on a later visit (pages NAME:warm, in the same rounds): served from a
+server of their own that asks the browser to revalidate every file
+(Cache-Control: no-cache, with Last-Modified, so a second request gets a
+304) and so lets it keep them, with V8's caches of the script and the
+module, on disk. Each such run visits the page's URL under a fresh host
+name VISITS_BEFORE times, leaving for another site after each (so that the
+measured visit starts in a new renderer process: nothing in memory, the
+disk caches warm), then takes the paint navigation's figures on the next
+visit (painted, painted_cpu, fcp; no input).
 """
 import argparse
+import functools
 import gzip
 import itertools
 import json
@@ -91,7 +103,7 @@ import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
 import screen  # noqa: E402
-from browser import Browser, Site  # noqa: E402
+from browser import Browser, Site, _Handler  # noqa: E402
 from form import LINE  # noqa: E402
 
 import trio  # noqa: E402
@@ -124,6 +136,14 @@ TRACE_CATEGORIES = "toplevel,blink.user_timing,loading"
 SCREENSHOTS = "disabled-by-default-devtools.screenshot"
 # The figures, per run; those in CPU are CPU milliseconds, the rest wall ms.
 KEYS = ("painted", "handled", "painted_cpu", "handled_cpu", "fcp", "press", "drawn")
+# Those of a later visit (--warm).
+WARM_KEYS = ("painted", "painted_cpu", "fcp")
+# Visits before the measured one: Chromium keeps a script's compiled code
+# from its second load on, a module's once it has been compiled; and how
+# long each visit stays after its load, for those caches to be written.
+VISITS_BEFORE = 2
+VISIT_STAY = 1.0
+WARM = ":warm"
 
 # The probe. Every document gets it before its own scripts. It listens and
 # reads the canvas, nothing more; it does no work of its own until a key is
@@ -364,6 +384,22 @@ class DevTools:
         return events, handled
 
 
+class _Revalidated(_Handler):
+    """Each file to be revalidated before use (a 304 where it has not
+    changed: SimpleHTTPRequestHandler's Last-Modified and If-Modified-Since),
+    and so kept by the browser, rather than the test server's no-store."""
+
+    def end_headers(self):
+        self.send_header("Cache-Control", "no-cache")
+        super(_Handler, self).end_headers()
+
+
+def revalidated_site(folder):
+    site = Site(folder)
+    site.httpd.RequestHandlerClass = functools.partial(_Revalidated, directory=site.folder)
+    return site
+
+
 class Bench:
     def __init__(self, args):
         self.args = args
@@ -387,6 +423,10 @@ class Bench:
                 self.sites[name] = Site(self.sites_made)
                 self.pages[name] = name + ".html"
             self.modules = module_floors(self.sites_made, args.modules)
+        if getattr(args, "warm", False):
+            for name, folder in [("linedraw", args.site), ("floor", args.floor)]:
+                self.sites[name + WARM] = revalidated_site(folder)
+                self.pages[name + WARM] = self.pages[name]
         self.version = self.driver.capabilities.get("browserVersion")
         self.devtools = DevTools(self.driver.capabilities["goog:chromeOptions"]["debuggerAddress"])
         self.settled = {}
@@ -416,14 +456,18 @@ class Bench:
                          f"console: {self.browser.console()}")
             time.sleep(0.005)
 
-    def fresh_host(self, name):
+    def host(self, name):
+        """A host name not used before for page `name`'s server."""
+        return FRESH_HOST.format(n=next(self.navigations),
+                                 port=self.sites[name].httpd.server_address[1])
+
+    def fresh_host(self, name, host=None):
         """An address on page `name`'s server under a host name not used
-        before, with an empty document loaded from it: its renderer process
+        before (or `host`), with an empty document loaded from it: its renderer process
         is up, and so in the trace, before the page's navigation starts (a
         renderer started during a trace may hand its first events over too
         late for it). The page's URL under that host."""
-        port = self.sites[name].httpd.server_address[1]
-        host = FRESH_HOST.format(n=next(self.navigations), port=port)
+        host = host or self.host(name)
         # No such file: the server's short error page.
         self.driver.get(host + "__blank")
         self.wait("the blank page", lambda: self.probe(
@@ -431,12 +475,12 @@ class Bench:
             "document.readyState === 'complete' || null"))
         return host + self.pages[name]
 
-    def traced(self, name, **how):
+    def traced(self, name, host=None, **how):
         """A navigation of its own to page `name` (DevTools.navigate), made
         again, up to TRACE_ATTEMPTS times, while its trace is incomplete:
         (trace, handled)."""
         for attempt in range(TRACE_ATTEMPTS):
-            url = self.fresh_host(name)
+            url = self.fresh_host(name, host)
             events, handled = self.devtools.navigate(url, **how)
             try:
                 return Trace(events, url), handled
@@ -446,9 +490,9 @@ class Bench:
                       file=sys.stderr, flush=True)
         sys.exit(f"web_bench: {name}: {TRACE_ATTEMPTS} incomplete traces in a row")
 
-    def paint(self, name, settle):
+    def paint(self, name, settle, host=None):
         """A navigation without input: (trace, the phases of the start-up)."""
-        trace, _ = self.traced(name, settle=settle)
+        trace, _ = self.traced(name, host, settle=settle)
         if not trace.frames:
             sys.exit(f"web_bench: {name}: no frames in the trace")
         # Where the start-up went: each file's arrival, the document's
@@ -474,7 +518,29 @@ class Bench:
         trace, handled = self.traced(name, period=PRESS_PERIOD)
         return handled, trace
 
+    def warm_run(self, name):
+        """A later visit of page `name` (a NAME:warm): its paint figures."""
+        host = self.host(name)
+        url = host + self.pages[name]
+        for _ in range(VISITS_BEFORE):
+            self.driver.get(url)
+            self.wait("an earlier visit's load", lambda: self.probe(
+                f"location.href === {json.dumps(url)} && document.readyState === 'complete' "
+                "|| null"))
+            time.sleep(VISIT_STAY)
+            # Another site: the page's renderer process goes.
+            self.fresh_host("floor")
+        trace, phases = self.paint(name, SETTLE, host)
+        base = name[:-len(WARM)]
+        if trace.frames[-1][1] != self.settled[base]:
+            sys.exit(f"web_bench: {name}: the page's last frame is not its settled picture")
+        painted = next(ts for ts, shot in trace.frames if shot == self.settled[base])
+        return {"painted": trace.ms(painted), "painted_cpu": trace.cpu_ms(painted),
+                "fcp": phases["fcp"], "phases": phases, "frames": len(trace.frames)}
+
     def run(self, name):
+        if name.endswith(WARM):
+            return self.warm_run(name)
         trace, phases = self.paint(name, SETTLE)
         if trace.frames[-1][1] != self.settled[name]:
             sys.exit(f"web_bench: {name}: the page's last frame, {SETTLE} s after its load, is "
@@ -537,13 +603,19 @@ class Bench:
         names = list(self.pages)
         runs = {name: [] for name in names}
         for name in names:  # warm-up, unmeasured
-            self.warm_up(name)
+            if not name.endswith(WARM):
+                self.warm_up(name)
         width = max(map(len, names))
         for i in range(self.args.runs):
             order = names if i % 2 == 0 else names[::-1]
             for name in order:
                 runs[name].append(self.run(name))
                 r = runs[name][-1]
+                if name.endswith(WARM):
+                    print(f"{i + 1:3} {name:{width}} painted {r['painted']:6.1f} ms "
+                          f"({r['painted_cpu']:5.1f} CPU)  fcp {r['fcp']:6.1f}",
+                          file=sys.stderr, flush=True)
+                    continue
                 print(f"{i + 1:3} {name:{width}} painted {r['painted']:6.1f} ms ({r['painted_cpu']:5.1f} "
                       f"CPU)  handled {r['handled']:6.1f} ms ({r['handled_cpu']:5.1f} CPU)  "
                       f"fcp {r['fcp']:6.1f}  press {r['press']:5.2f}  drawn {r['drawn']:5.2f}",
@@ -558,13 +630,13 @@ def spread(values):
             "min": min(values), "max": max(values)}
 
 
-def summarise(runs, keys, page="linedraw"):
+def summarise(runs, keys, page="linedraw", floor="floor"):
     """Per figure: the page's and the floor's median with its spread, and
     the per-pair ratios page/floor with theirs."""
     out = {}
     for key in keys:
         a = [r[key] for r in runs[page]]
-        b = [r[key] for r in runs["floor"]]
+        b = [r[key] for r in runs[floor]]
         ratios = [x / y if y else float("nan") for x, y in zip(a, b)]
         sa, sb, sr = spread(a), spread(b), spread(ratios)
         out[key] = {page: sa["median"], "floor": sb["median"], "ratio": sr["median"],
@@ -630,6 +702,8 @@ def main():
                    metavar="NAME=FILE.wasm", help="a module floor page for this module")
     p.add_argument("--program", dest="programs", action="append", type=program_arg, default=[],
                    metavar="NAME=FOLDER", help="another build of linedraw's page")
+    p.add_argument("--warm", action="store_true",
+                   help="also a later visit of linedraw and of the floor")
     p.add_argument("--out", required=True)
     args = p.parse_args()
     names = [name for name, _ in args.programs + args.modules]
@@ -649,6 +723,8 @@ def main():
         sizes[name] = bench.modules[name]
     result = {"runs": runs, "summary": summarise(runs, KEYS),
               "others": {name: summarise(runs, KEYS, name) for name in names},
+              "warm": {name: summarise(runs, WARM_KEYS, name, "floor" + WARM)
+                       for name in runs if name.endswith(WARM)},
               "sizes": sizes, "load_before": load_before, "load_after": loadavg(),
               "seconds": round(time.time() - started), "chromium": bench.version,
               "incomplete_traces": bench.incomplete}

@@ -25,6 +25,9 @@ def main():
     p.add_argument("--runs", type=int, required=True)
     p.add_argument("--command", help="the command that made the figures "
                    "(default: bench/run-web-bench.sh RUNS)")
+    p.add_argument("--own", action="append", default=[], metavar="PAGE=MODULE_FLOOR",
+                   help="the program's own start-up: PAGE's CPU to its first frame less "
+                   "that of the module floor of its module")
     a = p.parse_args()
     with open(a.json) as f:
         r = json.load(f)
@@ -94,6 +97,55 @@ def main():
             cells.append(f"{statistics.median(values):.1f}" if values else "—")
         print(f"| {label} | {cells[0]} | {cells[1]} |")
     others(r)
+    own(r, [pair.split("=", 1) for pair in a.own])
+    warm(r)
+
+
+def cpu(r, name):
+    return [run["painted_cpu"] for run in r["runs"][name]]
+
+
+def own(r, pairs):
+    """Each page's start-up beyond the module floor of its own module."""
+    if not pairs:
+        return
+    print()
+    print("The program's own start-up: renderer CPU to the first frame, the page less the "
+          "module floor of its module, in the same runs: the difference of the medians, and "
+          "the median of the differences within each round (with their interquartile range).")
+    print()
+    print("| page | module floor | page CPU (ms) | module floor CPU (ms) | own: of the medians (ms) "
+          "| own: median of the rounds' (ms) |")
+    print("|---|---|---|---|---|---|")
+    for page, floor in pairs:
+        a, b = cpu(r, page), cpu(r, floor)
+        rounds = [x - y for x, y in zip(a, b)]
+        q = statistics.quantiles(rounds, n=4, method="inclusive") if len(rounds) > 1 else rounds * 3
+        print(f"| {page} | {floor} | {statistics.median(a):.1f} | {statistics.median(b):.1f} | "
+              f"{statistics.median(a) - statistics.median(b):.1f} | "
+              f"{statistics.median(rounds):.1f} ({q[0]:.1f}–{q[2]:.1f}) |")
+
+
+def warm(r):
+    """The later visits (web_bench.py --warm), against the floor's."""
+    if not r.get("warm"):
+        return
+    print()
+    print("A later visit (web_bench.py --warm: the files revalidated, the browser's disk caches "
+          "warm, a new renderer process), against the floor's later visit; median (interquartile "
+          "range), the ratio the median of the per-pair ratios:")
+    print()
+    print("| page | first frame (ms) | ratio | CPU to first frame (ms) | ratio "
+          "| first contentful paint (ms) |")
+    print("|---|---|---|---|---|---|")
+    for name, s in r["warm"].items():
+        cells = [name]
+        for key in ("painted", "painted_cpu"):
+            sp = s[key]["spread"]
+            cells += [cell(sp[name], 1),
+                      f"{s[key]['ratio']:.3f} ({sp['ratio']['q1']:.2f}–{sp['ratio']['q3']:.2f})"]
+        cells.append(cell(s["fcp"]["spread"][name], 1))
+        print("| " + " | ".join(cells) + " |")
 
 
 def others(r):

@@ -4,7 +4,7 @@
 """A compiler and linker launcher for the web benchmark's other builds of the
 module (bench/run-web-toolchains.sh): runs the command CMake gives it with
 some of the build's own flags taken out and others put in, so that a build
-folder of its own prices one feature (Asyncify, C++ exceptions) without a
+folder of its own prices one feature (C++ exceptions, say) without a
 change to the program's build files.
 
     web_variant_cc.py [--drop FLAG]... [--add FLAG]... [--env NAME=VALUE]... COMMAND ARGS...
@@ -12,7 +12,7 @@ change to the program's build files.
 --drop takes out every argument equal to FLAG; --add appends FLAG; --env
 runs the command with NAME set to VALUE in its environment. A FLAG
 given to --drop that the command does not have is no error: the compiler's
-commands have -fexceptions, the linker's -fexceptions and -sASYNCIFY."""
+commands have -fexceptions, the linker's -fexceptions."""
 import os
 import sys
 

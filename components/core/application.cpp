@@ -44,6 +44,7 @@ void TApplication::loadAndCreateWindow(TForm& form, const forms::ClassInfo& cls)
 
 void TApplication::Run() {
   if (!mainForm_ || terminated_) return;
+  running_ = true;
   backend_->run(mainForm_->window());
 }
 
@@ -57,15 +58,25 @@ void TApplication::formClosed(TForm& form) {
 }
 
 void TApplication::HandleException(const std::exception& error) {
-  if (backend_->messageBox(Title(), error.what()) == forms::Answer::Cancel) {
-    exitStatus_ = forms::kRunErrorStatus;
-    Terminate();
-  }
+  backend_->askUser(Title(), error.what(), [this](forms::Answer answer) {
+    if (answer == forms::Answer::Cancel) {
+      exitStatus_ = forms::kRunErrorStatus;
+      Terminate();
+    }
+  });
 }
 
 void TApplication::ShowException(const std::exception& error) noexcept {
   try {
-    backend_->messageBox(Title(), error.what());
+    backend_->askUser(Title(), error.what(), [this](forms::Answer) {
+      // Where the back end does not wait, the program went on to this
+      // answer (RunProgram had returned); it ends here.
+      if (!backend_->waits()) {
+        exitStatus_ = forms::kRunErrorStatus;
+        Terminate();
+      }
+    });
+    reporting_ = true;
   } catch (...) {
     // Nothing is left that could report it; the exit status still tells.
   }
@@ -101,24 +112,51 @@ void showUnhandled(TApplication& application, std::exception_ptr error) noexcept
 
 }  // namespace
 
-int RunProgram(void (*body)(), Backend& backend) {
-  std::terminate_handler previous = std::set_terminate(terminateWithReport);
-  int status = 0;
-  {
-    TApplication application(backend);
-    Application = &application;
-    try {
-      body();
-      status = application.exitStatus();
-    } catch (...) {
-      showUnhandled(application, std::current_exception());
-      status = kRunErrorStatus;
-    }
-    Application = nullptr;
-  }
+namespace {
+
+// What a program keeps from its start to its end: RunProgram's own time
+// where the back end waits; where it does not, until the back end ends it.
+struct Program {
+  std::terminate_handler previousTerminate = nullptr;
+  std::unique_ptr<TApplication> application;
+};
+
+int endProgram(Program& program, int status) {
+  Application = nullptr;
+  program.application.reset();
   RequireDerivedFormResource = false;
-  std::set_terminate(previous);
+  std::set_terminate(program.previousTerminate);
   return status;
+}
+
+}  // namespace
+
+int RunProgram(void (*body)(), Backend& backend) {
+  auto program = std::make_unique<Program>();
+  program->previousTerminate = std::set_terminate(terminateWithReport);
+  program->application = std::make_unique<TApplication>(backend);
+  TApplication& application = *program->application;
+  Application = &application;
+  int status = 0;
+  try {
+    body();
+    status = application.exitStatus();
+  } catch (...) {
+    showUnhandled(application, std::current_exception());
+    status = kRunErrorStatus;
+  }
+  // A back end that does not wait has only shown the window, or the error's
+  // box: the program goes on from its host's events, and ends when the back
+  // end calls back after quit().
+  if (!backend.waits() && !application.Terminated() &&
+      (application.reporting_ || (application.running_ && status == 0))) {
+    backend.whenQuit([kept = program.release()] {
+      std::unique_ptr<Program> program(kept);
+      return endProgram(*program, program->application->exitStatus());
+    });
+    return 0;
+  }
+  return endProgram(*program, status);
 }
 
 }  // namespace forms

@@ -22,6 +22,10 @@
 // the class's stored description is found among the executable's resources.
 extern bool RequireDerivedFormResource;
 
+namespace forms {
+int RunProgram(void (*body)(), Backend& backend);  // below
+}
+
 class TApplication : public TComponent, public forms::FormHost {
  public:
   explicit TApplication(forms::Backend& backend);
@@ -57,6 +61,10 @@ class TApplication : public TComponent, public forms::FormHost {
   int exitStatus() const { return exitStatus_; }
 
  private:
+  // It keeps the application past its own return where the back end does
+  // not wait (running_, reporting_).
+  friend int forms::RunProgram(void (*body)(), forms::Backend& backend);
+
   void formClosed(TForm& form) override;
   // Reads and applies the stored description, then creates the window,
   // still hidden.
@@ -67,6 +75,9 @@ class TApplication : public TComponent, public forms::FormHost {
   TForm* mainForm_ = nullptr;
   std::vector<std::function<void()>> clearReferences_;
   bool terminated_ = false;
+  // Run() has shown the main window; ShowException() has an error's box out.
+  bool running_ = false;
+  bool reporting_ = false;
   int exitStatus_ = 0;
 };
 
@@ -81,7 +92,10 @@ inline constexpr int kRunErrorStatus = 217;
 // runs the body, and frees the application (and with it every window).
 // Whatever escapes the body, and whatever ends the process through
 // std::terminate meanwhile, is reported through ShowException and ends with
-// kRunErrorStatus. Returns the exit status.
+// kRunErrorStatus. Returns the exit status; where the back end does not
+// wait and the program goes on after this returns (its window shown, or an
+// error's box out), returns 0 and the program's end comes later (see
+// Backend::waits).
 int RunProgram(void (*body)(), Backend& backend);
 
 }  // namespace forms

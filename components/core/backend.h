@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -115,12 +116,29 @@ class Backend {
   virtual std::unique_ptr<BackendForm> createForm(const FormSpec& params, FormEvents& events) = 0;
 
   // Shows `mainForm` with the focus on its first button and processes events
-  // until quit() is called.
+  // until quit() is called (where the back end waits(): see below).
   virtual void run(BackendForm& mainForm) = 0;
   virtual void quit() = 0;
 
   // A modal message box with OK and Cancel. Works before start() too.
   virtual Answer messageBox(std::string_view title, std::string_view text) = 0;
+
+  // ---- A back end that cannot wait ----
+  // One whose events come from its host's own loop (a web page's) cannot
+  // wait for the user, and says so here. Then run() shows the form and
+  // returns at once, and each event reaches the core from the host's
+  // callback; the core asks the user through askUser() alone; and once
+  // quit() has been called, the back end calls the function given to
+  // whenQuit() after the event in which it was: that ends the program and
+  // returns its exit status, for the back end to report.
+  virtual bool waits() const { return true; }
+  virtual void whenQuit(std::function<int()> /*end*/) {}
+  // The message box, its answer given to `answered`: before this returns
+  // where the back end waits, from the host's event later where it does not.
+  virtual void askUser(std::string_view title, std::string_view text,
+                       std::function<void(Answer)> answered) {
+    answered(messageBox(title, text));
+  }
 };
 
 // Defined by the factory file of the back end linked into the executable.

@@ -13,5 +13,9 @@ int main() {
     // No back end, so nothing that could show the error; the status tells.
     return forms::kRunErrorStatus;
   }
-  return forms::RunProgram(ProgramMain, *backend);
+  int status = forms::RunProgram(ProgramMain, *backend);
+  // A back end that does not wait hands on its host's events after main()
+  // has returned, until the program ends; it is kept.
+  if (!backend->waits()) static_cast<void>(backend.release());
+  return status;
 }

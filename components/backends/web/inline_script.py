@@ -15,6 +15,8 @@ import os
 import re
 import sys
 
+COMPILE_HINT = "//# allFunctionsCalledOnLoad\n"
+
 
 def main():
     if len(sys.argv) != 3:
@@ -33,7 +35,12 @@ def main():
     if re.search(r"</script|<!--", script, re.IGNORECASE):
         sys.exit(f"inline_script: {script_path} holds </script or <!--")
     tag = tags[0]
-    page = page[:tag.start()] + "<script>" + script + "</script>" + page[tag.end():]
+    # V8's compile hint: every function of the script is compiled as the
+    # script is, rather than each at its first call. The loader's functions
+    # nearly all run before the window's first frame; measured, the page's
+    # renderer did less work to that frame (bench/README.md).
+    page = (page[:tag.start()] + "<script>" + COMPILE_HINT + script + "</script>" +
+            page[tag.end():])
     with open(page_path, "w", encoding="utf-8") as f:
         f.write(page)
     os.remove(script_path)

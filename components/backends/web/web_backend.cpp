@@ -67,14 +67,15 @@ EM_JS(void, web_open_box, (const char* title, int titleSize, const char* text, i
   LinedrawPage.openBox(UTF8ToString(title, titleSize), UTF8ToString(text, textSize));
 });
 EM_JS(void, web_close_box, (), { LinedrawPage.closeBox(); });
-// The next event of the page's queue, waiting (suspended) while it is empty.
-EM_ASYNC_JS(int, web_next_event, (), { return await LinedrawPage.nextEvent(); });
+// From now on the page hands each event to web_event as it comes.
+EM_JS(void, web_listen, (), { LinedrawPage.listen(); });
+EM_JS(void, web_ended, (int status), { LinedrawPage.ended(status); });
 
 namespace forms {
 
 namespace {
 
-// What web_next_event returns: the kind in the low bits, the window's or
+// What web_event is given: the kind in the low bits, the window's or
 // button's id above (as LinedrawPage.event makes it).
 constexpr int kKindBits = 3;
 enum Kind { kClick = 1, kClose = 2, kRepaint = 3, kOk = 4, kCancel = 5, kIcons = 6 };
@@ -92,6 +93,9 @@ void appendRgba(const IconImage& image, std::vector<std::uint8_t>& out) {
 }
 
 int size(std::string_view s) { return int(std::min<std::size_t>(s.size(), 1 << 30)); }
+
+// The one back end of the program, for the page's events.
+WebBackend* listener = nullptr;
 
 }  // namespace
 
@@ -214,27 +218,54 @@ void WebBackend::dispatch(int kind, int id) {
 
 void WebBackend::run(BackendForm& mainForm) {
   web_show_form(static_cast<WebForm&>(mainForm).id());
-  while (!quit_) {
-    int event = web_next_event();
-    dispatch(event & ((1 << kKindBits) - 1), event >> kKindBits);
-  }
+  listen();
+}
+
+void WebBackend::listen() {
+  listener = this;
+  web_listen();
+}
+
+void WebBackend::askUser(std::string_view title, std::string_view text,
+                         std::function<void(Answer)> answered) {
+  web_open_box(title.data(), size(title), text.data(), size(text));
+  answered_ = std::move(answered);
+  listen();
 }
 
 Answer WebBackend::messageBox(std::string_view title, std::string_view text) {
-  web_open_box(title.data(), size(title), text.data(), size(text));
-  for (;;) {
-    int event = web_next_event();
-    int kind = event & ((1 << kKindBits) - 1);
-    if (kind == kOk || kind == kCancel) {
-      web_close_box();
-      return kind == kOk ? Answer::Ok : Answer::Cancel;
-    }
+  askUser(title, text, [](Answer) {});
+  return Answer::Cancel;
+}
+
+void WebBackend::handleEvent(int event) {
+  int kind = event & ((1 << kKindBits) - 1);
+  int id = event >> kKindBits;
+  if (!answered_) {
+    dispatch(kind, id);
+  } else if (kind == kOk || kind == kCancel) {
+    web_close_box();
+    auto answered = std::move(answered_);
+    answered_ = nullptr;
+    answered(kind == kOk ? Answer::Ok : Answer::Cancel);
+  } else if (kind == kRepaint || kind == kIcons) {
     // The box is modal: the page lets no input through to the forms, and a
     // press or close that was queued before it opened is dropped, as input
     // to a disabled window is. The forms are still repainted, and the
     // page's icons made.
-    if (kind == kRepaint || kind == kIcons) dispatch(kind, event >> kKindBits);
+    dispatch(kind, id);
+  }
+  if (quit_ && end_) {
+    auto end = std::move(end_);
+    end_ = nullptr;
+    web_ended(end());
   }
 }
 
 }  // namespace forms
+
+// The page's way in: each event, as it comes. An error that escapes the
+// program's guard ends it as an error in a noexcept function does.
+extern "C" EMSCRIPTEN_KEEPALIVE void web_event(int event) noexcept {
+  if (forms::listener) forms::listener->handleEvent(event);
+}

@@ -7,15 +7,18 @@
 //
 // A form is a window drawn by the page (frame, caption bar, client area in
 // the button face), a button is a real <button>, a drawing area a <canvas>
-// that each pixel is written to with a 1 x 1 fillRect. The page's listeners
-// put what happens into a queue; run() and the message box take the events
-// from it one at a time, and while the queue is empty the program waits,
-// suspended by Asyncify, so that the browser paints and takes input.
+// that each pixel is written to with a 1 x 1 fillRect. The back end does not
+// wait: run() shows the window and returns, and the program's start with
+// it, to the browser, which paints and takes input. The page's listeners
+// put what happens into a queue and hand each event in turn to web_event,
+// run to its end before the next; the message box's answer comes so too,
+// and goes to the function the core gave with the question.
 #pragma once
 
 #include "backend.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -78,11 +81,23 @@ class WebBackend final : public Backend {
 
   std::unique_ptr<BackendForm> createForm(const FormSpec& params, FormEvents& events) override;
 
+  // Shows the form and returns.
   void run(BackendForm& mainForm) override;
   void quit() override { quit_ = true; }
 
-  // The page's <dialog>, shown modal; it waits in a loop of its own.
+  // The page's <dialog>, shown modal; its answer comes with a later event.
+  void askUser(std::string_view title, std::string_view text,
+               std::function<void(Answer)> answered) override;
+  // A page cannot wait for the answer: the box is shown, and Cancel
+  // answered at once, as for a box closed unanswered. (The core asks
+  // through askUser.)
   Answer messageBox(std::string_view title, std::string_view text) override;
+  bool waits() const override { return false; }
+  void whenQuit(std::function<int()> end) override { end_ = std::move(end); }
+
+  // One event from the page (web_event), handed to whom it is for; after
+  // the one in which quit() was called, the program is ended.
+  void handleEvent(int event);
 
   // ---- For the forms ----
   void addForm(WebForm& form) { forms_[form.id()] = &form; }
@@ -95,6 +110,9 @@ class WebBackend final : public Backend {
   // a window or button that has gone is dropped.
   void dispatch(int kind, int id);
 
+  // The page hands its events on from now on.
+  void listen();
+
   const std::vector<std::uint8_t>& resources();
   // The page's icons: every image of MAINICON, once.
   void showPageIcons();
@@ -102,6 +120,9 @@ class WebBackend final : public Backend {
   std::optional<std::vector<std::uint8_t>> resources_;
   std::map<int, WebForm*> forms_;
   std::map<int, ButtonEvents*> buttons_;
+  // The open box's question, until it is answered.
+  std::function<void(Answer)> answered_;
+  std::function<int()> end_;
   bool quit_ = false;
   bool pageIconsShown_ = false;
 };

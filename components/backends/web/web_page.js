@@ -6,11 +6,12 @@
 // loader's hooks that instantiate the module and run the program.
 //
 // Nothing here runs the program's logic: a listener only queues an event,
-// and the program's loop takes it (nextEvent) and dispatches it.
+// and the queue hands each in turn to the program (web_event), once the
+// program listens.
 //
 // The page's script is in parts, one job each, which the build joins into
 // the function below where it says so (join_script.py, in the order that
-// CMakeLists.txt gives): the event queue and the loop's side
+// CMakeLists.txt gives): the event queue
 // (web_page_queue.js), the windows (web_page_window.js), the window menu
 // and its keyboard modes (web_page_menu.js), the controls
 // (web_page_controls.js), the message box (web_page_box.js), the icons
@@ -57,6 +58,16 @@ var LinedrawPage = (function () {
         programName() + ' ended with exit status ' + status + '.';
   }
 
+  // A fault of the program (a trap, or an error no handler took): the
+  // console says what it was, and the program ends as after an error it did
+  // not handle. An exit() on the way (Module.quit below) has ended it
+  // already.
+  function stoppedBy(error) {
+    if (error instanceof ExitStatus) return;
+    console.error(programName() + ': stopped by a fault:', error);
+    ended(217);
+  }
+
   // The module could not be fetched or compiled (not on the server, or no
   // module): the program cannot start. The page says so in its middle, as
   // an alert, which a screen reader announces at once; the browser's reason
@@ -90,7 +101,8 @@ var LinedrawPage = (function () {
     },
     destroyForm: destroyForm, showForm: showForm, addButton: addButton, addCanvas: addCanvas,
     removeCanvas: removeCanvas, fillPixel: fillPixel, repaint: repaint, openBox: openBox,
-    closeBox: closeBox, nextEvent: nextEvent, captionIconSide: captionIconSide,
+    closeBox: closeBox, listen: listen, started: started, stoppedBy: stoppedBy,
+    captionIconSide: captionIconSide,
     setCaptionIcon: setCaptionIcon,
     setPageIcons: setPageIcons, programName: programName,
     resources: function () { return sectionBytes; },
@@ -99,8 +111,7 @@ var LinedrawPage = (function () {
   };
 })();
 
-// The program is started by the page once its module is ready (below), so
-// that the end of main() is seen even when it returns after waiting.
+// The program is started by the page once its module is ready (below).
 Module['noInitialRun'] = true;
 
 // The module is instantiated here rather than by the loader, to keep it: its
@@ -148,28 +159,17 @@ Module['instantiateWasm'] = function (imports, receive) {
 };
 
 Module['onRuntimeInitialized'] = function () {
-  // main() may wait (Asyncify) and return much later: ccall's promise sees
-  // that return; an exit() on the way goes through Module.quit below. A
-  // fault before main's first wait comes out of ccall itself, one after it
-  // as the promise's rejection: either way the program ends as after an
-  // error it did not handle, and the console says what the fault was.
-  var returned;
+  // main() returns once the window is shown (or a start-up error's box):
+  // the program then goes on from the page's events.
+  var status;
   LinedrawPage.mark('main');
   try {
-    returned = ccall('main', 'number', ['number', 'number'], [0, 0], {async: true});
+    status = ccall('main', 'number', ['number', 'number'], [0, 0]);
   } catch (error) {
-    returned = Promise.reject(error);
+    LinedrawPage.stoppedBy(error);
+    return;
   }
-  Promise.resolve(returned).then(function (status) { LinedrawPage.ended(status); },
-                                 function (error) {
-                                   if (error instanceof ExitStatus) {
-                                     LinedrawPage.ended(error.status);
-                                     return;
-                                   }
-                                   console.error(LinedrawPage.programName() +
-                                                 ': stopped by a fault:', error);
-                                   LinedrawPage.ended(217);
-                                 });
+  LinedrawPage.started(status);
 };
 
 // exit() and _Exit(): the program ends here and now.

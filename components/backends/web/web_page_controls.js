@@ -108,7 +108,7 @@ function describeLater() {
 
 // The pixels written since the canvas was last painted over: which, the
 // first and the last, and their colour. The description is written once
-// the program next waits and the browser has shown the pixels
+// the program has handled the event and the browser has shown the pixels
 // (describeAll), once for all the writes of a press.
 function noteDrawn(record, x, y, rgb) {
   var d = record.drawn;

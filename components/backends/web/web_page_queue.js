@@ -1,11 +1,11 @@
 // SPDX-FileCopyrightText: the linedraw developers
 // SPDX-License-Identifier: MIT
 //
-// The page's script, the event queue and the loop's side: the page's
-// listeners only put events into the queue (event), and the program's loop
-// in web_backend.cpp takes them one at a time (nextEvent), waiting on a
-// promise while the queue is empty, so that the browser paints and takes
-// input meanwhile. Beside it, what every part that takes keys asks: whether
+// The page's script, the event queue: the page's listeners only put events
+// into the queue (event), and the queue hands them to the program
+// (web_backend.cpp's web_event) one at a time, each run to its end before
+// the next, once the program listens; between them the browser paints and
+// takes input. Beside it, what every part that takes keys asks: whether
 // a key event is a held key's repeat. And the marks of the start-up on the
 // page's timeline.
 //
@@ -17,8 +17,8 @@
 var CLICK = 1, CLOSE = 2, REPAINT = 3, OK = 4, CANCEL = 5, ICONS = 6;
 
 var queue = [];
-var waitedOnce = false;
-var wake = null;
+var listening = false;
+var handing = false;
 
 // Keys down now, by their code, and the keydown events that came while
 // their key was already down: a held key's repeats. WebDriver and some
@@ -45,11 +45,26 @@ function setUpKeys() {
 
 function event(kind, id) {
   queue.push(id * 8 + kind);
-  if (wake) {
-    var w = wake;
-    wake = null;
-    w();
+  handOn();
+}
+
+// The queued events to the program, one at a time, each run to its end
+// before the next: one that comes while the program runs (a page call that
+// fires a listener) waits for the one before it. A fault of the program
+// ends it, and the events left are dropped.
+function handOn() {
+  if (!listening || handing) return;
+  handing = true;
+  try {
+    while (queue.length && document.body.dataset['state'] !== 'ended')
+      Module['_web_event'](queue.shift());
+  } catch (error) {
+    stoppedBy(error);
+  } finally {
+    handing = false;
   }
+  // What the program drew is described once the browser has shown it.
+  describeLater();
 }
 
 // A repaint last in the queue covers the whole window: a second one right
@@ -59,18 +74,21 @@ function repaintLater(form) {
   if (queue[queue.length - 1] !== code) event(REPAINT, form.id);
 }
 
-function nextEvent() {
-  if (!waitedOnce) {
-    waitedOnce = true;
+// The program has shown its window or its box, and returned to the
+// browser: it takes its events from now on.
+function listen() {
+  if (!listening) {
+    listening = true;
     mark('waiting');
+    // After the call that asked for this has returned.
+    Promise.resolve().then(handOn);
   }
-  // What the program drew before it waits is described once the browser
-  // has shown it.
   describeLater();
-  if (queue.length) return Promise.resolve(queue.shift());
-  return new Promise(function (resolve) {
-    wake = function () { resolve(queue.shift()); };
-  });
+}
+
+// main() has returned: the program has ended, unless it listens.
+function started(status) {
+  if (!listening) ended(status);
 }
 
 // `task` once the next frame has been painted (the window's first, where
