@@ -24,6 +24,7 @@ std::vector<std::uint8_t> bytes(std::string_view s) { return {s.begin(), s.end()
 // names as short strings, integers in the smallest of the 8/16/32-bit forms
 // (little-endian), strings as short strings, the event as an identifier, and a
 // zero byte closing each property list and each child list.
+// clang-format off
 const std::string_view kTForm1 =
     "TPF0"
     "\x06TForm1" "\x05" "Form1"
@@ -52,6 +53,7 @@ const std::string_view kTForm1 =
     "\x08" "TabOrder" "\x02\x00"
     "\x00" "\x00"
     "\x00"sv;
+// clang-format on
 
 TEST(FormStream, TheBuiltDescriptionIsExactlyTheExpectedBytes) {
   std::vector<std::uint8_t> golden(kTForm1.begin(), kTForm1.end());

@@ -39,12 +39,14 @@ enum : std::uint8_t {
 };
 
 const char* typeName(std::uint8_t type) {
+  // clang-format off
   static const char* const names[] = {
       "end of list",  "list",        "8-bit integer", "16-bit integer", "32-bit integer",
       "extended float", "string",    "identifier",    "false",          "true",
       "binary",       "set",         "long string",   "nil",            "collection",
       "single float", "currency",    "date",          "wide string",    "64-bit integer",
       "UTF-8 string", "UTF-16 string", "64-bit unsigned"};
+  // clang-format on
   return type < std::size(names) ? names[type] : "unknown";
 }
 
