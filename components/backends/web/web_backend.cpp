@@ -13,8 +13,9 @@
 #include "system_colours.h"
 
 // The page's side: each of these calls into LinedrawPage (web_page.js).
-// Strings go as UTF-8 pointer and length.
-
+// Strings go as UTF-8 pointer and length. Their bodies are JavaScript, which
+// clang-format would lay out as C++.
+// clang-format off
 EM_JS(int, web_resources_size, (), { return LinedrawPage.resources().length; });
 EM_JS(void, web_resources_copy, (std::uint8_t* to), {
   HEAPU8.set(LinedrawPage.resources(), to);
@@ -66,6 +67,7 @@ EM_JS(void, web_open_box, (const char* title, int titleSize, const char* text, i
 EM_JS(void, web_close_box, (), { LinedrawPage.closeBox(); });
 // The next event of the page's queue, waiting (suspended) while it is empty.
 EM_ASYNC_JS(int, web_next_event, (), { return await LinedrawPage.nextEvent(); });
+// clang-format on
 
 namespace forms {
 
@@ -97,8 +99,7 @@ int size(std::string_view s) { return int(std::min<std::size_t>(s.size(), 1 << 3
 WebForm::WebForm(WebBackend& backend, const FormSpec& params, FormEvents& events)
     : backend_(backend), events_(&events) {
   const Rect& b = params.bounds;
-  id_ = web_create_form(b.left, b.top, b.width, b.height, params.caption.data(),
-                        size(params.caption));
+  id_ = web_create_form(b.left, b.top, b.width, b.height, params.caption.data(), size(params.caption));
   backend_.addForm(*this);
 }
 
@@ -110,8 +111,7 @@ WebForm::~WebForm() {
 
 void WebForm::addButton(const ButtonSpec& params, ButtonEvents& events) {
   const Rect& b = params.bounds;
-  int id = web_add_button(id_, b.left, b.top, b.width, b.height, params.caption.data(),
-                          size(params.caption));
+  int id = web_add_button(id_, b.left, b.top, b.width, b.height, params.caption.data(), size(params.caption));
   buttons_.push_back(id);
   backend_.addButton(id, events);
 }
@@ -200,11 +200,8 @@ void WebBackend::dispatch(int kind, int id) {
     case kRepaint:
       if (forms_.count(id)) web_repaint(id);
       break;
-    case kIcons:
-      showPageIcons();
-      break;
-    default:
-      break;
+    case kIcons: showPageIcons(); break;
+    default: break;
   }
 }
 

@@ -27,8 +27,8 @@ bool busAnnounced(X11Connection& connection) {
   int format;
   unsigned long count, after;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(d, connection.root(), property, 0, 0, False, AnyPropertyType, &type,
-                         &format, &count, &after, &data) != Success)
+  if (XGetWindowProperty(d, connection.root(), property, 0, 0, False, AnyPropertyType, &type, &format, &count,
+                         &after, &data) != Success)
     return false;
   if (data) XFree(data);
   return type != None;

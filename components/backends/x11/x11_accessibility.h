@@ -44,9 +44,8 @@ class X11Accessibility {
   // only part of the window (the drawing area); `press`, for a push
   // button: what its action does, run from the event loop, never from
   // inside the bus's request.
-  virtual X11Accessible* add(X11Accessible* parent, Role role, const std::string& name,
-                             Window window, std::optional<Rect> area = std::nullopt,
-                             std::function<void()> press = {}) = 0;
+  virtual X11Accessible* add(X11Accessible* parent, Role role, const std::string& name, Window window,
+                             std::optional<Rect> area = std::nullopt, std::function<void()> press = {}) = 0;
   // The node goes, with the nodes under it.
   virtual void remove(X11Accessible* node) = 0;
   // A top-level window shown; whether it has the keyboard.

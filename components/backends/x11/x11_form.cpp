@@ -10,8 +10,7 @@
 
 namespace forms {
 
-X11Form::X11Form(X11Connection& connection, X11EventLoop& loop, const FormSpec& params,
-                 FormEvents& events)
+X11Form::X11Form(X11Connection& connection, X11EventLoop& loop, const FormSpec& params, FormEvents& events)
     : X11TopLevel(connection, loop),
       events_(&events),
       width_(x11Extent(params.bounds.width)),
@@ -40,8 +39,8 @@ X11Canvas::X11Canvas(X11Form& form, X11Accessibility* accessibility, Rect area)
     : form_(form), accessibility_(accessibility) {
   // Drawn on the form's own window: the node is that part of it.
   if (accessibility_)
-    accessible_ = accessibility_->add(form.accessible(), X11Accessibility::Role::Canvas, "",
-                                      form.window(), area);
+    accessible_ =
+        accessibility_->add(form.accessible(), X11Accessibility::Role::Canvas, "", form.window(), area);
 }
 
 X11Canvas::~X11Canvas() {

@@ -84,8 +84,7 @@ X11Accessible* topLevelOf(X11Accessible* node) {
 }
 
 AtkStateSet* nodeStates(AtkObject* object);
-void nodeExtents(AtkComponent* component, gint* x, gint* y, gint* width, gint* height,
-                 AtkCoordType type);
+void nodeExtents(AtkComponent* component, gint* x, gint* y, gint* width, gint* height, AtkCoordType type);
 
 void nodeClassInit(LinedrawNodeClass* cls, gpointer) {
   AtkObjectClass* atk = ATK_OBJECT_CLASS(cls);
@@ -101,9 +100,7 @@ void windowInit(AtkWindowIface*, gpointer) {}  // only its signals
 gboolean buttonDoAction(AtkAction* action, gint i);
 gint buttonActions(AtkAction*) { return 1; }
 const gchar* buttonActionName(AtkAction*, gint i) { return i == 0 ? "click" : nullptr; }
-const gchar* buttonActionDescription(AtkAction*, gint i) {
-  return i == 0 ? "Presses the button" : nullptr;
-}
+const gchar* buttonActionDescription(AtkAction*, gint i) { return i == 0 ? "Presses the button" : nullptr; }
 
 void actionInit(AtkActionIface* iface, gpointer) {
   iface->do_action = buttonDoAction;
@@ -114,10 +111,9 @@ void actionInit(AtkActionIface* iface, gpointer) {
 
 GType nodeType() {
   static GType type = [] {
-    GType t = g_type_register_static_simple(
-        ATK_TYPE_OBJECT, "LinedrawNode", sizeof(LinedrawNodeClass),
-        reinterpret_cast<GClassInitFunc>(nodeClassInit), sizeof(LinedrawNode), nullptr,
-        GTypeFlags(0));
+    GType t = g_type_register_static_simple(ATK_TYPE_OBJECT, "LinedrawNode", sizeof(LinedrawNodeClass),
+                                            reinterpret_cast<GClassInitFunc>(nodeClassInit),
+                                            sizeof(LinedrawNode), nullptr, GTypeFlags(0));
     GInterfaceInfo component{reinterpret_cast<GInterfaceInitFunc>(componentInit), nullptr, nullptr};
     g_type_add_interface_static(t, ATK_TYPE_COMPONENT, &component);
     return t;
@@ -127,9 +123,8 @@ GType nodeType() {
 
 GType windowNodeType() {
   static GType type = [] {
-    GType t = g_type_register_static_simple(nodeType(), "LinedrawWindowNode",
-                                            sizeof(LinedrawNodeClass), nullptr,
-                                            sizeof(LinedrawNode), nullptr, GTypeFlags(0));
+    GType t = g_type_register_static_simple(nodeType(), "LinedrawWindowNode", sizeof(LinedrawNodeClass),
+                                            nullptr, sizeof(LinedrawNode), nullptr, GTypeFlags(0));
     GInterfaceInfo window{reinterpret_cast<GInterfaceInitFunc>(windowInit), nullptr, nullptr};
     g_type_add_interface_static(t, ATK_TYPE_WINDOW, &window);
     return t;
@@ -139,9 +134,8 @@ GType windowNodeType() {
 
 GType buttonNodeType() {
   static GType type = [] {
-    GType t = g_type_register_static_simple(nodeType(), "LinedrawButtonNode",
-                                            sizeof(LinedrawNodeClass), nullptr,
-                                            sizeof(LinedrawNode), nullptr, GTypeFlags(0));
+    GType t = g_type_register_static_simple(nodeType(), "LinedrawButtonNode", sizeof(LinedrawNodeClass),
+                                            nullptr, sizeof(LinedrawNode), nullptr, GTypeFlags(0));
     GInterfaceInfo action{reinterpret_cast<GInterfaceInitFunc>(actionInit), nullptr, nullptr};
     g_type_add_interface_static(t, ATK_TYPE_ACTION, &action);
     return t;
@@ -218,8 +212,7 @@ AtkStateSet* nodeStates(AtkObject* object) {
       if (node->focused) atk_state_set_add_state(states, ATK_STATE_FOCUSED);
       break;
     case X11Accessibility::Role::Label:
-    case X11Accessibility::Role::Canvas:
-      break;
+    case X11Accessibility::Role::Canvas: break;
   }
   return states;
 }
@@ -227,8 +220,7 @@ AtkStateSet* nodeStates(AtkObject* object) {
 // Where the node is: on the screen, in its top-level window, or in its
 // parent, as asked; asked of the X server each time, since the window
 // manager moves windows without telling the program.
-void nodeExtents(AtkComponent* component, gint* x, gint* y, gint* width, gint* height,
-                 AtkCoordType type) {
+void nodeExtents(AtkComponent* component, gint* x, gint* y, gint* width, gint* height, AtkCoordType type) {
   *x = *y = *width = *height = -1;
   X11Accessible* node = nodeOf(component);
   if (!node || !node->window || !instance) return;
@@ -291,7 +283,7 @@ void AtkAccessibility::prepare(std::vector<pollfd>& fds, int& timeout) {
   g_main_context_prepare(context, &priority_);
   gint wait = -1;
   while ((pollCount_ = g_main_context_query(context, priority_, &wait, pollFds_.data(),
-                                             gint(pollFds_.size()))) > gint(pollFds_.size()))
+                                            gint(pollFds_.size()))) > gint(pollFds_.size()))
     pollFds_.resize(std::size_t(pollCount_));
   for (gint i = 0; i < pollCount_; ++i)
     fds.push_back(pollfd{pollFds_[std::size_t(i)].fd, short(pollFds_[std::size_t(i)].events), 0});
@@ -302,8 +294,7 @@ void AtkAccessibility::dispatch(const std::vector<pollfd>& fds, std::size_t firs
   for (gint i = 0; i < pollCount_; ++i)
     pollFds_[std::size_t(i)].revents = gushort(fds[first + std::size_t(i)].revents);
   GMainContext* context = g_main_context_default();
-  if (g_main_context_check(context, priority_, pollFds_.data(), pollCount_))
-    g_main_context_dispatch(context);
+  if (g_main_context_check(context, priority_, pollFds_.data(), pollCount_)) g_main_context_dispatch(context);
   runPresses();
 }
 
@@ -320,9 +311,8 @@ void AtkAccessibility::runPresses() {
   }
 }
 
-X11Accessible* AtkAccessibility::add(X11Accessible* parent, Role role, const std::string& name,
-                                     Window window, std::optional<Rect> area,
-                                     std::function<void()> press) {
+X11Accessible* AtkAccessibility::add(X11Accessible* parent, Role role, const std::string& name, Window window,
+                                     std::optional<Rect> area, std::function<void()> press) {
   auto owned = std::make_unique<X11Accessible>();
   X11Accessible* node = owned.get();
   node->parent = parent ? parent : &root_;
@@ -330,13 +320,13 @@ X11Accessible* AtkAccessibility::add(X11Accessible* parent, Role role, const std
   node->window = window;
   node->area = area;
   node->press = std::move(press);
-  GType type = role == Role::PushButton                        ? buttonNodeType()
+  GType type = role == Role::PushButton                     ? buttonNodeType()
                : role == Role::Frame || role == Role::Alert ? windowNodeType()
-                                                               : nodeType();
+                                                            : nodeType();
   node->object = ATK_OBJECT(g_object_new(type, nullptr));
   reinterpret_cast<LinedrawNode*>(node->object)->node = node;
-  static const AtkRole roles[] = {ATK_ROLE_FRAME, ATK_ROLE_ALERT, ATK_ROLE_PUSH_BUTTON,
-                                  ATK_ROLE_LABEL, ATK_ROLE_CANVAS};
+  static const AtkRole roles[] = {ATK_ROLE_FRAME, ATK_ROLE_ALERT, ATK_ROLE_PUSH_BUTTON, ATK_ROLE_LABEL,
+                                  ATK_ROLE_CANVAS};
   atk_object_set_role(node->object, roles[int(role)]);
   atk_object_set_name(node->object, name.c_str());
   atk_object_set_parent(node->object, node->parent->object);
