@@ -36,6 +36,11 @@ if [ -z "$check" ]; then
   exit 0
 fi
 
+# One run over all of them first (quick); the differences only when it fails.
+if "$clang_format" --dry-run --Werror --style=file "${files[@]}" 2>/dev/null; then
+  echo "all ${#files[@]} source files are formatted"
+  exit 0
+fi
 bad=0
 for f in "${files[@]}"; do
   if ! "$clang_format" --style=file "$f" | diff -u --label "$f" --label "$f (formatted)" "$f" -; then
