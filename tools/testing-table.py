@@ -78,6 +78,8 @@ def read_entries(path=GROUPS):
     for pattern, needs, text in entries:
         if not text:
             sys.exit(f"{path}: the entry {pattern} has no description")
+        if any("|" in line for line in text):
+            sys.exit(f"{path}: the entry {pattern} has a \"|\", which would end its table cell")
         result.append(Entry(pattern, needs.strip() if needs else None, " ".join(text)))
     return result
 
