@@ -75,7 +75,8 @@ void checkStartUp(const std::vector<std::uint8_t>& bytes) {
   });
   int status = forms::RunProgram(ProgramMain, screen);
   if (verbose)
-    for (const auto& box : screen.messageBoxes()) std::fprintf(stderr, "[%s] %s\n", box.title.c_str(), box.text.c_str());
+    for (const auto& box : screen.messageBoxes())
+      std::fprintf(stderr, "[%s] %s\n", box.title.c_str(), box.text.c_str());
 
   if (Form1 != nullptr) finding("Form1 still designates a window after the program ended");
   if (screen.hasWindow()) finding("a window outlived the program");

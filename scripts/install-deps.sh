@@ -64,8 +64,9 @@ test_pkgs=("${run_pkgs[@]}" "${native_pkgs[@]}" "${web_pkgs[@]}" "${web_test_pkg
 # The 32-bit build's MSI is made by wixl and made reproducible with Python's
 # olefile; its tests read it with msitools' msiinfo.
 test_pkgs+=(wixl msitools python3-olefile)
-# Every file's licence is checked with reuse (its lint runs as a host test).
-test_pkgs+=(reuse)
+# Every file's licence is checked with reuse, and the C and C++ sources'
+# layout with clang-format 14 (both run as host tests).
+test_pkgs+=(reuse clang-format-14)
 # The native build's package tests: lintian on the .deb, groff and man
 # rendering the manual page, and the menu entry started as a desktop starts
 # it (gtk-launch, gio launch).

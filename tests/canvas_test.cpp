@@ -21,7 +21,9 @@ struct Write {
   bool operator==(const Write&) const = default;
 };
 
-void PrintTo(const Write& w, std::ostream* os) { *os << "(" << w.x << ", " << w.y << ") " << std::hex << w.colour; }
+void PrintTo(const Write& w, std::ostream* os) {
+  *os << "(" << w.x << ", " << w.y << ") " << std::hex << w.colour;
+}
 
 // A screen that takes every write, or refuses them all.
 class Target : public forms::BackendCanvas {
@@ -86,16 +88,18 @@ TEST(Canvas, ConvertsTheColourOnceKeepingTheLow24Bits) {
   canvas.bind(std::make_unique<Target>(writes), forms::Rect{0, 0, 10, 10});
   canvas.Pixels(0, 0) = clBlack;
   canvas.Pixels(1, 0) = TGraphicsColor(0x7F123456);
-  canvas.Pixels(2, 0) = clBtnFace;                      // system colour 15, from the screen
-  canvas.Pixels(3, 0) = TGraphicsColor(0x800012FF);     // system colour 0xFF: the low byte names it
-  EXPECT_EQ(writes, (std::vector<Write>{{0, 0, 0x000000}, {1, 0, 0x123456}, {2, 0, 0xAB000F}, {3, 0, 0xAB00FF}}));
+  canvas.Pixels(2, 0) = clBtnFace;                   // system colour 15, from the screen
+  canvas.Pixels(3, 0) = TGraphicsColor(0x800012FF);  // system colour 0xFF: the low byte names it
+  EXPECT_EQ(writes,
+            (std::vector<Write>{{0, 0, 0x000000}, {1, 0, 0x123456}, {2, 0, 0xAB000F}, {3, 0, 0xAB00FF}}));
 }
 
 TEST(Canvas, UnclippedItPassesEveryWriteAsItWasMade) {
   std::vector<Write> writes;
   TCanvas canvas;
   canvas.bindUnclipped(std::make_unique<Target>(writes));
-  for (auto [x, y] : {std::pair{INT_MIN, INT_MIN}, {-1, 5}, {INT_MAX, INT_MAX}}) canvas.Pixels(x, y) = clBlack;
+  for (auto [x, y] : {std::pair{INT_MIN, INT_MIN}, {-1, 5}, {INT_MAX, INT_MAX}})
+    canvas.Pixels(x, y) = clBlack;
   EXPECT_EQ(writes, (std::vector<Write>{{INT_MIN, INT_MIN, 0}, {-1, 5, 0}, {INT_MAX, INT_MAX, 0}}));
 }
 

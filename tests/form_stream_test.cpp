@@ -24,6 +24,7 @@ std::vector<std::uint8_t> bytes(std::string_view s) { return {s.begin(), s.end()
 // names as short strings, integers in the smallest of the 8/16/32-bit forms
 // (little-endian), strings as short strings, the event as an identifier, and a
 // zero byte closing each property list and each child list.
+// clang-format off
 const std::string_view kTForm1 =
     "TPF0"
     "\x06TForm1" "\x05" "Form1"
@@ -52,6 +53,7 @@ const std::string_view kTForm1 =
     "\x08" "TabOrder" "\x02\x00"
     "\x00" "\x00"
     "\x00"sv;
+// clang-format on
 
 TEST(FormStream, TheBuiltDescriptionIsExactlyTheExpectedBytes) {
   std::vector<std::uint8_t> golden(kTForm1.begin(), kTForm1.end());
@@ -65,7 +67,8 @@ TEST(FormStream, TextAndBinaryRoundTrip) {
   EXPECT_EQ(forms::printFormText(tree), text);
   auto binary = forms::writeFormStream(tree);
   EXPECT_EQ(forms::readFormStream(binary), tree);
-  EXPECT_EQ(forms::writeFormStream(forms::parseFormText(forms::printFormText(forms::readFormStream(binary)))), binary);
+  EXPECT_EQ(forms::writeFormStream(forms::parseFormText(forms::printFormText(forms::readFormStream(binary)))),
+            binary);
 }
 
 TEST(FormStream, ValuesOfEveryWidthAndQuotingRoundTrip) {
@@ -92,7 +95,10 @@ TEST(FormStream, LongStringsAndTheOtherStringFormsAreRead) {
   EXPECT_EQ(binary[4 + 3 + 2 + 2], 0x0C) << "a string over 255 bytes is written long";
   EXPECT_EQ(forms::readFormStream(binary), tree);
 
-  auto utf8 = bytes(std::string("TPF0\x02TX\x01" "A\x01S\x14\x03\x00\x00\x00\xC3\xA9!\x00\x00", 21));
+  auto utf8 =
+      bytes(std::string("TPF0\x02TX\x01"
+                        "A\x01S\x14\x03\x00\x00\x00\xC3\xA9!\x00\x00",
+                        21));
   EXPECT_EQ(std::get<std::string>(forms::readFormStream(utf8).properties.at(0).value.data), "\xC3\xA9!");
 }
 
@@ -120,7 +126,14 @@ TEST(FormStream, MalformedStreamsGiveClearErrors) {
        "PaintBox1.Width: 16-bit integer runs past the end of the data"},
       {"missing end mark", golden().substr(0, golden().size() - 1), "runs past the end"},
       {"trailing garbage", golden() + "x", "unexpected data after the end"},
-      {"name not an identifier", replaced(golden(), "\x07" "Caption\x06\x07" "Button1", "\x07" "Cap-ion\x06\x07" "Button1"),
+      {"name not an identifier",
+       replaced(golden(),
+                "\x07"
+                "Caption\x06\x07"
+                "Button1",
+                "\x07"
+                "Cap-ion\x06\x07"
+                "Button1"),
        "Button1: property name \"Cap-ion\" is not a valid name"},
       {"prefix byte", replaced(golden(), "\x07TButton", "\xF1\x07TButton"), "prefix 0xF1"},
       {"value missing", replaced(golden(), "\x08TabOrder\x02", std::string("\x08TabOrder\x00", 10)),
@@ -146,7 +159,8 @@ int differingIntegers(const forms::FormObject& a, const forms::FormObject& b) {
   for (std::size_t i = 0; i < a.properties.size(); ++i) {
     const forms::Property &p = a.properties[i], &q = b.properties[i];
     if (p == q) continue;
-    if (p.name != q.name || p.value.kind() != forms::ValueKind::Integer || q.value.kind() != forms::ValueKind::Integer)
+    if (p.name != q.name || p.value.kind() != forms::ValueKind::Integer ||
+        q.value.kind() != forms::ValueKind::Integer)
       return -1;
     ++count;
   }
@@ -166,7 +180,8 @@ TEST(FormStream, EveryTruncationAndEveryByteFlipIsANamedErrorOrATreeThatWritesBa
   const forms::FormObject original = forms::readFormStream(bytes(g));
   // "Error reading OBJECT[.PROPERTY]: WHAT (at byte N)", or "window
   // description" before the first object's name is known.
-  const std::regex named(R"(Error reading ([A-Za-z_]\w*(\.[A-Za-z_]\w*)?|window description): .+ \(at byte (\d+)\))");
+  const std::regex named(
+      R"(Error reading ([A-Za-z_]\w*(\.[A-Za-z_]\w*)?|window description): .+ \(at byte (\d+)\))");
   int errors = 0, trees = 0, narrowed = 0;
   for (std::size_t i = 0; i < g.size(); ++i)
     for (int v : {0x00, 0x01, 0x7F, 0xF0, 0xFF}) {
@@ -226,8 +241,10 @@ TEST(FormStream, TheWriterRefusesWhatTheFormatCannotHold) {
   const std::pair<forms::FormObject, std::string> cases[] = {
       {forms::FormObject{"TX", longName, {}, {}}, "object name \"" + longName.substr(0, 64) + "...\""},
       {forms::FormObject{"1X", "A", {}, {}}, "Cannot write A: class name \"1X\""},
-      {forms::FormObject{"TX", "A", {{"a-b", forms::Value{true}}}, {}}, "Cannot write A: property name \"a-b\""},
-      {withValue(forms::Value{forms::Identifier{longName}}), "Cannot write A.E: identifier \"" + longName.substr(0, 64)},
+      {forms::FormObject{"TX", "A", {{"a-b", forms::Value{true}}}, {}},
+       "Cannot write A: property name \"a-b\""},
+      {withValue(forms::Value{forms::Identifier{longName}}),
+       "Cannot write A.E: identifier \"" + longName.substr(0, 64)},
       {withValue(forms::Value{forms::Identifier{"not valid"}}), "Cannot write A.E: identifier \"not valid\""},
       {forms::FormObject{"TX", "A", {}, {forms::FormObject{"TY", "", {}, {}}}}, "object name \"\""},
   };

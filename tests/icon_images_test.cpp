@@ -49,11 +49,13 @@ TEST(IconImages, ImagesInOrderUpToTheFirstDamagedOne) {
       {"a height of 0", images({{1, 0, 0}, {1, 1, 1}}), {}},
       {"fewer pixels than the sides say", images({{1, 1, 1}, {4, 4, 15}}), {1}},
       {"sides too large to multiply in 32 bits", images({{1, 1, 1}, {0xFFFFFFFF, 0xFFFFFFFF, 4}}), {1}},
-      {"a header cut short", [] {
+      {"a header cut short",
+       [] {
          auto d = images({{1, 1, 1}});
          d.insert(d.end(), {2, 0, 0, 0, 2});
          return d;
-       }(), {1}},
+       }(),
+       {1}},
       {"nothing", {}, {}},
   };
   for (const Case& c : cases) {

@@ -64,8 +64,10 @@ TEST(DrawLine, ClickLineIsTheExpectedThreeHundredAndOnePixels) {
   std::vector<Pt> pts = drawLine(0, 0, 300, 200);
   ASSERT_EQ(pts.size(), 301u);
   std::vector<Pt> head(pts.begin(), pts.begin() + 12), tail(pts.end() - 6, pts.end());
-  EXPECT_EQ(head, (std::vector<Pt>{{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 3}, {5, 3}, {6, 4}, {7, 5}, {8, 5}, {9, 6},
-                                   {10, 7}, {11, 7}}));
+  EXPECT_EQ(
+      head,
+      (std::vector<Pt>{
+          {0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 3}, {5, 3}, {6, 4}, {7, 5}, {8, 5}, {9, 6}, {10, 7}, {11, 7}}));
   EXPECT_EQ(tail, (std::vector<Pt>{{295, 197}, {296, 197}, {297, 198}, {298, 199}, {299, 199}, {300, 200}}));
   EXPECT_EQ(pts, referenceLine(0, 0, 300, 200));
 }

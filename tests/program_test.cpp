@@ -19,7 +19,9 @@ constexpr forms::Rect kButton{176, 326, 110, 43};
 constexpr forms::Rgb kBlack = 0x000000;
 
 // The 301 pixels of the click's line, in client coordinates.
-std::vector<Pt> lineInClient() { return referenceLine(kArea.left, kArea.top, kArea.left + 300, kArea.top + 200); }
+std::vector<Pt> lineInClient() {
+  return referenceLine(kArea.left, kArea.top, kArea.left + 300, kArea.top + 200);
+}
 
 // The screen as it must look after a press: the background picture with the
 // line's pixels black.
@@ -177,10 +179,13 @@ TEST(Program, ABadDescriptionIsReportedAndLeavesNoWindow) {
   const std::pair<std::vector<std::uint8_t>, const char*> cases[] = {
       {truncated, "runs past the end of the data"},
       {descriptionWith({{"TabOrder = 0", "TabOrdr = 0"}}), "Error reading Button1.TabOrdr: unknown property"},
-      {descriptionWith({{"Width = 437", "Width = '437'"}}), "Error reading PaintBox1.Width: integer expected, found string"},
+      {descriptionWith({{"Width = 437", "Width = '437'"}}),
+       "Error reading PaintBox1.Width: integer expected, found string"},
       {descriptionWith({{"TPaintBox", "TPaintBoks"}}), "class TPaintBoks not found"},
-      {descriptionWith({{"OnClick = Button1Click", "OnClick = Button2Click"}}), "method Button2Click not found"},
-      {descriptionWith({{"Left = 520", "Left = 5000000000"}}), "Form1.Left: integer 5000000000 is out of range"},
+      {descriptionWith({{"OnClick = Button1Click", "OnClick = Button2Click"}}),
+       "method Button2Click not found"},
+      {descriptionWith({{"Left = 520", "Left = 5000000000"}}),
+       "Form1.Left: integer 5000000000 is out of range"},
       {descriptionWith({{"object Form1: TForm1", "object Form1: TForm2"}}), "of class TForm2, not TForm1"},
       {descriptionWith({{"object Button1: TButton", "object PaintBox1: TButton"}}),
        "field PaintBox1 of TForm1 is of class TPaintBox, not TButton"},
@@ -197,7 +202,8 @@ TEST(Program, ABadDescriptionIsReportedAndLeavesNoWindow) {
     EXPECT_EQ(screen.formsCreated(), 0);
     EXPECT_EQ(Form1, nullptr);
     ASSERT_EQ(screen.messageBoxes().size(), 1u);
-    EXPECT_NE(screen.messageBoxes()[0].text.find(message), std::string::npos) << screen.messageBoxes()[0].text;
+    EXPECT_NE(screen.messageBoxes()[0].text.find(message), std::string::npos)
+        << screen.messageBoxes()[0].text;
   }
 }
 
@@ -235,7 +241,9 @@ TObject* lastSender = nullptr;
 // std::exception at all.
 bool throwNonError = false;
 
-TFailingForm::TFailingForm(TComponent* owner) : TForm(owner) { referenceSetInConstructor = FailingForm == this; }
+TFailingForm::TFailingForm(TComponent* owner) : TForm(owner) {
+  referenceSetInConstructor = FailingForm == this;
+}
 
 const forms::ClassInfo& TFailingForm::StaticClass() {
   static const forms::FieldInfo fields[] = {forms::publishedField<&TFailingForm::Button1>("Button1"),
@@ -302,7 +310,8 @@ TEST(Program, AThrownValueThatIsNoErrorGetsTheSameHandling) {
     Screen screen;
     screen.answerNext(answer);
     int status = runFailing(
-        screen, [](Screen& s) {
+        screen,
+        [](Screen& s) {
           clickButton(s);
           EXPECT_EQ(s.writes().size(), 3u);
         },
@@ -387,7 +396,8 @@ TEST(ProgramDeathTest, AnErrorThatEndsInTerminateIsReportedAndEndsWith217) {
 
 TEST(Program, APressWithoutTheDrawingAreaIsReported) {
   const std::string paintBox =
-      "  object PaintBox1: TPaintBox\n    Left = 13\n    Height = 291\n    Top = 16\n    Width = 437\n  end\n";
+      "  object PaintBox1: TPaintBox\n    Left = 13\n    Height = 291\n    Top = 16\n    Width = 437\n  "
+      "end\n";
   for (forms::Answer answer : {forms::Answer::Ok, forms::Answer::Cancel}) {
     Screen screen;
     screen.setResource("TFORM1", descriptionWith({{paintBox, ""}}));

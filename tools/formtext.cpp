@@ -42,8 +42,9 @@ class TextParser {
     std::size_t start = pos_;
     while (pos_ < text_.size() && identChar(text_[pos_])) ++pos_;
     std::string w(text_.substr(start, pos_ - start));
-    if (w.empty()) fail(pos_ < text_.size() ? std::string("unexpected '") + text_[pos_] + "'"
-                                            : std::string("unexpected end of text"));
+    if (w.empty())
+      fail(pos_ < text_.size() ? std::string("unexpected '") + text_[pos_] + "'"
+                               : std::string("unexpected end of text"));
     return w;
   }
 
@@ -102,7 +103,10 @@ class TextParser {
   // 2^63 for a negative number and 2^63 - 1 otherwise.
   std::int64_t integer() {
     bool negative = false;
-    if (text_[pos_] == '-') { negative = true; ++pos_; }
+    if (text_[pos_] == '-') {
+      negative = true;
+      ++pos_;
+    }
     const std::uint64_t limit = std::uint64_t(std::numeric_limits<std::int64_t>::max()) + (negative ? 1 : 0);
     std::uint64_t magnitude = 0;
     std::size_t start = pos_;
@@ -126,7 +130,11 @@ class TextParser {
         for (;;) {
           if (pos_ >= text_.size() || text_[pos_] == '\n') fail("unterminated string");
           if (text_[pos_] == '\'') {
-            if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '\'') { s += '\''; pos_ += 2; continue; }
+            if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '\'') {
+              s += '\'';
+              pos_ += 2;
+              continue;
+            }
             ++pos_;
             break;
           }
@@ -136,7 +144,8 @@ class TextParser {
         ++pos_;
         int code = 0;
         std::size_t start = pos_;
-        while (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_])) && pos_ - start < 3)
+        while (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_])) &&
+               pos_ - start < 3)
           code = code * 10 + (text_[pos_++] - '0');
         if (pos_ == start || code > 255) fail("malformed character code");
         s += char(code);
@@ -158,11 +167,17 @@ std::string quote(const std::string& s) {
   bool open = false;
   for (unsigned char c : s) {
     if (c >= 0x20 && c < 0x7F) {
-      if (!open) { out += '\''; open = true; }
+      if (!open) {
+        out += '\'';
+        open = true;
+      }
       if (c == '\'') out += '\'';
       out += char(c);
     } else {
-      if (open) { out += '\''; open = false; }
+      if (open) {
+        out += '\'';
+        open = false;
+      }
       out += '#' + std::to_string(c);
     }
   }

@@ -72,8 +72,7 @@ void drawLine(HWND form, int x0, int y0, int x1, int y1, COLORREF colour) {
 // The form never keeps the focus itself: it goes back to the control that
 // had it, or to the first tab stop.
 void focusControl(HWND form) {
-  HWND target = g_lastFocus && IsWindow(g_lastFocus) ? g_lastFocus
-                                                     : GetNextDlgTabItem(form, nullptr, FALSE);
+  HWND target = g_lastFocus && IsWindow(g_lastFocus) ? g_lastFocus : GetNextDlgTabItem(form, nullptr, FALSE);
   if (target) SetFocus(target);
 }
 
@@ -91,12 +90,8 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         focusControl(hwnd);
       }
       return 0;
-    case WM_SETFOCUS:
-      focusControl(hwnd);
-      return 0;
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
+    case WM_SETFOCUS: focusControl(hwnd); return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
   }
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
@@ -115,11 +110,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
   wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
   wc.lpszClassName = kClass;
-  wc.hIcon = static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON,
-                                           GetSystemMetrics(SM_CXICON),
+  wc.hIcon = static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXICON),
                                            GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
-  wc.hIconSm = static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON,
-                                             GetSystemMetrics(SM_CXSMICON),
+  wc.hIconSm = static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
                                              GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
   RegisterClassExW(&wc);
 
@@ -127,18 +120,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   constexpr DWORD exStyle = WS_EX_CONTROLPARENT;
   RECT frame{0, 0, kClientWidth, kClientHeight};
   AdjustWindowRectEx(&frame, style, FALSE, exStyle);
-  HWND form = CreateWindowExW(exStyle, kClass, L"Form1", style, kOuter.left, kOuter.top,
-                              frame.right - frame.left, frame.bottom - frame.top, nullptr,
-                              nullptr, instance, nullptr);
+  HWND form =
+      CreateWindowExW(exStyle, kClass, L"Form1", style, kOuter.left, kOuter.top, frame.right - frame.left,
+                      frame.bottom - frame.top, nullptr, nullptr, instance, nullptr);
   if (!form) return 1;
-  HWND button = CreateWindowExW(0, L"BUTTON", L"Button1",
-                                WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, kButtonLeft,
-                                kButtonTop, kButtonWidth, kButtonHeight, form,
-                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(kButtonId)),
-                                instance, nullptr);
+  HWND button = CreateWindowExW(0, L"BUTTON", L"Button1", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+                                kButtonLeft, kButtonTop, kButtonWidth, kButtonHeight, form,
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(kButtonId)), instance, nullptr);
   if (!button) return 1;
-  SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
-               FALSE);
+  SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
 
   ShowWindow(form, SW_SHOWDEFAULT);
   UpdateWindow(form);

@@ -26,18 +26,18 @@
 
 #define STR2(x) #x
 #define STR(x) STR2(x)
-__asm__(".section .rodata\n.balign 8\n.global floor_icon\nfloor_icon:\n.incbin \"" STR(ICON_PATH)
-        "\"\n.global floor_icon_end\nfloor_icon_end:\n.previous\n");
+__asm__(".section .rodata\n.balign 8\n.global floor_icon\nfloor_icon:\n.incbin \"" STR(
+    ICON_PATH) "\"\n.global floor_icon_end\nfloor_icon_end:\n.previous\n");
 extern const unsigned char floor_icon[], floor_icon_end[];
 
 enum { CLIENT_W = 462, CLIENT_H = 395, AREA_X = 13, AREA_Y = 16, AREA_W = 437, AREA_H = 291 };
 enum { BX = 176, BY = 326, BW = 110, BH = 43 };
 
-static Display *d;
+static Display* d;
 static Window form, button;
 static GC gc, bgc;
-static XftDraw *xd;
-static XftFont *font;
+static XftDraw* xd;
+static XftFont* font;
 static XftColor text;
 static Atom wm_protocols, wm_delete;
 static int client_w = CLIENT_W, client_h = CLIENT_H;
@@ -46,7 +46,7 @@ static unsigned char down[256];
 
 /* 0xRRGGBB on the default TrueColor visual. */
 static unsigned long px(unsigned rgb) {
-  Visual *v = DefaultVisual(d, DefaultScreen(d));
+  Visual* v = DefaultVisual(d, DefaultScreen(d));
   unsigned long out = 0, masks[3] = {v->red_mask, v->green_mask, v->blue_mask};
   unsigned parts[3] = {rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF};
   for (int i = 0; i < 3; ++i) {
@@ -83,9 +83,10 @@ static void paint(void) {
   if (font) {
     static const char caption[] = "Button1";
     XGlyphInfo ext;
-    XftTextExtentsUtf8(d, font, (const FcChar8 *)caption, 7, &ext);
-    int x = (w - ext.xOff) / 2 + pressed, y = (h - (font->ascent + font->descent)) / 2 + font->ascent + pressed;
-    XftDrawStringUtf8(xd, &text, font, x, y, (const FcChar8 *)caption, 7);
+    XftTextExtentsUtf8(d, font, (const FcChar8*)caption, 7, &ext);
+    int x = (w - ext.xOff) / 2 + pressed,
+        y = (h - (font->ascent + font->descent)) / 2 + font->ascent + pressed;
+    XftDrawStringUtf8(xd, &text, font, x, y, (const FcChar8*)caption, 7);
   }
   if (active) {
     static const char dots[] = {1, 1};
@@ -113,14 +114,24 @@ static void draw_line(int x0, int y0, int x1, int y1) {
   if (dy < dx) {
     int e = 2 * dy - dx;
     for (int i = 1; i <= dx; ++i) {
-      if (e > 0) { e += 2 * (dy - dx); y += sy; } else { e += 2 * dy; }
+      if (e > 0) {
+        e += 2 * (dy - dx);
+        y += sy;
+      } else {
+        e += 2 * dy;
+      }
       x += sx;
       plot(x, y);
     }
   } else {
     int e = 2 * dx - dy;
     for (int i = 1; i <= dy; ++i) {
-      if (e > 0) { e += 2 * (dx - dy); x += sx; } else { e += 2 * dx; }
+      if (e > 0) {
+        e += 2 * (dx - dy);
+        x += sx;
+      } else {
+        e += 2 * dx;
+      }
       y += sy;
       plot(x, y);
     }
@@ -129,9 +140,9 @@ static void draw_line(int x0, int y0, int x1, int y1) {
 
 static void click(void) { draw_line(0, 0, 300, 200); }
 
-static void set_name(Window w, const char *name, Atom net_name, Atom utf8) {
-  XChangeProperty(d, w, XA_WM_NAME, XA_STRING, 8, PropModeReplace, (const unsigned char *)name, strlen(name));
-  XChangeProperty(d, w, net_name, utf8, 8, PropModeReplace, (const unsigned char *)name, strlen(name));
+static void set_name(Window w, const char* name, Atom net_name, Atom utf8) {
+  XChangeProperty(d, w, XA_WM_NAME, XA_STRING, 8, PropModeReplace, (const unsigned char*)name, strlen(name));
+  XChangeProperty(d, w, net_name, utf8, 8, PropModeReplace, (const unsigned char*)name, strlen(name));
 }
 
 int main(void) {
@@ -143,12 +154,20 @@ int main(void) {
   int scr = DefaultScreen(d);
   Bool detectable;
   XkbSetDetectableAutoRepeat(d, True, &detectable);
-  const char *names[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_NAME", "_NET_WM_ICON",
-                         "_NET_WM_PID", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
-                         "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_STATE", "_NET_WM_STATE_MODAL",
-                         "UTF8_STRING", "_MOTIF_WM_HINTS"};
+  const char* names[] = {"WM_PROTOCOLS",
+                         "WM_DELETE_WINDOW",
+                         "_NET_WM_NAME",
+                         "_NET_WM_ICON",
+                         "_NET_WM_PID",
+                         "_NET_WM_WINDOW_TYPE",
+                         "_NET_WM_WINDOW_TYPE_NORMAL",
+                         "_NET_WM_WINDOW_TYPE_DIALOG",
+                         "_NET_WM_STATE",
+                         "_NET_WM_STATE_MODAL",
+                         "UTF8_STRING",
+                         "_MOTIF_WM_HINTS"};
   Atom a[12];
-  XInternAtoms(d, (char **)names, 12, False, a);
+  XInternAtoms(d, (char**)names, 12, False, a);
   wm_protocols = a[0];
   wm_delete = a[1];
   font = XftFontOpenName(d, scr, "sans-serif:pixelsize=12:antialias=true");
@@ -161,9 +180,12 @@ int main(void) {
   wa.bit_gravity = ForgetGravity;
   wa.backing_store = NotUseful;
   wa.colormap = DefaultColormap(d, scr);
-  wa.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask | FocusChangeMask | KeymapStateMask;
-  form = XCreateWindow(d, RootWindow(d, scr), 520, 280, CLIENT_W, CLIENT_H, 0, DefaultDepth(d, scr), InputOutput,
-                       DefaultVisual(d, scr), CWBackPixel | CWBorderPixel | CWBitGravity | CWBackingStore | CWColormap | CWEventMask, &wa);
+  wa.event_mask =
+      ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask | FocusChangeMask | KeymapStateMask;
+  form = XCreateWindow(d, RootWindow(d, scr), 520, 280, CLIENT_W, CLIENT_H, 0, DefaultDepth(d, scr),
+                       InputOutput, DefaultVisual(d, scr),
+                       CWBackPixel | CWBorderPixel | CWBitGravity | CWBackingStore | CWColormap | CWEventMask,
+                       &wa);
   XSizeHints size;
   memset(&size, 0, sizeof size);
   size.flags = PPosition | PSize | PWinGravity;
@@ -178,15 +200,16 @@ int main(void) {
   set_name(form, "Form1", a[2], a[10]);
   XSetWMProtocols(d, form, &wm_delete, 1);
   long pid = getpid();
-  XChangeProperty(d, form, a[4], XA_CARDINAL, 32, PropModeReplace, (unsigned char *)&pid, 1);
-  XChangeProperty(d, form, a[5], XA_ATOM, 32, PropModeReplace, (unsigned char *)&a[6], 1);
+  XChangeProperty(d, form, a[4], XA_CARDINAL, 32, PropModeReplace, (unsigned char*)&pid, 1);
+  XChangeProperty(d, form, a[5], XA_ATOM, 32, PropModeReplace, (unsigned char*)&a[6], 1);
   size_t words = (size_t)(floor_icon_end - floor_icon) / 4;
-  long *icon = malloc(words * sizeof *icon);
+  long* icon = malloc(words * sizeof *icon);
   for (size_t i = 0; i < words; ++i) {
-    const unsigned char *p = floor_icon + 4 * i;
-    icon[i] = (long)((unsigned long)p[0] | (unsigned long)p[1] << 8 | (unsigned long)p[2] << 16 | (unsigned long)p[3] << 24);
+    const unsigned char* p = floor_icon + 4 * i;
+    icon[i] = (long)((unsigned long)p[0] | (unsigned long)p[1] << 8 | (unsigned long)p[2] << 16 |
+                     (unsigned long)p[3] << 24);
   }
-  XChangeProperty(d, form, a[3], XA_CARDINAL, 32, PropModeReplace, (unsigned char *)icon, (int)words);
+  XChangeProperty(d, form, a[3], XA_CARDINAL, 32, PropModeReplace, (unsigned char*)icon, (int)words);
   free(icon);
   XGCValues gv = {.graphics_exposures = False};
   gc = XCreateGC(d, form, GCGraphicsExposures, &gv);
@@ -196,7 +219,8 @@ int main(void) {
   memset(&ba, 0, sizeof ba);
   ba.background_pixel = px(0xF0F0F0);
   ba.bit_gravity = ForgetGravity;
-  ba.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | EnterWindowMask | LeaveWindowMask | StructureNotifyMask;
+  ba.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | EnterWindowMask | LeaveWindowMask |
+                  StructureNotifyMask;
   button = XCreateWindow(d, form, BX, BY, BW, BH, 0, DefaultDepth(d, scr), InputOutput, DefaultVisual(d, scr),
                          CWBackPixel | CWBitGravity | CWEventMask, &ba);
   set_name(button, "Button1", a[2], a[10]);

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   if (argc > 1 && argv[1][0] == 'e')
     RedrawWindow(form, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   COLORREF face = GetSysColor(COLOR_BTNFACE);
-  std::printf("%ld %ld %d %d %d\n", static_cast<long>(origin.x), static_cast<long>(origin.y),
-              GetRValue(face), GetGValue(face), GetBValue(face));
+  std::printf("%ld %ld %d %d %d\n", static_cast<long>(origin.x), static_cast<long>(origin.y), GetRValue(face),
+              GetGValue(face), GetBValue(face));
   return 0;
 }

@@ -89,9 +89,7 @@ namespace {
 void showUnhandled(TApplication& application, std::exception_ptr error) noexcept {
   try {
     std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    application.ShowException(e);
-  } catch (...) {
+  } catch (const std::exception& e) { application.ShowException(e); } catch (...) {
     application.ShowException(Exception(kUnknownErrorMessage));
   }
 }

@@ -69,9 +69,15 @@ const Info* findIn(const ClassInfo* cls, std::span<const Info> ClassInfo::*table
 }
 }  // namespace
 
-const PropertyInfo* ClassInfo::findProperty(std::string_view n) const { return findIn(this, &ClassInfo::properties, n); }
-const FieldInfo* ClassInfo::findField(std::string_view n) const { return findIn(this, &ClassInfo::fields, n); }
-const MethodInfo* ClassInfo::findMethod(std::string_view n) const { return findIn(this, &ClassInfo::methods, n); }
+const PropertyInfo* ClassInfo::findProperty(std::string_view n) const {
+  return findIn(this, &ClassInfo::properties, n);
+}
+const FieldInfo* ClassInfo::findField(std::string_view n) const {
+  return findIn(this, &ClassInfo::fields, n);
+}
+const MethodInfo* ClassInfo::findMethod(std::string_view n) const {
+  return findIn(this, &ClassInfo::methods, n);
+}
 
 const ClassInfo* ClassInfo::findFieldClass(std::string_view className) const {
   for (const ClassInfo* cls = this; cls; cls = cls->parent)

@@ -154,7 +154,8 @@ constexpr FieldInfo publishedField(const char* name) {
 template <auto Method>
 constexpr MethodInfo publishedMethod(const char* name) {
   using Owner = typename MemberTraits<decltype(Method)>::Class;
-  return MethodInfo{name, [](TObject* self, TObject* sender) { (static_cast<Owner*>(self)->*Method)(sender); }};
+  return MethodInfo{name,
+                    [](TObject* self, TObject* sender) { (static_cast<Owner*>(self)->*Method)(sender); }};
 }
 
 void checkInt32(const Value& value);
@@ -164,7 +165,8 @@ constexpr PropertyInfo intProperty(const char* name) {
   using Owner = typename MemberTraits<decltype(Member)>::Class;
   return PropertyInfo{name, ValueKind::Integer, [](TObject& target, const Value& value, LoadContext&) {
                         checkInt32(value);
-                        static_cast<Owner&>(target).*Member = std::int32_t(std::get<std::int64_t>(value.data));
+                        static_cast<Owner&>(target).*Member =
+                            std::int32_t(std::get<std::int64_t>(value.data));
                       }};
 }
 
@@ -183,7 +185,8 @@ void bindEvent(TNotifyEvent& event, const Value& value, LoadContext& context);
 template <auto Member>
 constexpr PropertyInfo eventProperty(const char* name) {
   using Owner = typename MemberTraits<decltype(Member)>::Class;
-  return PropertyInfo{name, ValueKind::Identifier, [](TObject& target, const Value& value, LoadContext& context) {
+  return PropertyInfo{name, ValueKind::Identifier,
+                      [](TObject& target, const Value& value, LoadContext& context) {
                         bindEvent(static_cast<Owner&>(target).*Member, value, context);
                       }};
 }

@@ -28,19 +28,23 @@ void TControl::dispatchEvent(void (*handler)(TControl&)) {
 
 // ---- TPaintBox --------------------------------------------------------------
 
-TPaintBox::TPaintBox(TComponent* owner)
-    : TControl(owner), Canvas(new TCanvas), canvas_(Canvas) {
+TPaintBox::TPaintBox(TComponent* owner) : TControl(owner), Canvas(new TCanvas), canvas_(Canvas) {
   setClass(StaticClass());
 }
 
 const forms::ClassInfo& TPaintBox::StaticClass() {
-  static const forms::ClassInfo info{"TPaintBox", &TControl::StaticClass(),
+  static const forms::ClassInfo info{"TPaintBox",
+                                     &TControl::StaticClass(),
                                      [](TComponent* owner) -> TComponent* { return new TPaintBox(owner); },
-                                     {}, {}, {}};
+                                     {},
+                                     {},
+                                     {}};
   return info;
 }
 
-void TPaintBox::createHandle(forms::BackendForm& window) { canvas_->bind(window.createCanvas(bounds()), bounds()); }
+void TPaintBox::createHandle(forms::BackendForm& window) {
+  canvas_->bind(window.createCanvas(bounds()), bounds());
+}
 
 void TPaintBox::destroyHandle() { canvas_->unbind(); }
 
@@ -54,9 +58,12 @@ const forms::ClassInfo& TButton::StaticClass() {
       forms::eventProperty<&TButton::OnClick>("OnClick"),
       forms::intProperty<&TButton::tabOrder_>("TabOrder"),
   };
-  static const forms::ClassInfo info{"TButton", &TControl::StaticClass(),
+  static const forms::ClassInfo info{"TButton",
+                                     &TControl::StaticClass(),
                                      [](TComponent* owner) -> TComponent* { return new TButton(owner); },
-                                     properties, {}, {}};
+                                     properties,
+                                     {},
+                                     {}};
   return info;
 }
 
@@ -102,9 +109,10 @@ void TForm::createWindow(forms::Backend& backend, forms::FormHost& host) {
   // the focus to its controls in the order they are made.
   std::vector<TControl*> order;
   for (TControl* control : controls_)
-    order.insert(std::upper_bound(order.begin(), order.end(), control,
-                                  [](const TControl* a, const TControl* b) { return a->tabOrder_ < b->tabOrder_; }),
-                 control);
+    order.insert(
+        std::upper_bound(order.begin(), order.end(), control,
+                         [](const TControl* a, const TControl* b) { return a->tabOrder_ < b->tabOrder_; }),
+        control);
   for (TControl* control : order) control->createHandle(*window_);
 }
 
@@ -124,9 +132,7 @@ void TForm::formClosed() {
 void TForm::guard(void (*handler)(TControl&), TControl& control) {
   try {
     handler(control);
-  } catch (const std::exception& e) {
-    host_->HandleException(e);
-  } catch (...) {
+  } catch (const std::exception& e) { host_->HandleException(e); } catch (...) {
     host_->HandleException(Exception(kUnknownErrorMessage));
   }
 }

@@ -47,4 +47,5 @@ class EInvalidOperation : public Exception {
 
 // What the default error handling shows for a thrown value that is not a
 // std::exception and so carries no message.
-inline constexpr char kUnknownErrorMessage[] = "An error of unknown kind occurred (the thrown value has no message)";
+inline constexpr char kUnknownErrorMessage[] =
+    "An error of unknown kind occurred (the thrown value has no message)";

@@ -39,12 +39,14 @@ enum : std::uint8_t {
 };
 
 const char* typeName(std::uint8_t type) {
+  // clang-format off
   static const char* const names[] = {
       "end of list",  "list",        "8-bit integer", "16-bit integer", "32-bit integer",
       "extended float", "string",    "identifier",    "false",          "true",
       "binary",       "set",         "long string",   "nil",            "collection",
       "single float", "currency",    "date",          "wide string",    "64-bit integer",
       "UTF-8 string", "UTF-16 string", "64-bit unsigned"};
+  // clang-format on
   return type < std::size(names) ? names[type] : "unknown";
 }
 
@@ -65,8 +67,8 @@ class Reader {
     pos_ = 4;
     FormObject root = readObject(1);
     if (pos_ != bytes_.size())
-      fail("unexpected data after the end of the description (" +
-           std::to_string(bytes_.size() - pos_) + " bytes)");
+      fail("unexpected data after the end of the description (" + std::to_string(bytes_.size() - pos_) +
+           " bytes)");
     return root;
   }
 
@@ -78,8 +80,8 @@ class Reader {
       if (!property_.empty()) where += "." + property_;
       where += ": ";
     }
-    throw EReadError("Error reading " + (where.empty() ? std::string("window description: ") : where) +
-                     what + " (at byte " + std::to_string(pos_) + ")");
+    throw EReadError("Error reading " + (where.empty() ? std::string("window description: ") : where) + what +
+                     " (at byte " + std::to_string(pos_) + ")");
   }
 
   void need(std::size_t n, const char* what) {
@@ -127,13 +129,13 @@ class Reader {
   }
 
   FormObject readObject(int depth) {
-    if (depth > kMaxFormDepth) fail("objects nested deeper than " + std::to_string(kMaxFormDepth) + " levels");
+    if (depth > kMaxFormDepth)
+      fail("objects nested deeper than " + std::to_string(kMaxFormDepth) + " levels");
     property_.clear();
     need(1, "object");
     std::uint8_t first = bytes_[pos_];
     if ((first & 0xF0) == 0xF0)
-      fail("object prefix " + hexByte(first) +
-           " (inherited, inline or positioned objects) is not supported");
+      fail("object prefix " + hexByte(first) + " (inherited, inline or positioned objects) is not supported");
 
     FormObject obj;
     obj.className = name("class name");
@@ -183,8 +185,9 @@ class Reader {
       case kTrue: return Value{true};
       case kEndOfList: fail("value missing (end of list found where a value should be)");
       default:
-        if (type <= kQWord) fail(std::string("values of type ") + typeName(type) + " (" + hexByte(type) +
-                                 ") are not supported");
+        if (type <= kQWord)
+          fail(std::string("values of type ") + typeName(type) + " (" + hexByte(type) +
+               ") are not supported");
         fail("unknown value type " + hexByte(type));
     }
   }
@@ -238,26 +241,39 @@ class Writer {
     switch (v.kind()) {
       case ValueKind::Integer: {
         std::int64_t i = std::get<std::int64_t>(v.data);
-        if (i >= -128 && i <= 127) { out_.push_back(kInt8); littleEndian(std::uint64_t(i), 1); }
-        else if (i >= -32768 && i <= 32767) { out_.push_back(kInt16); littleEndian(std::uint64_t(i), 2); }
-        else if (i >= std::numeric_limits<std::int32_t>::min() && i <= std::numeric_limits<std::int32_t>::max()) {
-          out_.push_back(kInt32); littleEndian(std::uint64_t(i), 4);
-        } else { out_.push_back(kInt64); littleEndian(std::uint64_t(i), 8); }
+        if (i >= -128 && i <= 127) {
+          out_.push_back(kInt8);
+          littleEndian(std::uint64_t(i), 1);
+        } else if (i >= -32768 && i <= 32767) {
+          out_.push_back(kInt16);
+          littleEndian(std::uint64_t(i), 2);
+        } else if (i >= std::numeric_limits<std::int32_t>::min() &&
+                   i <= std::numeric_limits<std::int32_t>::max()) {
+          out_.push_back(kInt32);
+          littleEndian(std::uint64_t(i), 4);
+        } else {
+          out_.push_back(kInt64);
+          littleEndian(std::uint64_t(i), 8);
+        }
         break;
       }
       case ValueKind::String: {
         const std::string& s = std::get<std::string>(v.data);
-        if (s.size() <= 255) { out_.push_back(kString); shortString(s); }
-        else { out_.push_back(kLongString); littleEndian(s.size(), 4); out_.insert(out_.end(), s.begin(), s.end()); }
+        if (s.size() <= 255) {
+          out_.push_back(kString);
+          shortString(s);
+        } else {
+          out_.push_back(kLongString);
+          littleEndian(s.size(), 4);
+          out_.insert(out_.end(), s.begin(), s.end());
+        }
         break;
       }
       case ValueKind::Identifier:
         out_.push_back(kIdent);
         name(std::get<Identifier>(v.data).name, where, "identifier");
         break;
-      case ValueKind::Boolean:
-        out_.push_back(std::get<bool>(v.data) ? kTrue : kFalse);
-        break;
+      case ValueKind::Boolean: out_.push_back(std::get<bool>(v.data) ? kTrue : kFalse); break;
     }
   }
 

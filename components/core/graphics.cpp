@@ -51,7 +51,8 @@ void TCanvas::bind(std::unique_ptr<forms::BackendCanvas> target, forms::Rect are
 }
 
 void TCanvas::bindUnclipped(std::unique_ptr<forms::BackendCanvas> target) {
-  constexpr auto lowest = std::numeric_limits<std::int32_t>::min(), highest = std::numeric_limits<std::int32_t>::max();
+  constexpr auto lowest = std::numeric_limits<std::int32_t>::min(),
+                 highest = std::numeric_limits<std::int32_t>::max();
   clip_ = Clip{lowest, highest, lowest, highest, 0, 0};
   target_ = std::move(target);
 }

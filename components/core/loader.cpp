@@ -23,9 +23,7 @@ void applyProperties(TObject& target, const FormObject& description, LoadContext
            std::string(kindName(info->kind)) + " expected, found " + kindName(property.value.kind()));
     try {
       info->apply(target, property.value, context);
-    } catch (const EReadError& e) {
-      fail(description.name, property.name, e.what());
-    }
+    } catch (const EReadError& e) { fail(description.name, property.name, e.what()); }
   }
 }
 
@@ -40,15 +38,14 @@ void loadChild(TForm& form, const FormObject& child, LoadContext& context) {
 
   const FieldInfo* field = formClass.findField(child.name);
   if (field && !cls->inheritsFrom(field->type()))
-    fail(child.name, "", "field " + std::string(field->name) + " of " + formClass.name + " is of class " +
-                             field->type().name + ", not " + child.className);
+    fail(child.name, "",
+         "field " + std::string(field->name) + " of " + formClass.name + " is of class " +
+             field->type().name + ", not " + child.className);
 
   auto* control = static_cast<TControl*>(cls->createInstance(&form));
   try {
     control->SetName(child.name);
-  } catch (const Exception& e) {
-    fail(child.name, "", e.what());
-  }
+  } catch (const Exception& e) { fail(child.name, "", e.what()); }
   if (field) field->store(form, control);
   form.insertControl(control);
   applyProperties(*control, child, context);
@@ -59,13 +56,11 @@ void loadChild(TForm& form, const FormObject& child, LoadContext& context) {
 void loadForm(TForm& form, const FormObject& description) {
   const ClassInfo& cls = form.ClassType();
   if (!sameText(description.className, cls.name))
-    fail(description.name, "", std::string("the description is of class ") + description.className + ", not " +
-                                   cls.name);
+    fail(description.name, "",
+         std::string("the description is of class ") + description.className + ", not " + cls.name);
   try {
     form.SetName(description.name);
-  } catch (const Exception& e) {
-    fail(description.name, "", e.what());
-  }
+  } catch (const Exception& e) { fail(description.name, "", e.what()); }
   LoadContext context{form};
   applyProperties(form, description, context);
   for (const FormObject& child : description.children) loadChild(form, child, context);

@@ -21,16 +21,14 @@ void walkIconImages(std::span<const std::uint8_t> data, Take take) {
   std::size_t words = data.size() / 4, at = 0;
   while (words - at >= 2) {
     std::uint32_t w = iconWord(data, at), h = iconWord(data, at + 1);
-    if (w == 0 || h == 0 || w > kMaxIconSide || h > kMaxIconSide ||
-        std::size_t(w) * h > words - at - 2)
+    if (w == 0 || h == 0 || w > kMaxIconSide || h > kMaxIconSide || std::size_t(w) * h > words - at - 2)
       break;
     if (!take(w, h, at + 2)) break;
     at += 2 + std::size_t(w) * h;
   }
 }
 
-IconImage decodeAt(std::span<const std::uint8_t> data, std::uint32_t w, std::uint32_t h,
-                   std::size_t from) {
+IconImage decodeAt(std::span<const std::uint8_t> data, std::uint32_t w, std::uint32_t h, std::size_t from) {
   IconImage image;
   image.width = w;
   image.height = h;

@@ -35,11 +35,8 @@ std::optional<std::span<const std::uint8_t>> findResourceRecord(std::span<const 
     const std::uint8_t* record = records.data() + at;
     if (std::memcmp(record, "RSRC", 4) != 0) break;
     std::uint32_t size = readU32(record + 4), capacity = readU32(record + 8);
-    if (size > capacity || capacity % 8 != 0 ||
-        capacity > records.size() - at - kResourceHeaderSize)
-      break;
-    if (sameName(record + 12, name))
-      return records.subspan(at + kResourceHeaderSize, size);
+    if (size > capacity || capacity % 8 != 0 || capacity > records.size() - at - kResourceHeaderSize) break;
+    if (sameName(record + 12, name)) return records.subspan(at + kResourceHeaderSize, size);
     at += kResourceHeaderSize + capacity;
   }
   return std::nullopt;

@@ -39,15 +39,16 @@ class HostScreen final : public HeadlessBackend {
     std::cout << s.form().caption << ": client area " << s.clientWidth() << " x " << s.clientHeight()
               << ", drawing area " << area.width << " x " << area.height << " at (" << area.left << ", "
               << area.top << ")\n"
-              << "pressed " << s.buttons().front().params.caption << ": " << writes.size() << " pixel writes, "
-              << shown << " on the screen";
+              << "pressed " << s.buttons().front().params.caption << ": " << writes.size()
+              << " pixel writes, " << shown << " on the screen";
     if (!writes.empty())
-      std::cout << ", from (" << writes.front().x - area.left << ", " << writes.front().y - area.top << ") to ("
-                << writes.back().x - area.left << ", " << writes.back().y - area.top << ")";
+      std::cout << ", from (" << writes.front().x - area.left << ", " << writes.front().y - area.top
+                << ") to (" << writes.back().x - area.left << ", " << writes.back().y - area.top << ")";
     std::cout << "\n\nthe drawing area, one character per 8 x 8 pixels:\n";
     constexpr int kCell = 8;
     const std::int64_t right = std::min<std::int64_t>(std::int64_t(area.left) + area.width, s.clientWidth());
-    const std::int64_t bottom = std::min<std::int64_t>(std::int64_t(area.top) + area.height, s.clientHeight());
+    const std::int64_t bottom =
+        std::min<std::int64_t>(std::int64_t(area.top) + area.height, s.clientHeight());
     for (std::int64_t cy = std::max(area.top, 0); cy < bottom; cy += kCell) {
       std::string row;
       for (std::int64_t cx = std::max(area.left, 0); cx < right; cx += kCell) {

@@ -26,7 +26,8 @@ std::int32_t clientSize(std::int32_t stored) { return std::clamp(stored, 0, kMax
 
 }  // namespace
 
-EmbeddedResource::EmbeddedResource(const char* n, const std::uint8_t* d, std::size_t s) : name(n), data(d), size(s) {
+EmbeddedResource::EmbeddedResource(const char* n, const std::uint8_t* d, std::size_t s)
+    : name(n), data(d), size(s) {
   const_cast<std::vector<const EmbeddedResource*>&>(all()).push_back(this);
 }
 
@@ -96,13 +97,15 @@ void HeadlessBackend::render() {
     for (std::int64_t y = std::max(r.top, 0); y < std::min<std::int64_t>(bottom, clientHeight_); ++y)
       for (std::int64_t x = std::max(r.left, 0); x < std::min<std::int64_t>(right, clientWidth_); ++x) {
         bool edge = x == r.left || y == r.top || x == right - 1 || y == bottom - 1;
-        image_[std::size_t(y) * std::size_t(clientWidth_) + std::size_t(x)] = edge ? kButtonBorder : kButtonBody;
+        image_[std::size_t(y) * std::size_t(clientWidth_) + std::size_t(x)] =
+            edge ? kButtonBorder : kButtonBody;
       }
   }
 }
 
 Rgb HeadlessBackend::pixel(std::int32_t x, std::int32_t y) const {
-  if (!inside(Rect{0, 0, clientWidth_, clientHeight_}, x, y)) throw Exception("pixel outside the client area");
+  if (!inside(Rect{0, 0, clientWidth_, clientHeight_}, x, y))
+    throw Exception("pixel outside the client area");
   return image_[std::size_t(y) * std::size_t(clientWidth_) + std::size_t(x)];
 }
 

@@ -72,11 +72,11 @@ std::wstring toWide(std::string_view utf8) {
 
 std::string toUtf8(std::wstring_view wide) {
   if (wide.empty()) return {};
-  int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                              nullptr, nullptr);
+  int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
+                              nullptr);
   std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n,
-                      nullptr, nullptr);
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr,
+                      nullptr);
   return out;
 }
 
@@ -107,18 +107,10 @@ LRESULT CALLBACK Win32Form::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
 
 LRESULT Win32Form::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_COMMAND:
-      onCommand(LOWORD(wParam), reinterpret_cast<HWND>(lParam), HIWORD(wParam));
-      return 0;
-    case WM_ACTIVATE:
-      onActivate(LOWORD(wParam));
-      return 0;
-    case WM_SETFOCUS:
-      onSetFocus();
-      return 0;
-    case WM_DESTROY:
-      onDestroy();
-      return 0;
+    case WM_COMMAND: onCommand(LOWORD(wParam), reinterpret_cast<HWND>(lParam), HIWORD(wParam)); return 0;
+    case WM_ACTIVATE: onActivate(LOWORD(wParam)); return 0;
+    case WM_SETFOCUS: onSetFocus(); return 0;
+    case WM_DESTROY: onDestroy(); return 0;
   }
   return DefWindowProcW(hwnd_, msg, wParam, lParam);
 }
@@ -141,10 +133,8 @@ void Win32Form::onActivate(UINT state) {
 // The form itself never keeps the focus: it passes it on to the control that
 // had it last, or to the first button.
 void Win32Form::onSetFocus() {
-  if (lastFocus_ && IsWindow(lastFocus_))
-    SetFocus(lastFocus_);
-  else
-    focusFirstButton();
+  if (lastFocus_ && IsWindow(lastFocus_)) SetFocus(lastFocus_);
+  else focusFirstButton();
 }
 
 // The first button added is the first in tab order.
@@ -167,11 +157,10 @@ void Win32Form::addButton(const ButtonSpec& params, ButtonEvents& events) {
   std::wstring caption = toWide(params.caption);
   // Each new child goes below its siblings in the Z order, which is the order
   // the dialog keys move the focus in: the core adds buttons in tab order.
-  HWND hwnd = CreateWindowExW(0, L"BUTTON", caption.c_str(),
-                              WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
-                              params.bounds.left, params.bounds.top, params.bounds.width,
-                              params.bounds.height, hwnd_,
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
+  HWND hwnd =
+      CreateWindowExW(0, L"BUTTON", caption.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+                      params.bounds.left, params.bounds.top, params.bounds.width, params.bounds.height, hwnd_,
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
   if (!hwnd) throw EInvalidOperation("Cannot create the button \"" + params.caption + "\"");
   SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
   buttons_.push_back({id, hwnd, &events});
@@ -213,12 +202,11 @@ void Win32Backend::registerFormClass() {
   wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
   wc.lpszClassName = kFormClass;
   // Without the icon resource the system's default icon is used.
-  wc.hIcon = static_cast<HICON>(LoadImageW(instance_, L"MAINICON", IMAGE_ICON,
-                                           GetSystemMetrics(SM_CXICON),
+  wc.hIcon = static_cast<HICON>(LoadImageW(instance_, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXICON),
                                            GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
-  wc.hIconSm = static_cast<HICON>(LoadImageW(instance_, L"MAINICON", IMAGE_ICON,
-                                             GetSystemMetrics(SM_CXSMICON),
-                                             GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+  wc.hIconSm =
+      static_cast<HICON>(LoadImageW(instance_, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                    GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
   RegisterClassExW(&wc);
 }
 
@@ -256,7 +244,8 @@ namespace {
 // around it, added in 64 bits: a description may ask for any client size.
 int outerSize(std::int32_t client, LONG frame) {
   std::int64_t size = std::int64_t(client) + frame;
-  return int(std::clamp<std::int64_t>(size, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+  return int(
+      std::clamp<std::int64_t>(size, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 }  // namespace

@@ -101,8 +101,7 @@ Answer X11Backend::messageBox(std::string_view title, std::string_view text) {
   // manager gives the keyboard back to the window the box belonged to (our
   // windows take the focus the passive way, ICCCM 4.1.7); without one the
   // program does, as of the event that answered the box.
-  if (owner && mainForm() == owner && viewable(owner) &&
-      !connection_->windowManagerRunning())
+  if (owner && mainForm() == owner && viewable(owner) && !connection_->windowManagerRunning())
     connection_->focusWindow(owner->window(), loop_->eventTime(owner->window()));
   return answer;
 }

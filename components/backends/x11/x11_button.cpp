@@ -28,8 +28,8 @@ X11PushButton::X11PushButton(X11Connection& connection, X11EventLoop& loop, X11T
   XSetWindowAttributes a{};
   a.background_pixel = connection_.systemPixel(kButtonFaceColour);
   a.bit_gravity = ForgetGravity;
-  a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | EnterWindowMask |
-                 LeaveWindowMask | StructureNotifyMask;
+  a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | EnterWindowMask | LeaveWindowMask |
+                 StructureNotifyMask;
   window_ = XCreateWindow(d, owner.window(), x11Coordinate(bounds.left), x11Coordinate(bounds.top),
                           unsigned(width_), unsigned(height_), 0, connection_.depth(), InputOutput,
                           connection_.visual(), CWBackPixel | CWBitGravity | CWEventMask, &a);
@@ -174,8 +174,8 @@ void X11PushButton::paint() {
     int shift = pressed ? 1 : 0;
     int x = (w - textWidth(d, font, caption_)) / 2 + shift;
     int y = (h - (font->ascent + font->descent)) / 2 + font->ascent + shift;
-    XftDrawStringUtf8(draw_, &connection_.textColour(), font,
-                      x, y, reinterpret_cast<const FcChar8*>(caption_.data()), int(caption_.size()));
+    XftDrawStringUtf8(draw_, &connection_.textColour(), font, x, y,
+                      reinterpret_cast<const FcChar8*>(caption_.data()), int(caption_.size()));
   }
 
   // The focus mark: a dotted rectangle inside the bevel.

@@ -19,8 +19,8 @@ class X11TopLevel;
 // release inside it; its top-level passes it the keys while it has the focus.
 class X11PushButton final : public X11EventTarget {
  public:
-  X11PushButton(X11Connection& connection, X11EventLoop& loop, X11TopLevel& owner, const Rect& bounds, std::string caption,
-                std::function<void()> clicked);
+  X11PushButton(X11Connection& connection, X11EventLoop& loop, X11TopLevel& owner, const Rect& bounds,
+                std::string caption, std::function<void()> clicked);
   ~X11PushButton();
   X11PushButton(const X11PushButton&) = delete;
   X11PushButton& operator=(const X11PushButton&) = delete;

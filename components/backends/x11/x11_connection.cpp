@@ -121,8 +121,8 @@ void X11Connection::internAtoms() {
 void X11Connection::openFont() {
   font_ = XftFontOpenName(display_, screen_, kFontPattern);
   if (!font_)
-    std::fprintf(stderr, "%s: no font for \"%s\"; captions are not drawn\n",
-                 x11ProgramName().c_str(), kFontPattern);
+    std::fprintf(stderr, "%s: no font for \"%s\"; captions are not drawn\n", x11ProgramName().c_str(),
+                 kFontPattern);
   Rgb text = defaultSystemColour(kButtonTextColour);
   XRenderColor colour{std::uint16_t((text & 0xFF) * 0x101), std::uint16_t((text >> 8 & 0xFF) * 0x101),
                       std::uint16_t((text >> 16 & 0xFF) * 0x101), 0xFFFF};
@@ -158,8 +158,7 @@ unsigned long X11Connection::pixel(Rgb colour) {
       unsigned long max = mask >> shift;
       return ((value * max + 127) / 255) << shift;
     };
-    return place(r, visual_->red_mask) | place(g, visual_->green_mask) |
-           place(b, visual_->blue_mask);
+    return place(r, visual_->red_mask) | place(g, visual_->green_mask) | place(b, visual_->blue_mask);
   }
   // A colour-mapped screen: the nearest cell the server gives.
   auto cached = colourCells_.find(colour);
@@ -168,10 +167,10 @@ unsigned long X11Connection::pixel(Rgb colour) {
   cell.red = std::uint16_t(r * 0x101);
   cell.green = std::uint16_t(g * 0x101);
   cell.blue = std::uint16_t(b * 0x101);
-  unsigned long value = XAllocColor(display_, colormap_, &cell)
-                            ? cell.pixel
-                            : (r + g + b > 382 ? WhitePixel(display_, screen_)
-                                               : BlackPixel(display_, screen_));
+  unsigned long value =
+      XAllocColor(display_, colormap_, &cell)
+          ? cell.pixel
+          : (r + g + b > 382 ? WhitePixel(display_, screen_) : BlackPixel(display_, screen_));
   colourCells_.emplace(colour, value);
   return value;
 }
@@ -237,9 +236,7 @@ Rect X11Connection::monitorArea() {
   return area;
 }
 
-bool X11Connection::windowManagerRunning() {
-  return XGetSelectionOwner(display_, atoms_.wmScreen) != None;
-}
+bool X11Connection::windowManagerRunning() { return XGetSelectionOwner(display_, atoms_.wmScreen) != None; }
 
 Time X11Connection::serverTime(Window window) {
   XChangeProperty(display_, window, atoms_.timestamp, XA_INTEGER, 8, PropModeAppend, nullptr, 0);

@@ -30,9 +30,9 @@ inline int x11Extent(std::int32_t v) { return std::clamp<std::int32_t>(v, 1, 327
 class X11Connection {
  public:
   struct Atoms {
-    Atom wmProtocols, wmDeleteWindow, netWmName, netWmIconName, netWmIcon, netWmPid,
-        netWmWindowType, netWmWindowTypeNormal, netWmWindowTypeDialog, netWmState,
-        netWmStateModal, netWmPing, netWmUserTime, wmClientLeader, utf8String, motifWmHints;
+    Atom wmProtocols, wmDeleteWindow, netWmName, netWmIconName, netWmIcon, netWmPid, netWmWindowType,
+        netWmWindowTypeNormal, netWmWindowTypeDialog, netWmState, netWmStateModal, netWmPing, netWmUserTime,
+        wmClientLeader, utf8String, motifWmHints;
     Atom wmScreen;   // WM_S<screen>: the selection a window manager holds
     Atom timestamp;  // our own property, appended to for a server time
     Atom atSpiBus;   // where the accessibility bus's launcher names the bus
@@ -111,7 +111,7 @@ class X11Connection {
   Atoms atoms_{};
   XftFont* font_ = nullptr;
   XftColor textColour_{};
-  bool textColourAllocated_ = false;  // by Xft, so ours to free
+  bool textColourAllocated_ = false;          // by Xft, so ours to free
   std::map<Rgb, unsigned long> colourCells_;  // on a colour-mapped screen
   std::vector<long> icon_;
   Window groupLeader_ = 0;

@@ -35,8 +35,7 @@ int onXError(Display* display, XErrorEvent* error) {
   char resource[32];
   std::snprintf(resource, sizeof resource, "0x%lx", error->resourceid);
   std::string detail = std::string(text) + " in request " + code +
-                       (*request ? std::string(" (") + request + ")" : "") + " on resource " +
-                       resource;
+                       (*request ? std::string(" (") + request + ")" : "") + " on resource " + resource;
   // A window that the program still has is one another program destroyed
   // (its DestroyNotify is still on the way); any other bad window is the
   // program's own fault, and said as such.

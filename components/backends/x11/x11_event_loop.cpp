@@ -21,8 +21,7 @@ void X11EventLoop::removeTarget(Window window) {
 }
 
 bool X11EventLoop::ownsWindow(XID window) const {
-  return std::any_of(targets_.begin(), targets_.end(),
-                     [&](const Target& t) { return t.window == window; });
+  return std::any_of(targets_.begin(), targets_.end(), [&](const Target& t) { return t.window == window; });
 }
 
 Time X11EventLoop::eventTime(Window window) {
@@ -35,18 +34,13 @@ namespace {
 Time timeOf(const XEvent& event, const X11Connection::Atoms& atoms) {
   switch (event.type) {
     case KeyPress:
-    case KeyRelease:
-      return event.xkey.time;
+    case KeyRelease: return event.xkey.time;
     case ButtonPress:
-    case ButtonRelease:
-      return event.xbutton.time;
-    case MotionNotify:
-      return event.xmotion.time;
+    case ButtonRelease: return event.xbutton.time;
+    case MotionNotify: return event.xmotion.time;
     case EnterNotify:
-    case LeaveNotify:
-      return event.xcrossing.time;
-    case PropertyNotify:
-      return event.xproperty.time;
+    case LeaveNotify: return event.xcrossing.time;
+    case PropertyNotify: return event.xproperty.time;
     case ClientMessage:
       // The window manager's WM_DELETE_WINDOW carries the time of the
       // user's action in its second field.
@@ -74,8 +68,7 @@ bool X11EventLoop::trackKey(XEvent& event) {
   if (!connection_.detectableRepeat() && XEventsQueued(d, QueuedAfterReading)) {
     XEvent next;
     XPeekEvent(d, &next);
-    if (next.type == KeyPress && next.xkey.keycode == event.xkey.keycode &&
-        next.xkey.time == event.xkey.time)
+    if (next.type == KeyPress && next.xkey.keycode == event.xkey.keycode && next.xkey.time == event.xkey.time)
       return true;
   }
   keysDown_[code] = false;
@@ -139,8 +132,7 @@ void X11EventLoop::dispatch(XEvent& event) {
       case ButtonRelease:
       case EnterNotify:
       case LeaveNotify:
-      case ClientMessage:
-        return;
+      case ClientMessage: return;
     }
   }
   switch (event.type) {
@@ -153,8 +145,7 @@ void X11EventLoop::dispatch(XEvent& event) {
   }
   if (event.type == KeyPress || event.type == KeyRelease)
     target.topLevel->handleKey(event.xkey, event.type == KeyPress, repeat);
-  else
-    target.target->handleEvent(event);
+  else target.target->handleEvent(event);
 }
 
 }  // namespace forms

@@ -113,8 +113,8 @@ class X11EventLoop {
   X11AccessibilityWatch* accessibilityWatch_ = nullptr;
   std::vector<Target> targets_;
   X11InputWindow* modal_ = nullptr;  // the open message box: the only window taking input
-  std::bitset<256> keysDown_;     // to tell a held key's repeats from new presses
-  Time eventTime_ = CurrentTime;  // of the last event that carried a time
+  std::bitset<256> keysDown_;        // to tell a held key's repeats from new presses
+  Time eventTime_ = CurrentTime;     // of the last event that carried a time
 };
 
 }  // namespace forms

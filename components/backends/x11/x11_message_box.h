@@ -16,8 +16,8 @@ namespace forms {
 // OK focused; Enter presses the focused button, Escape is Cancel.
 class X11MessageBox final : public X11TopLevel {
  public:
-  X11MessageBox(X11Connection& connection, X11EventLoop& loop, std::string_view title,
-                std::string_view text, X11TopLevel* owner);
+  X11MessageBox(X11Connection& connection, X11EventLoop& loop, std::string_view title, std::string_view text,
+                X11TopLevel* owner);
   ~X11MessageBox() override;
 
   bool answered() const { return answer_.has_value(); }

@@ -111,8 +111,7 @@ int textWidth(Display* display, XftFont* font, std::string_view text) {
   return extents.xOff;
 }
 
-std::vector<std::string> wrapText(Display* display, XftFont* font, std::string_view text,
-                                  int maxWidth) {
+std::vector<std::string> wrapText(Display* display, XftFont* font, std::string_view text, int maxWidth) {
   std::vector<std::string> lines;
   std::size_t start = 0;
   for (;;) {

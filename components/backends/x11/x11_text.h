@@ -31,7 +31,6 @@ int textWidth(Display* display, XftFont* font, std::string_view text);
 // Valid UTF-8 text broken into lines at most `maxWidth` wide: at line
 // breaks, then between words, and inside a word only when it is wider than
 // a line by itself.
-std::vector<std::string> wrapText(Display* display, XftFont* font, std::string_view text,
-                                  int maxWidth);
+std::vector<std::string> wrapText(Display* display, XftFont* font, std::string_view text, int maxWidth);
 
 }  // namespace forms
