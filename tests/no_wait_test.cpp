@@ -50,8 +50,7 @@ class HostLoop final : public forms::Backend {
     return std::nullopt;
   }
   std::string applicationTitle() override { return "linedraw"; }
-  std::unique_ptr<forms::BackendForm> createForm(const forms::FormSpec&,
-                                                 forms::FormEvents& events) override {
+  std::unique_ptr<forms::BackendForm> createForm(const forms::FormSpec&, forms::FormEvents& events) override {
     return std::make_unique<HostForm>(*this, events);
   }
   void run(forms::BackendForm&) override { shown = true; }
@@ -62,8 +61,7 @@ class HostLoop final : public forms::Backend {
   }
   bool waits() const override { return false; }
   void whenQuit(std::function<int()> end) override { end_ = std::move(end); }
-  void askUser(std::string_view, std::string_view text,
-               std::function<void(Answer)> answered) override {
+  void askUser(std::string_view, std::string_view text, std::function<void(Answer)> answered) override {
     boxes.emplace_back(text);
     answered_ = std::move(answered);
   }

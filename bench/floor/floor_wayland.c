@@ -37,17 +37,17 @@ enum { CLIENT_W = 462, CLIENT_H = 395, AREA_X = 13, AREA_Y = 16, AREA_W = 437, A
 enum { BX = 176, BY = 326, BW = 110, BH = 43 };
 enum { MAX_W = 4096, MAX_H = 4096 };
 
-static struct wl_display *display;
-static struct wl_compositor *compositor;
-static struct wl_shm *shm;
-static struct wl_seat *seat;
-static struct xdg_wm_base *wm_base;
-static struct zxdg_decoration_manager_v1 *decorations;
-static struct wl_surface *surface;
-static struct xdg_surface *xdg_surface;
-static struct xdg_toplevel *toplevel;
-static struct xkb_context *xkb;
-static struct xkb_keymap *keymap;
+static struct wl_display* display;
+static struct wl_compositor* compositor;
+static struct wl_shm* shm;
+static struct wl_seat* seat;
+static struct xdg_wm_base* wm_base;
+static struct zxdg_decoration_manager_v1* decorations;
+static struct wl_surface* surface;
+static struct xdg_surface* xdg_surface;
+static struct xdg_toplevel* toplevel;
+static struct xkb_context* xkb;
+static struct xkb_keymap* keymap;
 static FT_Face face;
 
 // Three buffers, as many as a window drawing pixel by pixel needs: the one
@@ -60,37 +60,37 @@ struct rect {
   int x, y, w, h;
 };
 struct buffer {
-  struct wl_buffer *wl;
-  uint32_t *pixels;
+  struct wl_buffer* wl;
+  uint32_t* pixels;
   int busy;
   struct rect dirty[DIRTY_MAX];
   int dirty_count;  // DIRTY_MAX + 1: all of it
 };
 static struct buffer buffers[BUFFERS];
-static struct buffer *front;  // the one last committed
-static struct wl_event_queue *release_queue;
+static struct buffer* front;  // the one last committed
+static struct wl_event_queue* release_queue;
 static int width = CLIENT_W, height = CLIENT_H, configured, running = 1;
 static int active, mouse_held, mouse_inside, space_held, pointer_x, pointer_y;
 
-static void release(void *data, struct wl_buffer *wl) {
+static void release(void* data, struct wl_buffer* wl) {
   (void)wl;
-  ((struct buffer *)data)->busy = 0;
+  ((struct buffer*)data)->busy = 0;
 }
 static const struct wl_buffer_listener buffer_listener = {release};
 
 // The buffers in one pool as large as the largest window allowed; the
 // wl_buffers, of the window's size, are made again when it changes.
-static struct wl_shm_pool *pool;
+static struct wl_shm_pool* pool;
 static int buffers_w, buffers_h;
 static const size_t SLOT = (size_t)MAX_W * MAX_H * 4;
 
 static void make_pool(void) {
   int fd = memfd_create("floor", MFD_CLOEXEC);
   if (fd < 0 || ftruncate(fd, (off_t)(BUFFERS * SLOT)) < 0) exit(1);
-  uint8_t *data = mmap(NULL, BUFFERS * SLOT, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  uint8_t* data = mmap(NULL, BUFFERS * SLOT, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   if (data == MAP_FAILED) exit(1);
   pool = wl_shm_create_pool(shm, fd, (int32_t)(BUFFERS * SLOT));
-  for (int i = 0; i < BUFFERS; ++i) buffers[i].pixels = (uint32_t *)(data + i * SLOT);
+  for (int i = 0; i < BUFFERS; ++i) buffers[i].pixels = (uint32_t*)(data + i * SLOT);
   close(fd);
   // Releases come on a queue of their own: waiting for one handles no input.
   release_queue = wl_display_create_queue(display);
@@ -102,7 +102,7 @@ static void size_buffers(void) {
     if (buffers[i].wl) wl_buffer_destroy(buffers[i].wl);
     buffers[i].wl = wl_shm_pool_create_buffer(pool, (int32_t)(i * SLOT), width, height, width * 4,
                                               WL_SHM_FORMAT_XRGB8888);
-    wl_proxy_set_queue((struct wl_proxy *)buffers[i].wl, release_queue);
+    wl_proxy_set_queue((struct wl_proxy*)buffers[i].wl, release_queue);
     wl_buffer_add_listener(buffers[i].wl, &buffer_listener, &buffers[i]);
     buffers[i].busy = 0;
     buffers[i].dirty_count = DIRTY_MAX + 1;
@@ -112,19 +112,18 @@ static void size_buffers(void) {
   buffers_h = height;
 }
 
-static void copy_rect(uint32_t *to, const uint32_t *from, struct rect r) {
+static void copy_rect(uint32_t* to, const uint32_t* from, struct rect r) {
   for (int y = r.y; y < r.y + r.h; ++y)
     memcpy(to + (size_t)y * width + r.x, from + (size_t)y * width + r.x, (size_t)r.w * 4);
 }
 
 // A buffer to draw the next frame into, holding what is on the screen.
-static struct buffer *back(void) {
+static struct buffer* back(void) {
   for (;;) {
     for (int i = 0; i < BUFFERS; ++i) {
-      struct buffer *b = &buffers[i];
+      struct buffer* b = &buffers[i];
       if (b->busy || b == front) continue;
-      if (front && b->dirty_count > DIRTY_MAX)
-        memcpy(b->pixels, front->pixels, (size_t)width * height * 4);
+      if (front && b->dirty_count > DIRTY_MAX) memcpy(b->pixels, front->pixels, (size_t)width * height * 4);
       else if (front)
         for (int k = 0; k < b->dirty_count; ++k) copy_rect(b->pixels, front->pixels, b->dirty[k]);
       b->dirty_count = 0;
@@ -135,14 +134,12 @@ static struct buffer *back(void) {
   }
 }
 
-static void commit(struct buffer *b, struct rect damage) {
+static void commit(struct buffer* b, struct rect damage) {
   for (int i = 0; i < BUFFERS; ++i) {
-    struct buffer *o = &buffers[i];
+    struct buffer* o = &buffers[i];
     if (o == b || o->dirty_count > DIRTY_MAX) continue;
-    if (o->dirty_count == DIRTY_MAX)
-      o->dirty_count = DIRTY_MAX + 1;
-    else
-      o->dirty[o->dirty_count++] = damage;
+    if (o->dirty_count == DIRTY_MAX) o->dirty_count = DIRTY_MAX + 1;
+    else o->dirty[o->dirty_count++] = damage;
   }
   wl_surface_attach(surface, b->wl, 0, 0);
   wl_surface_damage_buffer(surface, damage.x, damage.y, damage.w, damage.h);
@@ -152,24 +149,24 @@ static void commit(struct buffer *b, struct rect damage) {
   wl_display_flush(display);
 }
 
-static void fill(uint32_t *p, int x, int y, int w, int h, uint32_t rgb) {
+static void fill(uint32_t* p, int x, int y, int w, int h, uint32_t rgb) {
   for (int j = y; j < y + h; ++j)
     for (int i = x; i < x + w; ++i)
       if (i >= 0 && j >= 0 && i < width && j < height) p[j * width + i] = rgb;
 }
 
-static void hline(uint32_t *p, int x0, int x1, int y, uint32_t rgb) { fill(p, x0, y, x1 - x0 + 1, 1, rgb); }
-static void vline(uint32_t *p, int x, int y0, int y1, uint32_t rgb) { fill(p, x, y0, 1, y1 - y0 + 1, rgb); }
+static void hline(uint32_t* p, int x0, int x1, int y, uint32_t rgb) { fill(p, x0, y, x1 - x0 + 1, 1, rgb); }
+static void vline(uint32_t* p, int x, int y0, int y1, uint32_t rgb) { fill(p, x, y0, 1, y1 - y0 + 1, rgb); }
 
-static void caption(uint32_t *p, int bx, int by, int pressed) {
+static void caption(uint32_t* p, int bx, int by, int pressed) {
   static const char text[] = "Button1";
   if (!face) return;
   int advance = 0;
-  for (const char *c = text; *c; ++c)
+  for (const char* c = text; *c; ++c)
     if (FT_Load_Char(face, (FT_ULong)*c, FT_LOAD_DEFAULT) == 0) advance += (int)(face->glyph->advance.x >> 6);
   int ascent = (int)(face->size->metrics.ascender >> 6), descent = (int)(-face->size->metrics.descender >> 6);
   int x = bx + (BW - advance) / 2 + pressed, y = by + (BH - (ascent + descent)) / 2 + ascent + pressed;
-  for (const char *c = text; *c; ++c) {
+  for (const char* c = text; *c; ++c) {
     if (FT_Load_Char(face, (FT_ULong)*c, FT_LOAD_RENDER) != 0) continue;
     FT_GlyphSlot g = face->glyph;
     for (unsigned r = 0; r < g->bitmap.rows; ++r)
@@ -185,7 +182,7 @@ static void caption(uint32_t *p, int bx, int by, int pressed) {
   }
 }
 
-static void paint_button(uint32_t *p) {
+static void paint_button(uint32_t* p) {
   int x = BX, y = BY, w = BW, h = BH, pressed = (mouse_held && mouse_inside) || space_held;
   fill(p, x, y, w, h, 0xF0F0F0);
   if (pressed) {
@@ -208,7 +205,7 @@ static void paint_button(uint32_t *p) {
 
 static void repaint(void) {
   if (!configured) return;
-  struct buffer *b = back();
+  struct buffer* b = back();
   fill(b->pixels, 0, 0, width, height, 0xF0F0F0);
   paint_button(b->pixels);
   commit(b, (struct rect){0, 0, width, height});
@@ -216,7 +213,7 @@ static void repaint(void) {
 
 static void repaint_button(void) {
   if (!configured || !front) return;
-  struct buffer *b = back();
+  struct buffer* b = back();
   paint_button(b->pixels);
   commit(b, (struct rect){BX, BY, BW, BH});
 }
@@ -230,24 +227,29 @@ static void click(void) {
   int x = x0, y = y0, e = 2 * dy - dx;
   for (int i = 0; i <= dx; ++i) {
     if (x < AREA_W && y < AREA_H && AREA_X + x < width && AREA_Y + y < height) {
-      struct buffer *b = back();
+      struct buffer* b = back();
       b->pixels[(AREA_Y + y) * width + AREA_X + x] = 0;
       commit(b, (struct rect){AREA_X + x, AREA_Y + y, 1, 1});
     }
-    if (e > 0) { e += 2 * (dy - dx); y += sy; } else { e += 2 * dy; }
+    if (e > 0) {
+      e += 2 * (dy - dx);
+      y += sy;
+    } else {
+      e += 2 * dy;
+    }
     x += sx;
   }
 }
 
 // -- the shell ---------------------------------------------------------------
 
-static void ping(void *data, struct xdg_wm_base *base, uint32_t serial) {
+static void ping(void* data, struct xdg_wm_base* base, uint32_t serial) {
   (void)data;
   xdg_wm_base_pong(base, serial);
 }
 static const struct xdg_wm_base_listener wm_base_listener = {ping};
 
-static void surface_configure(void *data, struct xdg_surface *s, uint32_t serial) {
+static void surface_configure(void* data, struct xdg_surface* s, uint32_t serial) {
   (void)data;
   xdg_surface_ack_configure(s, serial);
   configured = 1;
@@ -256,12 +258,13 @@ static void surface_configure(void *data, struct xdg_surface *s, uint32_t serial
 }
 static const struct xdg_surface_listener surface_listener = {surface_configure};
 
-static void toplevel_configure(void *data, struct xdg_toplevel *t, int32_t w, int32_t h, struct wl_array *states) {
+static void toplevel_configure(void* data, struct xdg_toplevel* t, int32_t w, int32_t h,
+                               struct wl_array* states) {
   (void)data, (void)t, (void)states;
   width = w > 0 ? (w < MAX_W ? w : MAX_W) : CLIENT_W;
   height = h > 0 ? (h < MAX_H ? h : MAX_H) : CLIENT_H;
 }
-static void toplevel_close(void *data, struct xdg_toplevel *t) {
+static void toplevel_close(void* data, struct xdg_toplevel* t) {
   (void)data, (void)t;
   running = 0;
 }
@@ -269,10 +272,10 @@ static const struct xdg_toplevel_listener toplevel_listener = {toplevel_configur
 
 // -- input -------------------------------------------------------------------
 
-static void keymap_event(void *data, struct wl_keyboard *k, uint32_t format, int32_t fd, uint32_t size) {
+static void keymap_event(void* data, struct wl_keyboard* k, uint32_t format, int32_t fd, uint32_t size) {
   (void)data, (void)k;
   if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1) {
-    char *text = mmap(NULL, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    char* text = mmap(NULL, size, PROT_READ, MAP_PRIVATE, fd, 0);
     if (text != MAP_FAILED) {
       if (keymap) xkb_keymap_unref(keymap);
       keymap = xkb_keymap_new_from_string(xkb, text, XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
@@ -281,21 +284,23 @@ static void keymap_event(void *data, struct wl_keyboard *k, uint32_t format, int
   }
   close(fd);
 }
-static void key_enter(void *data, struct wl_keyboard *k, uint32_t serial, struct wl_surface *s, struct wl_array *keys) {
+static void key_enter(void* data, struct wl_keyboard* k, uint32_t serial, struct wl_surface* s,
+                      struct wl_array* keys) {
   (void)data, (void)k, (void)serial, (void)s, (void)keys;
   active = 1;
   repaint_button();
 }
-static void key_leave(void *data, struct wl_keyboard *k, uint32_t serial, struct wl_surface *s) {
+static void key_leave(void* data, struct wl_keyboard* k, uint32_t serial, struct wl_surface* s) {
   (void)data, (void)k, (void)serial, (void)s;
   active = 0;
   space_held = 0;
   repaint_button();
 }
-static void key(void *data, struct wl_keyboard *k, uint32_t serial, uint32_t time, uint32_t code, uint32_t state) {
+static void key(void* data, struct wl_keyboard* k, uint32_t serial, uint32_t time, uint32_t code,
+                uint32_t state) {
   (void)data, (void)k, (void)serial, (void)time;
   if (!keymap) return;
-  const xkb_keysym_t *syms;
+  const xkb_keysym_t* syms;
   if (xkb_keymap_key_get_syms_by_level(keymap, code + 8, 0, 0, &syms) != 1) return;
   if (syms[0] == XKB_KEY_space) {
     if (state == WL_KEYBOARD_KEY_STATE_PRESSED) {
@@ -306,28 +311,31 @@ static void key(void *data, struct wl_keyboard *k, uint32_t serial, uint32_t tim
       repaint_button();
       click();
     }
-  } else if ((syms[0] == XKB_KEY_Return || syms[0] == XKB_KEY_KP_Enter) && state == WL_KEYBOARD_KEY_STATE_PRESSED) {
+  } else if ((syms[0] == XKB_KEY_Return || syms[0] == XKB_KEY_KP_Enter) &&
+             state == WL_KEYBOARD_KEY_STATE_PRESSED) {
     click();
   }
 }
-static void modifiers(void *data, struct wl_keyboard *k, uint32_t serial, uint32_t d, uint32_t l, uint32_t lk,
+static void modifiers(void* data, struct wl_keyboard* k, uint32_t serial, uint32_t d, uint32_t l, uint32_t lk,
                       uint32_t g) {
   (void)data, (void)k, (void)serial, (void)d, (void)l, (void)lk, (void)g;
 }
-static void repeat_info(void *data, struct wl_keyboard *k, int32_t rate, int32_t delay) {
+static void repeat_info(void* data, struct wl_keyboard* k, int32_t rate, int32_t delay) {
   (void)data, (void)k, (void)rate, (void)delay;
 }
-static const struct wl_keyboard_listener keyboard_listener = {keymap_event, key_enter, key_leave, key, modifiers,
-                                                              repeat_info};
+static const struct wl_keyboard_listener keyboard_listener = {keymap_event, key_enter, key_leave,
+                                                              key,          modifiers, repeat_info};
 
-static int in_button(void) { return pointer_x >= BX && pointer_y >= BY && pointer_x < BX + BW && pointer_y < BY + BH; }
+static int in_button(void) {
+  return pointer_x >= BX && pointer_y >= BY && pointer_x < BX + BW && pointer_y < BY + BH;
+}
 
-static void pointer_enter(void *data, struct wl_pointer *p, uint32_t serial, struct wl_surface *s, wl_fixed_t x,
-                          wl_fixed_t y) {
+static void pointer_enter(void* data, struct wl_pointer* p, uint32_t serial, struct wl_surface* s,
+                          wl_fixed_t x, wl_fixed_t y) {
   (void)data, (void)p, (void)serial, (void)s;
   pointer_x = wl_fixed_to_int(x), pointer_y = wl_fixed_to_int(y);
 }
-static void pointer_leave(void *data, struct wl_pointer *p, uint32_t serial, struct wl_surface *s) {
+static void pointer_leave(void* data, struct wl_pointer* p, uint32_t serial, struct wl_surface* s) {
   (void)data, (void)p, (void)serial, (void)s;
   pointer_x = pointer_y = -1;
   if (mouse_held && mouse_inside) {
@@ -335,7 +343,7 @@ static void pointer_leave(void *data, struct wl_pointer *p, uint32_t serial, str
     repaint_button();
   }
 }
-static void motion(void *data, struct wl_pointer *p, uint32_t time, wl_fixed_t x, wl_fixed_t y) {
+static void motion(void* data, struct wl_pointer* p, uint32_t time, wl_fixed_t x, wl_fixed_t y) {
   (void)data, (void)p, (void)time;
   pointer_x = wl_fixed_to_int(x), pointer_y = wl_fixed_to_int(y);
   if (mouse_held && mouse_inside != in_button()) {
@@ -343,7 +351,8 @@ static void motion(void *data, struct wl_pointer *p, uint32_t time, wl_fixed_t x
     repaint_button();
   }
 }
-static void button(void *data, struct wl_pointer *p, uint32_t serial, uint32_t time, uint32_t b, uint32_t state) {
+static void button(void* data, struct wl_pointer* p, uint32_t serial, uint32_t time, uint32_t b,
+                   uint32_t state) {
   (void)data, (void)p, (void)serial, (void)time;
   if (b != BTN_LEFT) return;
   if (state == WL_POINTER_BUTTON_STATE_PRESSED && in_button()) {
@@ -356,15 +365,16 @@ static void button(void *data, struct wl_pointer *p, uint32_t serial, uint32_t t
     if (clicks) click();
   }
 }
-static void axis(void *data, struct wl_pointer *p, uint32_t time, uint32_t a, wl_fixed_t v) {
+static void axis(void* data, struct wl_pointer* p, uint32_t time, uint32_t a, wl_fixed_t v) {
   (void)data, (void)p, (void)time, (void)a, (void)v;
 }
-static const struct wl_pointer_listener pointer_listener = {pointer_enter, pointer_leave, motion, button, axis};
+static const struct wl_pointer_listener pointer_listener = {pointer_enter, pointer_leave, motion, button,
+                                                            axis};
 
-static void capabilities(void *data, struct wl_seat *s, uint32_t caps) {
+static void capabilities(void* data, struct wl_seat* s, uint32_t caps) {
   (void)data;
-  static struct wl_keyboard *keyboard;
-  static struct wl_pointer *pointer;
+  static struct wl_keyboard* keyboard;
+  static struct wl_pointer* pointer;
   if ((caps & WL_SEAT_CAPABILITY_KEYBOARD) && !keyboard) {
     keyboard = wl_seat_get_keyboard(s);
     wl_keyboard_add_listener(keyboard, &keyboard_listener, NULL);
@@ -374,10 +384,11 @@ static void capabilities(void *data, struct wl_seat *s, uint32_t caps) {
     wl_pointer_add_listener(pointer, &pointer_listener, NULL);
   }
 }
-static void seat_name(void *data, struct wl_seat *s, const char *name) { (void)data, (void)s, (void)name; }
+static void seat_name(void* data, struct wl_seat* s, const char* name) { (void)data, (void)s, (void)name; }
 static const struct wl_seat_listener seat_listener = {capabilities, seat_name};
 
-static void global(void *data, struct wl_registry *r, uint32_t name, const char *interface, uint32_t version) {
+static void global(void* data, struct wl_registry* r, uint32_t name, const char* interface,
+                   uint32_t version) {
   (void)data, (void)version;
   if (strcmp(interface, wl_compositor_interface.name) == 0)
     compositor = wl_registry_bind(r, name, &wl_compositor_interface, 4);
@@ -390,22 +401,24 @@ static void global(void *data, struct wl_registry *r, uint32_t name, const char 
   else if (strcmp(interface, zxdg_decoration_manager_v1_interface.name) == 0)
     decorations = wl_registry_bind(r, name, &zxdg_decoration_manager_v1_interface, 1);
 }
-static void global_remove(void *data, struct wl_registry *r, uint32_t name) { (void)data, (void)r, (void)name; }
+static void global_remove(void* data, struct wl_registry* r, uint32_t name) {
+  (void)data, (void)r, (void)name;
+}
 static const struct wl_registry_listener registry_listener = {global, global_remove};
 
 static void open_font(void) {
   FT_Library ft;
   if (!FcInit() || FT_Init_FreeType(&ft)) return;
-  FcPattern *want = FcNameParse((const FcChar8 *)"sans-serif:pixelsize=12");
+  FcPattern* want = FcNameParse((const FcChar8*)"sans-serif:pixelsize=12");
   FcConfigSubstitute(NULL, want, FcMatchPattern);
   FcDefaultSubstitute(want);
   FcResult result;
-  FcPattern *got = FcFontMatch(NULL, want, &result);
-  FcChar8 *file;
+  FcPattern* got = FcFontMatch(NULL, want, &result);
+  FcChar8* file;
   int index = 0;
   if (got && FcPatternGetString(got, FC_FILE, 0, &file) == FcResultMatch) {
     FcPatternGetInteger(got, FC_INDEX, 0, &index);
-    if (FT_New_Face(ft, (const char *)file, index, &face) == 0) FT_Set_Pixel_Sizes(face, 0, 12);
+    if (FT_New_Face(ft, (const char*)file, index, &face) == 0) FT_Set_Pixel_Sizes(face, 0, 12);
     else face = NULL;
   }
 }
@@ -418,7 +431,7 @@ int main(void) {
   }
   xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
   open_font();
-  struct wl_registry *registry = wl_display_get_registry(display);
+  struct wl_registry* registry = wl_display_get_registry(display);
   wl_registry_add_listener(registry, &registry_listener, NULL);
   wl_display_roundtrip(display);
   if (!compositor || !shm || !wm_base) {
@@ -436,12 +449,12 @@ int main(void) {
   xdg_toplevel_set_title(toplevel, "Form1");
   xdg_toplevel_set_app_id(toplevel, "floor");
   if (decorations) {
-    struct zxdg_toplevel_decoration_v1 *deco = zxdg_decoration_manager_v1_get_toplevel_decoration(decorations, toplevel);
+    struct zxdg_toplevel_decoration_v1* deco =
+        zxdg_decoration_manager_v1_get_toplevel_decoration(decorations, toplevel);
     zxdg_toplevel_decoration_v1_set_mode(deco, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
   }
   wl_surface_commit(surface);
-  while (running && wl_display_dispatch(display) >= 0) {
-  }
+  while (running && wl_display_dispatch(display) >= 0) {}
   if (running) {
     fprintf(stderr, "floor: lost the connection to the compositor\n");
     return 1;

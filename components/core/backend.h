@@ -135,8 +135,7 @@ class Backend {
   virtual void whenQuit(std::function<int()> /*end*/) {}
   // The message box, its answer given to `answered`: before this returns
   // where the back end waits, from the host's event later where it does not.
-  virtual void askUser(std::string_view title, std::string_view text,
-                       std::function<void(Answer)> answered) {
+  virtual void askUser(std::string_view title, std::string_view text, std::function<void(Answer)> answered) {
     answered(messageBox(title, text));
   }
 };

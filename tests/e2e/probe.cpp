@@ -83,8 +83,7 @@ std::string className(HWND h) { return utf8(classNameW(h)); }
 
 std::string rect(const RECT& r) {
   char buf[96];
-  std::snprintf(buf, sizeof buf, "[%ld,%ld,%ld,%ld]", r.left, r.top, r.right - r.left,
-                r.bottom - r.top);
+  std::snprintf(buf, sizeof buf, "[%ld,%ld,%ld,%ld]", r.left, r.top, r.right - r.left, r.bottom - r.top);
   return buf;
 }
 
@@ -105,8 +104,7 @@ RECT childRect(HWND child) {
 std::string describeChild(HWND h) {
   return "{\"hwnd\":" + hex((ULONG_PTR)h) + ",\"class\":" + json(className(h)) +
          ",\"text\":" + json(text(h)) + ",\"id\":" + std::to_string(GetDlgCtrlID(h)) +
-         ",\"rect\":" + rect(childRect(h)) +
-         ",\"style\":" + hex((ULONG_PTR)GetWindowLongPtrW(h, GWL_STYLE)) +
+         ",\"rect\":" + rect(childRect(h)) + ",\"style\":" + hex((ULONG_PTR)GetWindowLongPtrW(h, GWL_STYLE)) +
          ",\"visible\":" + (IsWindowVisible(h) ? "true" : "false") + "}";
 }
 
@@ -115,9 +113,7 @@ BOOL CALLBACK collect(HWND h, LPARAM list) {
   return TRUE;
 }
 
-BOOL CALLBACK collectVisible(HWND h, LPARAM list) {
-  return IsWindowVisible(h) ? collect(h, list) : TRUE;
-}
+BOOL CALLBACK collectVisible(HWND h, LPARAM list) { return IsWindowVisible(h) ? collect(h, list) : TRUE; }
 
 // The executable file of a window's process, as Windows names it: the tests
 // check that a program started from a shortcut is the installed copy.
@@ -149,16 +145,14 @@ std::string describeTop(HWND h) {
 
   return "{\"hwnd\":" + hex((ULONG_PTR)h) + ",\"class\":" + json(className(h)) +
          ",\"title\":" + json(text(h)) + ",\"pid\":" + std::to_string(pid) +
-         ",\"image\":" + json(imagePath(pid)) +
-         ",\"outer\":" + rect(outer) + ",\"client\":" + rect(client) +
+         ",\"image\":" + json(imagePath(pid)) + ",\"outer\":" + rect(outer) + ",\"client\":" + rect(client) +
          ",\"client_origin\":[" + std::to_string(origin.x) + "," + std::to_string(origin.y) +
          "],\"style\":" + hex((ULONG_PTR)GetWindowLongPtrW(h, GWL_STYLE)) +
          ",\"exstyle\":" + hex((ULONG_PTR)GetWindowLongPtrW(h, GWL_EXSTYLE)) +
-         ",\"iconic\":" + (IsIconic(h) ? "true" : "false") +
-         ",\"focus\":" + hex((ULONG_PTR)gti.hwndFocus) +
-         ",\"active\":" + hex((ULONG_PTR)gti.hwndActive) +
-         ",\"capture\":" + hex((ULONG_PTR)gti.hwndCapture) +
-         ",\"menu_mode\":" + ((gti.flags & (GUI_INMENUMODE | GUI_POPUPMENUMODE | GUI_SYSTEMMENUMODE)) ? "true" : "false") +
+         ",\"iconic\":" + (IsIconic(h) ? "true" : "false") + ",\"focus\":" + hex((ULONG_PTR)gti.hwndFocus) +
+         ",\"active\":" + hex((ULONG_PTR)gti.hwndActive) + ",\"capture\":" + hex((ULONG_PTR)gti.hwndCapture) +
+         ",\"menu_mode\":" +
+         ((gti.flags & (GUI_INMENUMODE | GUI_POPUPMENUMODE | GUI_SYSTEMMENUMODE)) ? "true" : "false") +
          ",\"children\":[" + kids + "]}";
 }
 
@@ -205,15 +199,12 @@ int pressButton(HWND form, long count) {
   long done = 0;
   for (; done < count; ++done) {
     DWORD_PTR result = 0;
-    if (!SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG, 10000,
-                             &result))
-      break;
+    if (!SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG, 10000, &result)) break;
   }
   QueryPerformanceCounter(&end);
   double seconds = double(end.QuadPart - start.QuadPart) / double(freq.QuadPart);
-  std::printf("{\"ok\":%s,\"clicks\":%ld,\"seconds\":%.3f,\"error\":%lu}\n",
-              done == count ? "true" : "false", done, seconds,
-              done == count ? 0ul : GetLastError());
+  std::printf("{\"ok\":%s,\"clicks\":%ld,\"seconds\":%.3f,\"error\":%lu}\n", done == count ? "true" : "false",
+              done, seconds, done == count ? 0ul : GetLastError());
   return done == count ? 0 : 1;
 }
 
@@ -281,11 +272,10 @@ int describeShortcut(const char* path) {
 // version, publisher and icon through the installer, not the registry.
 int describeProduct(const char* code) {
   const std::wstring product = wide(code);
-  const std::pair<const char*, const wchar_t*> properties[] = {
-      {"name", INSTALLPROPERTY_INSTALLEDPRODUCTNAME},
-      {"version", INSTALLPROPERTY_VERSIONSTRING},
-      {"publisher", INSTALLPROPERTY_PUBLISHER},
-      {"icon", INSTALLPROPERTY_PRODUCTICON}};
+  const std::pair<const char*, const wchar_t*> properties[] = {{"name", INSTALLPROPERTY_INSTALLEDPRODUCTNAME},
+                                                               {"version", INSTALLPROPERTY_VERSIONSTRING},
+                                                               {"publisher", INSTALLPROPERTY_PUBLISHER},
+                                                               {"icon", INSTALLPROPERTY_PRODUCTICON}};
   std::string out;
   for (const auto& [name, property] : properties) {
     wchar_t buf[MAX_PATH] = L"";
@@ -310,8 +300,7 @@ int main(int argc, char** argv) {
     // Wine closes the virtual desktop when its last windowed program ends,
     // and a program started while it closes can hang; a hidden window kept
     // for the whole run keeps the desktop up between the tests' programs.
-    CreateWindowExW(0, L"STATIC", L"probe hold", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
-                    nullptr, nullptr);
+    CreateWindowExW(0, L"STATIC", L"probe hold", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
     std::printf("{\"holding\":true}\n");
     std::fflush(stdout);
     MSG msg;
@@ -319,8 +308,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (cmd == "front") {
-    HWND h = CreateWindowExW(0, L"STATIC", L"probe front", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
-                             200, 120, nullptr, nullptr, nullptr, nullptr);
+    HWND h = CreateWindowExW(0, L"STATIC", L"probe front", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 120,
+                             nullptr, nullptr, nullptr, nullptr);
     if (!h || !SetForegroundWindow(h)) {
       std::printf("{\"error\":\"cannot show an active window: %lu\"}\n", GetLastError());
       return 1;

@@ -10,9 +10,7 @@
 
 namespace forms {
 
-AccessibleTree::AccessibleTree(std::string name) {
-  root_.name = std::move(name);
-}
+AccessibleTree::AccessibleTree(std::string name) { root_.name = std::move(name); }
 
 // The bridge goes first: it holds objects of the nodes.
 AccessibleTree::~AccessibleTree() { bridge_.reset(); }

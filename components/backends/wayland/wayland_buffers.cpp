@@ -96,7 +96,8 @@ WaylandBuffers::Buffer* WaylandBuffers::freeBuffer(int width, int height) {
   for (;;) {
     for (auto& b : buffers_)
       if (!b->busy && !b->retired) return b.get();
-    std::size_t live = std::count_if(buffers_.begin(), buffers_.end(), [](const auto& b) { return !b->retired; });
+    std::size_t live =
+        std::count_if(buffers_.begin(), buffers_.end(), [](const auto& b) { return !b->retired; });
     if (live < kMostBuffers) {
       buffers_.push_back(makeBuffer(width, height));
       return buffers_.back().get();

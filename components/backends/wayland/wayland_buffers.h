@@ -42,8 +42,8 @@ class WaylandBuffers {
     std::uint32_t* data = nullptr;
     std::size_t bytes = 0;
     int width = 0, height = 0;
-    bool busy = false;      // the compositor holds it
-    bool retired = false;   // of an old size: destroyed when released
+    bool busy = false;        // the compositor holds it
+    bool retired = false;     // of an old size: destroyed when released
     std::vector<Rect> stale;  // what the image has that it has not
   };
   static void released(void* data, wl_buffer* buffer);

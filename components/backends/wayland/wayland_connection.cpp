@@ -33,8 +33,8 @@ namespace {
 void ping(void*, xdg_wm_base* shell, std::uint32_t serial) { xdg_wm_base_pong(shell, serial); }
 const xdg_wm_base_listener kShellListener = {&ping};
 
-void outputGeometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                    std::int32_t, const char*, const char*, std::int32_t) {}
+void outputGeometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                    const char*, const char*, std::int32_t) {}
 
 void frameLibraryError(libdecor*, libdecor_error, const char* message) {
   waylandFatal(std::string("the window frame library failed: ") + (message ? message : "no reason given"));
@@ -47,8 +47,8 @@ std::unique_ptr<WaylandConnection> WaylandConnection::open(std::string& error) {
   wl_display* display = wl_display_connect(nullptr);
   if (!display) {
     const char* name = std::getenv("WAYLAND_DISPLAY");
-    error = std::string("cannot connect to the Wayland compositor \"") + (name && *name ? name : "wayland-0") +
-            "\": " + std::strerror(errno);
+    error = std::string("cannot connect to the Wayland compositor \"") +
+            (name && *name ? name : "wayland-0") + "\": " + std::strerror(errno);
     return nullptr;
   }
   std::unique_ptr<WaylandConnection> connection(new WaylandConnection(display));
@@ -101,8 +101,8 @@ WaylandConnection::~WaylandConnection() {
   wl_display_disconnect(display_);
 }
 
-void WaylandConnection::global(void* data, wl_registry* registry, std::uint32_t name,
-                               const char* interface, std::uint32_t version) {
+void WaylandConnection::global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+                               std::uint32_t version) {
   auto* self = static_cast<WaylandConnection*>(data);
   auto bind = [&](const wl_interface* type, std::uint32_t most) {
     return wl_registry_bind(registry, name, type, std::min(version, most));
@@ -127,8 +127,8 @@ void WaylandConnection::global(void* data, wl_registry* registry, std::uint32_t 
     self->viewporter_ = static_cast<wp_viewporter*>(bind(&wp_viewporter_interface, 1));
 #if LINEDRAW_WAYLAND_FRACTIONAL_SCALE
   } else if (what == wp_fractional_scale_manager_v1_interface.name && !self->fractionalScale_) {
-    self->fractionalScale_ = static_cast<wp_fractional_scale_manager_v1*>(
-        bind(&wp_fractional_scale_manager_v1_interface, 1));
+    self->fractionalScale_ =
+        static_cast<wp_fractional_scale_manager_v1*>(bind(&wp_fractional_scale_manager_v1_interface, 1));
 #endif
   } else if (what == wl_output_interface.name && version >= 2) {
     static const wl_output_listener listener = {&outputGeometry, &WaylandConnection::outputMode,
@@ -171,7 +171,8 @@ void WaylandConnection::outputDone(void* data, wl_output*) {
   if (!std::exchange(self->scalesChanged_, false)) return;
   std::vector<WaylandScaleWatcher*> watchers = self->scaleWatchers_;
   for (WaylandScaleWatcher* watcher : watchers)
-    if (std::find(self->scaleWatchers_.begin(), self->scaleWatchers_.end(), watcher) != self->scaleWatchers_.end())
+    if (std::find(self->scaleWatchers_.begin(), self->scaleWatchers_.end(), watcher) !=
+        self->scaleWatchers_.end())
       watcher->outputScalesChanged();
 }
 

@@ -55,9 +55,7 @@ class WaylandEventLoop {
   // Whether `window` is one of ours that is still there.
   bool hasWindow(const WaylandInputWindow* window) const;
   // Whether `window` takes input: while a message box is open only it does.
-  bool takesInput(const WaylandInputWindow* window) const {
-    return !modal_ || modal_ == window;
-  }
+  bool takesInput(const WaylandInputWindow* window) const { return !modal_ || modal_ == window; }
 
   // What assistive technologies are told: the windows tell the tree about
   // themselves; once the accessibility bus is there, or the session bus is

@@ -62,9 +62,11 @@ struct WaylandFrameListeners {
   static libdecor_frame_interface frame;
 };
 
-libdecor_frame_interface WaylandFrameListeners::frame = {
-    &WaylandFrameListeners::libdecorConfigure, &WaylandFrameListeners::libdecorClose,
-    &WaylandFrameListeners::libdecorCommit, &WaylandFrameListeners::libdecorDismissPopup, {}};
+libdecor_frame_interface WaylandFrameListeners::frame = {&WaylandFrameListeners::libdecorConfigure,
+                                                         &WaylandFrameListeners::libdecorClose,
+                                                         &WaylandFrameListeners::libdecorCommit,
+                                                         &WaylandFrameListeners::libdecorDismissPopup,
+                                                         {}};
 
 WaylandFrame::WaylandFrame(WaylandConnection& connection, wl_surface* surface, WaylandFrameEvents& events,
                            const std::string& title, WaylandFrame* parent, bool fixedSize, int width,

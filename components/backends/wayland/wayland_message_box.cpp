@@ -34,9 +34,8 @@ WaylandMessageBox::WaylandMessageBox(WaylandConnection& connection, WaylandEvent
   // places it on an output of its choosing, so on the lowest one.
   int screenHeight = connection.lowestOutputHeight();
   if (screenHeight <= 0) screenHeight = kBoxFallbackScreenHeight;
-  std::size_t maxLines =
-      std::size_t(std::max(1, (screenHeight - 2 * kBoxMargin - kBoxGap - kBoxButtonHeight - 60) /
-                                  lineHeight));
+  std::size_t maxLines = std::size_t(
+      std::max(1, (screenHeight - 2 * kBoxMargin - kBoxGap - kBoxButtonHeight - 60) / lineHeight));
   if (lines.size() > maxLines) lines.resize(maxLines);
   int textW = 1;
   for (const std::string& line : lines) textW = std::max(textW, font ? font->width(line) : 1);
@@ -74,7 +73,8 @@ void WaylandMessageBox::paintContent() {
   std::size_t start = 0;
   for (int i = 0;; ++i) {
     std::size_t end = text_.find('\n', start);
-    std::string_view line = std::string_view(text_).substr(start, end == std::string::npos ? end : end - start);
+    std::string_view line =
+        std::string_view(text_).substr(start, end == std::string::npos ? end : end - start);
     font->draw(p.image(), clip, x, top + i * font->height() + font->ascent(), line,
                defaultSystemColour(kButtonTextColour));
     if (end == std::string::npos) break;

@@ -89,8 +89,8 @@ WaylandInputWindow* WaylandSeat::keyboardTarget() const {
 
 // The pointer's position comes in the surface's coordinates, which are the
 // program's pixels (a scale only changes the buffer's).
-void WaylandSeat::pointerEnter(void* data, wl_pointer*, std::uint32_t, wl_surface* surface,
-                               std::int32_t x, std::int32_t y) {
+void WaylandSeat::pointerEnter(void* data, wl_pointer*, std::uint32_t, wl_surface* surface, std::int32_t x,
+                               std::int32_t y) {
   auto* self = static_cast<WaylandSeat*>(data);
   self->pointerSurface_ = surface;
   if (WaylandInputWindow* w = self->pointerTarget())
@@ -110,8 +110,8 @@ void WaylandSeat::pointerMotion(void* data, wl_pointer*, std::uint32_t, std::int
     w->pointerMoved(wl_fixed_to_double(x), wl_fixed_to_double(y));
 }
 
-void WaylandSeat::pointerButton(void* data, wl_pointer*, std::uint32_t, std::uint32_t,
-                                std::uint32_t button, std::uint32_t state) {
+void WaylandSeat::pointerButton(void* data, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t button,
+                                std::uint32_t state) {
   auto* self = static_cast<WaylandSeat*>(data);
   if (button != BTN_LEFT) return;
   if (WaylandInputWindow* w = self->pointerTarget())
@@ -138,8 +138,7 @@ void WaylandSeat::keymap(void* data, wl_keyboard*, std::uint32_t format, std::in
   self->state_ = xkb_state_new(keymap);
 }
 
-void WaylandSeat::keyboardEnter(void* data, wl_keyboard*, std::uint32_t, wl_surface* surface,
-                                wl_array*) {
+void WaylandSeat::keyboardEnter(void* data, wl_keyboard*, std::uint32_t, wl_surface* surface, wl_array*) {
   // Keys already down when the keyboard comes are not pressed here.
   static_cast<WaylandSeat*>(data)->keyboardSurface_ = surface;
 }
@@ -213,7 +212,9 @@ void WaylandSeat::stopRepeat() {
 const wl_seat_listener WaylandSeatListeners::seat = {&WaylandSeat::capabilities, &WaylandSeat::name};
 
 const wl_pointer_listener WaylandSeatListeners::pointer = {
-    &WaylandSeat::pointerEnter, &WaylandSeat::pointerLeave, &WaylandSeat::pointerMotion,
+    &WaylandSeat::pointerEnter,
+    &WaylandSeat::pointerLeave,
+    &WaylandSeat::pointerMotion,
     &WaylandSeat::pointerButton,
     [](void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {},  // axis
     [](void*, wl_pointer*) {},                                            // frame

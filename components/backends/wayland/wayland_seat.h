@@ -75,7 +75,7 @@ class WaylandSeat {
   xkb_state* state_ = nullptr;
   int repeatFd_ = -1;
   std::int32_t repeatRate_ = 25, repeatDelay_ = 600;  // until the compositor says
-  std::uint32_t repeatKey_ = 0;  // the evdev code of the key repeating, 0 for none
+  std::uint32_t repeatKey_ = 0;                       // the evdev code of the key repeating, 0 for none
 };
 
 }  // namespace forms

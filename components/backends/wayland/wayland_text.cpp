@@ -174,8 +174,8 @@ int WaylandFont::width(std::string_view text) {
   return w;
 }
 
-void WaylandFont::draw(WaylandImage& image, const Rect& clip, int x, int baseline,
-                       std::string_view text, Rgb colour) {
+void WaylandFont::draw(WaylandImage& image, const Rect& clip, int x, int baseline, std::string_view text,
+                       Rgb colour) {
   int left = std::max(clip.left, 0), top = std::max(clip.top, 0);
   int right = std::min(clip.left + clip.width, image.width);
   int bottom = std::min(clip.top + clip.height, image.height);

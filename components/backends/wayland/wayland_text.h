@@ -48,8 +48,7 @@ class WaylandFont {
   int width(std::string_view text);
   // Valid UTF-8 text with its baseline's start at (x, baseline) in `image`,
   // blended in `colour`, nothing outside `clip`.
-  void draw(WaylandImage& image, const Rect& clip, int x, int baseline, std::string_view text,
-            Rgb colour);
+  void draw(WaylandImage& image, const Rect& clip, int x, int baseline, std::string_view text, Rgb colour);
   // Valid UTF-8 text broken into lines at most `maxWidth` wide: at line
   // breaks, then between words, and inside a word only when it is wider
   // than a line by itself.

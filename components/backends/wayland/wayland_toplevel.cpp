@@ -64,7 +64,8 @@ void WaylandTopLevel::createWindow(int width, int height, const std::string& tit
   // pixels as the scale makes of the window, shown at the window's size.
   if (connection_.fractionalScale() && connection_.viewporter()) {
     viewport_ = wp_viewporter_get_viewport(connection_.viewporter(), surface_);
-    fractional_ = wp_fractional_scale_manager_v1_get_fractional_scale(connection_.fractionalScale(), surface_);
+    fractional_ =
+        wp_fractional_scale_manager_v1_get_fractional_scale(connection_.fractionalScale(), surface_);
     wp_fractional_scale_v1_add_listener(fractional_, &WaylandTopLevelListeners::fractional, this);
   }
 #endif
@@ -74,15 +75,17 @@ void WaylandTopLevel::createWindow(int width, int height, const std::string& tit
   connection_.watchScales(*this);
   // A Wayland client is not told where its windows are on the screen:
   // only the place in the window is known.
-  accessible_ = accessibility().add(nullptr, role, title_, [this](AccessibleCoords coords) -> std::optional<Rect> {
-    if (coords != AccessibleCoords::Window) return std::nullopt;
-    return Rect{0, 0, width_, height_};
-  });
+  accessible_ =
+      accessibility().add(nullptr, role, title_, [this](AccessibleCoords coords) -> std::optional<Rect> {
+        if (coords != AccessibleCoords::Window) return std::nullopt;
+        return Rect{0, 0, width_, height_};
+      });
 }
 
 WaylandPushButton& WaylandTopLevel::addPushButton(const Rect& bounds, std::string caption,
                                                   std::function<void()> clicked) {
-  buttons_.push_back(std::make_unique<WaylandPushButton>(*this, bounds, std::move(caption), std::move(clicked)));
+  buttons_.push_back(
+      std::make_unique<WaylandPushButton>(*this, bounds, std::move(caption), std::move(clicked)));
   return *buttons_.back();
 }
 
@@ -90,9 +93,9 @@ void WaylandTopLevel::show(WaylandTopLevel* parent) {
   if (!surface_ || frame_) return;
   focus_ = buttons_.empty() ? -1 : 0;
   refreshFocus();
-  frame_ = std::make_unique<WaylandFrame>(connection_, surface_, *this, title_,
-                                          parent ? parent->frame_.get() : nullptr, !resizable_, width_,
-                                          height_);
+  frame_ =
+      std::make_unique<WaylandFrame>(connection_, surface_, *this, title_,
+                                     parent ? parent->frame_.get() : nullptr, !resizable_, width_, height_);
   accessibility().setShowing(accessible_);
 }
 
@@ -254,10 +257,8 @@ void WaylandTopLevel::key(xkb_keysym_t key, bool press, bool repeat, bool alt, b
   if (press && !repeat && keyPressed(key)) return;
   if (focus_ < 0) return;
   WaylandPushButton& button = *buttons_[std::size_t(focus_)];
-  if (press)
-    button.keyPressed(key, repeat);
-  else
-    button.keyReleased(key);
+  if (press) button.keyPressed(key, repeat);
+  else button.keyReleased(key);
 }
 
 void WaylandTopLevel::keyboardLeft() {

@@ -125,13 +125,13 @@ class WaylandTopLevel : public WaylandFrameEvents, public WaylandInputWindow, pu
   std::string title_;
   AccessibleNode* accessible_ = nullptr;
   bool resizable_ = true;
-  int width_ = 1, height_ = 1;     // the client area, in the program's pixels
-  int scale120_ = 120;             // the surface's scale in 120ths
-  int fractional120_ = 0;          // the compositor's preferred scale, when it says
+  int width_ = 1, height_ = 1;       // the client area, in the program's pixels
+  int scale120_ = 120;               // the surface's scale in 120ths
+  int fractional120_ = 0;            // the compositor's preferred scale, when it says
   std::vector<wl_output*> outputs_;  // the outputs the surface is on
-  int focus_ = -1;                 // index into buttons_
+  int focus_ = -1;                   // index into buttons_
   bool active_ = false;
-  bool drawn_ = false;             // the client area drawn at its present size
+  bool drawn_ = false;                          // the client area drawn at its present size
   WaylandPushButton* pointerButton_ = nullptr;  // under the pointer, or holding it
   bool pointerHeld_ = false;
   double pointerX_ = -1, pointerY_ = -1;

@@ -13,7 +13,9 @@
 #include "system_colours.h"
 
 // The page's side: each of these calls into LinedrawPage (web_page.js).
-// Strings go as UTF-8 pointer and length.
+// Strings go as UTF-8 pointer and length. Their bodies are JavaScript, which
+// clang-format would lay out as C++.
+// clang-format off
 
 EM_JS(int, web_resources_size, (), { return LinedrawPage.resources().length; });
 EM_JS(void, web_resources_copy, (std::uint8_t* to), {
@@ -70,6 +72,7 @@ EM_JS(void, web_close_box, (), { LinedrawPage.closeBox(); });
 // From now on the page hands each event to web_event as it comes.
 EM_JS(void, web_listen, (), { LinedrawPage.listen(); });
 EM_JS(void, web_ended, (int status), { LinedrawPage.ended(status); });
+// clang-format on
 
 namespace forms {
 
@@ -104,8 +107,7 @@ WebBackend* listener = nullptr;
 WebForm::WebForm(WebBackend& backend, const FormSpec& params, FormEvents& events)
     : backend_(backend), events_(&events) {
   const Rect& b = params.bounds;
-  id_ = web_create_form(b.left, b.top, b.width, b.height, params.caption.data(),
-                        size(params.caption));
+  id_ = web_create_form(b.left, b.top, b.width, b.height, params.caption.data(), size(params.caption));
   backend_.addForm(*this);
 }
 
@@ -117,8 +119,7 @@ WebForm::~WebForm() {
 
 void WebForm::addButton(const ButtonSpec& params, ButtonEvents& events) {
   const Rect& b = params.bounds;
-  int id = web_add_button(id_, b.left, b.top, b.width, b.height, params.caption.data(),
-                          size(params.caption));
+  int id = web_add_button(id_, b.left, b.top, b.width, b.height, params.caption.data(), size(params.caption));
   buttons_.push_back(id);
   backend_.addButton(id, events);
 }
@@ -208,11 +209,8 @@ void WebBackend::dispatch(int kind, int id) {
     case kRepaint:
       if (forms_.count(id)) web_repaint(id);
       break;
-    case kIcons:
-      showPageIcons();
-      break;
-    default:
-      break;
+    case kIcons: showPageIcons(); break;
+    default: break;
   }
 }
 

@@ -86,8 +86,7 @@ class WebBackend final : public Backend {
   void quit() override { quit_ = true; }
 
   // The page's <dialog>, shown modal; its answer comes with a later event.
-  void askUser(std::string_view title, std::string_view text,
-               std::function<void(Answer)> answered) override;
+  void askUser(std::string_view title, std::string_view text, std::function<void(Answer)> answered) override;
   // A page cannot wait for the answer: the box is shown, and Cancel
   // answered at once, as for a box closed unanswered. (The core asks
   // through askUser.)

@@ -8,9 +8,8 @@
 
 namespace forms {
 
-std::function<std::optional<Rect>(AccessibleCoords)> x11Place(X11Connection& connection,
-                                                              Window window, Window topLevel,
-                                                              Window parent,
+std::function<std::optional<Rect>(AccessibleCoords)> x11Place(X11Connection& connection, Window window,
+                                                              Window topLevel, Window parent,
                                                               std::optional<Rect> area) {
   Display* d = connection.display();
   Window root = connection.root();
@@ -18,7 +17,7 @@ std::function<std::optional<Rect>(AccessibleCoords)> x11Place(X11Connection& con
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(d, window, &attributes)) return std::nullopt;
     Rect r = area.value_or(Rect{0, 0, attributes.width, attributes.height});
-    Window reference = coords == AccessibleCoords::Window               ? topLevel
+    Window reference = coords == AccessibleCoords::Window             ? topLevel
                        : coords == AccessibleCoords::Parent && parent ? parent
                                                                       : root;
     int x = 0, y = 0;
@@ -37,9 +36,8 @@ bool announcedOnRoot(X11Connection& connection) {
   int format;
   unsigned long count, after;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(connection.display(), connection.root(), connection.atoms().atSpiBus, 0,
-                         0, False, AnyPropertyType, &type, &format, &count, &after,
-                         &data) != Success)
+  if (XGetWindowProperty(connection.display(), connection.root(), connection.atoms().atSpiBus, 0, 0, False,
+                         AnyPropertyType, &type, &format, &count, &after, &data) != Success)
     return false;
   if (data) XFree(data);
   return type != None;
@@ -61,8 +59,7 @@ void X11AccessibilityWatch::start() {
 }
 
 void X11AccessibilityWatch::rootPropertyChanged(const XPropertyEvent& event) {
-  if (!watching_ || event.atom != connection_.atoms().atSpiBus || event.state != PropertyNewValue)
-    return;
+  if (!watching_ || event.atom != connection_.atoms().atSpiBus || event.state != PropertyNewValue) return;
   attach();
 }
 

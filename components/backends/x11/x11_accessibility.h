@@ -18,9 +18,8 @@ namespace forms {
 // Where `window`'s node is: the whole window, or its part `area` (in the
 // window's coordinates); measured on the screen, in `topLevel`, or in
 // `parent` (none: the screen), as asked.
-std::function<std::optional<Rect>(AccessibleCoords)> x11Place(X11Connection& connection,
-                                                              Window window, Window topLevel,
-                                                              Window parent,
+std::function<std::optional<Rect>(AccessibleCoords)> x11Place(X11Connection& connection, Window window,
+                                                              Window topLevel, Window parent,
                                                               std::optional<Rect> area = {});
 
 // The desktop announces its accessibility bus in AT_SPI_BUS_ADDRESS (read

@@ -11,8 +11,7 @@
 
 namespace forms {
 
-X11Form::X11Form(X11Connection& connection, X11EventLoop& loop, const FormSpec& params,
-                 FormEvents& events)
+X11Form::X11Form(X11Connection& connection, X11EventLoop& loop, const FormSpec& params, FormEvents& events)
     : X11TopLevel(connection, loop),
       events_(&events),
       width_(x11Extent(params.bounds.width)),

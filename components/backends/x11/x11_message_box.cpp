@@ -29,8 +29,8 @@ class X11MessageBox::Label final : public X11EventTarget {
     a.background_pixel = connection.systemPixel(kButtonFaceColour);
     a.event_mask = ExposureMask;
     window_ = XCreateWindow(d, box.window(), bounds.left, bounds.top, unsigned(bounds.width),
-                            unsigned(bounds.height), 0, connection.depth(), InputOutput,
-                            connection.visual(), CWBackPixel | CWEventMask, &a);
+                            unsigned(bounds.height), 0, connection.depth(), InputOutput, connection.visual(),
+                            CWBackPixel | CWEventMask, &a);
     connection.setWindowName(window_, text);
     draw_ = XftDrawCreate(d, window_, connection.visual(), connection.colormap());
     loop.addTarget(window_, *this, box);
@@ -49,8 +49,7 @@ class X11MessageBox::Label final : public X11EventTarget {
     XftFont* font = connection_.font();
     if (!font) return;
     for (std::size_t i = 0; i < lines_.size(); ++i)
-      XftDrawStringUtf8(draw_, &connection_.textColour(), font, 0,
-                        int(i) * font->height + font->ascent,
+      XftDrawStringUtf8(draw_, &connection_.textColour(), font, 0, int(i) * font->height + font->ascent,
                         reinterpret_cast<const FcChar8*>(lines_[i].data()), int(lines_[i].size()));
   }
 
@@ -81,9 +80,8 @@ X11MessageBox::X11MessageBox(X11Connection& connection, X11EventLoop& loop, std:
   Rect monitor = connection.monitorArea();
   int lineHeight = font ? font->height : 14;
   int screenHeight = monitor.height;
-  std::size_t maxLines =
-      std::size_t(std::max(1, (screenHeight - 2 * kBoxMargin - kBoxGap - kBoxButtonHeight - 60) /
-                                  lineHeight));
+  std::size_t maxLines = std::size_t(
+      std::max(1, (screenHeight - 2 * kBoxMargin - kBoxGap - kBoxButtonHeight - 60) / lineHeight));
   if (lines.size() > maxLines) lines.resize(maxLines);
   int textW = 1;
   for (const std::string& line : lines) textW = std::max(textW, textWidth(d, font, line));
@@ -99,14 +97,13 @@ X11MessageBox::X11MessageBox(X11Connection& connection, X11EventLoop& loop, std:
     Window child;
     int ox, oy;
     if (XGetWindowAttributes(d, owner->window(), &wa) &&
-        XTranslateCoordinates(d, owner->window(), connection.root(), 0, 0, &ox, &oy,
-                              &child)) {
+        XTranslateCoordinates(d, owner->window(), connection.root(), 0, 0, &ox, &oy, &child)) {
       cx = ox + wa.width / 2;
       cy = oy + wa.height / 2;
     }
   }
-  createWindow(Rect{cx - width / 2, cy - height / 2, 0, 0}, width, height, std::string(title),
-               false, AccessibleRole::Alert);
+  createWindow(Rect{cx - width / 2, cy - height / 2, 0, 0}, width, height, std::string(title), false,
+               AccessibleRole::Alert);
   const X11Connection::Atoms& atom = connection.atoms();
   // A title bar with a close button and nothing to minimise or maximise,
   // in the Motif hints window managers read: flags (functions,
@@ -126,10 +123,9 @@ X11MessageBox::X11MessageBox(X11Connection& connection, X11EventLoop& loop, std:
                                    Rect{kBoxMargin, kBoxMargin, textW, textH});
   int y = kBoxMargin + textH + kBoxGap;
   int x = width - kBoxMargin - buttonsW;
-  addPushButton(Rect{x, y, kBoxButtonWidth, kBoxButtonHeight}, "OK",
-                [this] { answer_ = Answer::Ok; });
-  addPushButton(Rect{x + kBoxButtonWidth + kBoxButtonSpacing, y, kBoxButtonWidth, kBoxButtonHeight},
-                "Cancel", [this] { answer_ = Answer::Cancel; });
+  addPushButton(Rect{x, y, kBoxButtonWidth, kBoxButtonHeight}, "OK", [this] { answer_ = Answer::Ok; });
+  addPushButton(Rect{x + kBoxButtonWidth + kBoxButtonSpacing, y, kBoxButtonWidth, kBoxButtonHeight}, "Cancel",
+                [this] { answer_ = Answer::Cancel; });
 }
 
 X11MessageBox::~X11MessageBox() { destroyWindow(); }

@@ -33,14 +33,12 @@ void X11TopLevel::createWindow(const Rect& outer, int width, int height, const s
   a.bit_gravity = ForgetGravity;
   a.backing_store = NotUseful;
   a.colormap = connection_.colormap();
-  a.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask |
-                 FocusChangeMask | KeymapStateMask | PropertyChangeMask;
-  window_ = XCreateWindow(d, connection_.root(), outer.left, outer.top,
-                          unsigned(width), unsigned(height), 0, connection_.depth(), InputOutput,
-                          connection_.visual(),
-                          CWBackPixel | CWBorderPixel | CWBitGravity | CWBackingStore | CWColormap |
-                              CWEventMask,
-                          &a);
+  a.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask | FocusChangeMask |
+                 KeymapStateMask | PropertyChangeMask;
+  window_ = XCreateWindow(
+      d, connection_.root(), outer.left, outer.top, unsigned(width), unsigned(height), 0, connection_.depth(),
+      InputOutput, connection_.visual(),
+      CWBackPixel | CWBorderPixel | CWBitGravity | CWBackingStore | CWColormap | CWEventMask, &a);
 
   // Where and how big, for the window manager: the position is the outer
   // corner of the frame (north-west gravity).
@@ -86,8 +84,7 @@ void X11TopLevel::createWindow(const Rect& outer, int width, int height, const s
     XChangeProperty(d, window_, atom.netWmIcon, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(icon.data()), int(icon.size()));
   loop_.addTarget(window_, *this, *this);
-  accessible_ = loop_.accessibility().add(nullptr, role, title_,
-                                          x11Place(connection_, window_, window_, 0));
+  accessible_ = loop_.accessibility().add(nullptr, role, title_, x11Place(connection_, window_, window_, 0));
 }
 
 X11PushButton& X11TopLevel::addPushButton(const Rect& bounds, std::string caption,
@@ -119,8 +116,7 @@ void X11TopLevel::focusButton(X11PushButton& button) {
 }
 
 void X11TopLevel::refreshFocus() {
-  for (std::size_t i = 0; i < buttons_.size(); ++i)
-    buttons_[i]->setFocus(int(i) == focus_, active_);
+  for (std::size_t i = 0; i < buttons_.size(); ++i) buttons_[i]->setFocus(int(i) == focus_, active_);
 }
 
 // The next button in the order they were added, round; with one button the
@@ -159,10 +155,8 @@ void X11TopLevel::handleKey(const XKeyEvent& event, bool press, bool repeat) {
   if (press && !repeat && keyPressed(key)) return;
   if (focus_ < 0) return;
   X11PushButton& button = *buttons_[std::size_t(focus_)];
-  if (press)
-    button.keyPressed(key, repeat);
-  else
-    button.keyReleased(key);
+  if (press) button.keyPressed(key, repeat);
+  else button.keyReleased(key);
 }
 
 void X11TopLevel::onFocus(const XFocusChangeEvent& event) {
@@ -194,9 +188,7 @@ void X11TopLevel::handleEvent(const XEvent& event) {
         closeRequested();
       break;
     case FocusIn:
-    case FocusOut:
-      onFocus(event.xfocus);
-      break;
+    case FocusOut: onFocus(event.xfocus); break;
     case MapNotify:
       // A window manager gives the keyboard to the windows it maps, and
       // after an unmap and a map; without one nobody does, so the window

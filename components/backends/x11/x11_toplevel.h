@@ -48,11 +48,10 @@ class X11TopLevel : public X11EventTarget, public X11InputWindow {
 
  protected:
   // Makes the top-level X window: hidden, with the usual properties.
-  void createWindow(const Rect& outer, int width, int height, const std::string& title,
-                    bool resizable, AccessibleRole role);
+  void createWindow(const Rect& outer, int width, int height, const std::string& title, bool resizable,
+                    AccessibleRole role);
   // Buttons take the focus in the order they are added.
-  X11PushButton& addPushButton(const Rect& bounds, std::string caption,
-                               std::function<void()> clicked);
+  X11PushButton& addPushButton(const Rect& bounds, std::string caption, std::function<void()> clicked);
 
   // The window manager asks the window to close.
   virtual void closeRequested() = 0;
@@ -74,8 +73,8 @@ class X11TopLevel : public X11EventTarget, public X11InputWindow {
 
   std::string title_;
   AccessibleNode* accessible_ = nullptr;
-  int focus_ = -1;        // index into buttons_
-  bool active_ = false;   // has the keyboard
+  int focus_ = -1;       // index into buttons_
+  bool active_ = false;  // has the keyboard
   bool destroying_ = false;
 };
 

@@ -75,8 +75,7 @@ AccessibleNode* topLevelOf(AccessibleNode* node) {
 }
 
 AtkStateSet* nodeStates(AtkObject* object);
-void nodeExtents(AtkComponent* component, gint* x, gint* y, gint* width, gint* height,
-                 AtkCoordType type);
+void nodeExtents(AtkComponent* component, gint* x, gint* y, gint* width, gint* height, AtkCoordType type);
 
 void nodeClassInit(LinedrawNodeClass* cls, gpointer) {
   AtkObjectClass* atk = ATK_OBJECT_CLASS(cls);
@@ -92,9 +91,7 @@ void windowInit(AtkWindowIface*, gpointer) {}  // only its signals
 gboolean buttonDoAction(AtkAction* action, gint i);
 gint buttonActions(AtkAction*) { return 1; }
 const gchar* buttonActionName(AtkAction*, gint i) { return i == 0 ? "click" : nullptr; }
-const gchar* buttonActionDescription(AtkAction*, gint i) {
-  return i == 0 ? "Presses the button" : nullptr;
-}
+const gchar* buttonActionDescription(AtkAction*, gint i) { return i == 0 ? "Presses the button" : nullptr; }
 
 void actionInit(AtkActionIface* iface, gpointer) {
   iface->do_action = buttonDoAction;
@@ -105,10 +102,9 @@ void actionInit(AtkActionIface* iface, gpointer) {
 
 GType nodeType() {
   static GType type = [] {
-    GType t = g_type_register_static_simple(
-        ATK_TYPE_OBJECT, "LinedrawNode", sizeof(LinedrawNodeClass),
-        reinterpret_cast<GClassInitFunc>(nodeClassInit), sizeof(LinedrawNode), nullptr,
-        GTypeFlags(0));
+    GType t = g_type_register_static_simple(ATK_TYPE_OBJECT, "LinedrawNode", sizeof(LinedrawNodeClass),
+                                            reinterpret_cast<GClassInitFunc>(nodeClassInit),
+                                            sizeof(LinedrawNode), nullptr, GTypeFlags(0));
     GInterfaceInfo component{reinterpret_cast<GInterfaceInitFunc>(componentInit), nullptr, nullptr};
     g_type_add_interface_static(t, ATK_TYPE_COMPONENT, &component);
     return t;
@@ -118,9 +114,8 @@ GType nodeType() {
 
 GType windowNodeType() {
   static GType type = [] {
-    GType t = g_type_register_static_simple(nodeType(), "LinedrawWindowNode",
-                                            sizeof(LinedrawNodeClass), nullptr,
-                                            sizeof(LinedrawNode), nullptr, GTypeFlags(0));
+    GType t = g_type_register_static_simple(nodeType(), "LinedrawWindowNode", sizeof(LinedrawNodeClass),
+                                            nullptr, sizeof(LinedrawNode), nullptr, GTypeFlags(0));
     GInterfaceInfo window{reinterpret_cast<GInterfaceInitFunc>(windowInit), nullptr, nullptr};
     g_type_add_interface_static(t, ATK_TYPE_WINDOW, &window);
     return t;
@@ -130,9 +125,8 @@ GType windowNodeType() {
 
 GType buttonNodeType() {
   static GType type = [] {
-    GType t = g_type_register_static_simple(nodeType(), "LinedrawButtonNode",
-                                            sizeof(LinedrawNodeClass), nullptr,
-                                            sizeof(LinedrawNode), nullptr, GTypeFlags(0));
+    GType t = g_type_register_static_simple(nodeType(), "LinedrawButtonNode", sizeof(LinedrawNodeClass),
+                                            nullptr, sizeof(LinedrawNode), nullptr, GTypeFlags(0));
     GInterfaceInfo action{reinterpret_cast<GInterfaceInitFunc>(actionInit), nullptr, nullptr};
     g_type_add_interface_static(t, ATK_TYPE_ACTION, &action);
     return t;
@@ -208,15 +202,13 @@ AtkStateSet* nodeStates(AtkObject* object) {
       if (node->focused) atk_state_set_add_state(states, ATK_STATE_FOCUSED);
       break;
     case AccessibleRole::Label:
-    case AccessibleRole::Canvas:
-      break;
+    case AccessibleRole::Canvas: break;
   }
   return states;
 }
 
 // Where the node is, as its back end tells; -1 each where it cannot.
-void nodeExtents(AtkComponent* component, gint* x, gint* y, gint* width, gint* height,
-                 AtkCoordType type) {
+void nodeExtents(AtkComponent* component, gint* x, gint* y, gint* width, gint* height, AtkCoordType type) {
   *x = *y = *width = *height = -1;
   AccessibleNode* node = nodeOf(component);
   if (!node || !node->place) return;
@@ -316,7 +308,7 @@ void AtkBridge::prepare(std::vector<pollfd>& fds, int& timeout) {
   g_main_context_prepare(context, &priority_);
   gint wait = -1;
   while ((pollCount_ = g_main_context_query(context, priority_, &wait, pollFds_.data(),
-                                             gint(pollFds_.size()))) > gint(pollFds_.size()))
+                                            gint(pollFds_.size()))) > gint(pollFds_.size()))
     pollFds_.resize(std::size_t(pollCount_));
   for (gint i = 0; i < pollCount_; ++i)
     fds.push_back(pollfd{pollFds_[std::size_t(i)].fd, short(pollFds_[std::size_t(i)].events), 0});
@@ -327,8 +319,7 @@ void AtkBridge::dispatch(const std::vector<pollfd>& fds, std::size_t first) {
   for (gint i = 0; i < pollCount_; ++i)
     pollFds_[std::size_t(i)].revents = gushort(fds[first + std::size_t(i)].revents);
   GMainContext* context = g_main_context_default();
-  if (g_main_context_check(context, priority_, pollFds_.data(), pollCount_))
-    g_main_context_dispatch(context);
+  if (g_main_context_check(context, priority_, pollFds_.data(), pollCount_)) g_main_context_dispatch(context);
   runPresses();
 }
 
@@ -347,14 +338,13 @@ void AtkBridge::runPresses() {
 }
 
 void AtkBridge::create(AccessibleNode& node) {
-  GType type = node.role == AccessibleRole::PushButton ? buttonNodeType()
-               : node.role == AccessibleRole::Frame || node.role == AccessibleRole::Alert
-                   ? windowNodeType()
-                   : nodeType();
+  GType type = node.role == AccessibleRole::PushButton                                    ? buttonNodeType()
+               : node.role == AccessibleRole::Frame || node.role == AccessibleRole::Alert ? windowNodeType()
+                                                                                          : nodeType();
   node.peer = g_object_new(type, nullptr);
   reinterpret_cast<LinedrawNode*>(node.peer)->node = &node;
-  static const AtkRole roles[] = {ATK_ROLE_FRAME, ATK_ROLE_ALERT, ATK_ROLE_PUSH_BUTTON,
-                                  ATK_ROLE_LABEL, ATK_ROLE_CANVAS};
+  static const AtkRole roles[] = {ATK_ROLE_FRAME, ATK_ROLE_ALERT, ATK_ROLE_PUSH_BUTTON, ATK_ROLE_LABEL,
+                                  ATK_ROLE_CANVAS};
   AtkObject* object = objectOf(&node);
   atk_object_set_role(object, roles[int(node.role)]);
   atk_object_set_name(object, node.name.c_str());

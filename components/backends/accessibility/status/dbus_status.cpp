@@ -70,8 +70,7 @@ class DbusStatus final : public AccessibilityStatus {
     // state as it was.
     dbus_connection_read_write(connection_, 0);
     while (DBusMessage* message = dbus_connection_pop_message(connection_)) {
-      if (dbus_message_is_signal(message, DBUS_INTERFACE_DBUS, "NameOwnerChanged"))
-        ownerChanged(message);
+      if (dbus_message_is_signal(message, DBUS_INTERFACE_DBUS, "NameOwnerChanged")) ownerChanged(message);
       else if (dbus_message_is_signal(message, DBUS_INTERFACE_PROPERTIES, "PropertiesChanged"))
         readProperties(message);
       dbus_message_unref(message);
@@ -97,8 +96,7 @@ class DbusStatus final : public AccessibilityStatus {
     const char* interface = kStatus;
     dbus_message_append_args(call, DBUS_TYPE_STRING, &interface, DBUS_TYPE_INVALID);
     dbus_message_set_auto_start(call, FALSE);
-    DBusMessage* reply =
-        dbus_connection_send_with_reply_and_block(connection_, call, 5000, nullptr);
+    DBusMessage* reply = dbus_connection_send_with_reply_and_block(connection_, call, 5000, nullptr);
     dbus_message_unref(call);
     if (!reply) return;
     DBusMessageIter it;
