@@ -6,14 +6,16 @@ disagree on the environment variables the program reads.
     man_environment.py SOURCE_DIR
 
 The code's variables are the names given to getenv (or secure_getenv) in
-components/ and src/; the page's are the tagged paragraphs (.TP, then .B
+components/ and src/, as a string or as a named string constant of the same
+file; the page's are the tagged paragraphs (.TP, then .B
 NAME) of docs/linedraw.1's ENVIRONMENT section.
 """
 import pathlib
 import re
 import sys
 
-GETENV = re.compile(r'\b(?:secure_)?getenv\(\s*"([^"]+)"\s*\)')
+GETENV = re.compile(r'\b(?:secure_)?getenv\(\s*(?:"([^"]+)"|(\w+))\s*\)')
+CONSTANT = re.compile(r'\bchar\s+(\w+)\[\]\s*=\s*"([^"]+)"')
 
 
 def read_by_code(root):
@@ -21,8 +23,12 @@ def read_by_code(root):
     for folder in ("components", "src"):
         for path in sorted((root / folder).rglob("*")):
             if path.suffix in (".c", ".cpp", ".h") and path.is_file():
-                for name in GETENV.findall(path.read_text(encoding="utf-8", errors="replace")):
-                    found.setdefault(name, str(path.relative_to(root)))
+                text = path.read_text(encoding="utf-8", errors="replace")
+                constants = dict(CONSTANT.findall(text))
+                for literal, constant in GETENV.findall(text):
+                    name = literal or constants.get(constant)
+                    if name:
+                        found.setdefault(name, str(path.relative_to(root)))
     return found
 
 
