@@ -13,7 +13,11 @@
 namespace forms {
 
 WaylandBackend::WaylandBackend(std::unique_ptr<WaylandConnection> connection)
-    : connection_(std::move(connection)), loop_(std::make_unique<WaylandEventLoop>(*connection_)) {}
+    : connection_(std::move(connection)), loop_(std::make_unique<WaylandEventLoop>(*connection_)) {
+  // Accessibility: where the program joins the accessibility bus, if the
+  // desktop has one (the X11 back end's x11OpenAccessibility in
+  // X11Backend::connect), and hands it to the event loop.
+}
 
 // The core has destroyed its forms by now; the loop goes before the
 // connection it reads.

@@ -23,6 +23,9 @@ class WaylandPushButton {
  public:
   WaylandPushButton(WaylandTopLevel& owner, const Rect& bounds, std::string caption,
                     std::function<void()> clicked);
+  // Accessibility: the button's node goes with it (the X11 back end's
+  // X11Accessibility::remove in ~X11PushButton).
+  ~WaylandPushButton() = default;
   WaylandPushButton(const WaylandPushButton&) = delete;
   WaylandPushButton& operator=(const WaylandPushButton&) = delete;
 

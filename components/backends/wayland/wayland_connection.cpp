@@ -35,7 +35,6 @@ const xdg_wm_base_listener kShellListener = {&ping};
 
 void outputGeometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
                     std::int32_t, const char*, const char*, std::int32_t) {}
-void outputMode(void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {}
 
 void frameLibraryError(libdecor*, libdecor_error, const char* message) {
   waylandFatal(std::string("the window frame library failed: ") + (message ? message : "no reason given"));
@@ -132,7 +131,8 @@ void WaylandConnection::global(void* data, wl_registry* registry, std::uint32_t 
         bind(&wp_fractional_scale_manager_v1_interface, 1));
 #endif
   } else if (what == wl_output_interface.name && version >= 2) {
-    static const wl_output_listener listener = {&outputGeometry, &outputMode, &WaylandConnection::outputDone,
+    static const wl_output_listener listener = {&outputGeometry, &WaylandConnection::outputMode,
+                                                &WaylandConnection::outputDone,
                                                 &WaylandConnection::outputScaleChanged};
     auto* output = static_cast<wl_output*>(bind(&wl_output_interface, 2));
     self->outputs_.push_back(Output{name, output, 1});
@@ -158,6 +158,13 @@ void WaylandConnection::outputScaleChanged(void* data, wl_output* output, std::i
     }
 }
 
+void WaylandConnection::outputMode(void* data, wl_output* output, std::uint32_t flags, std::int32_t,
+                                   std::int32_t height, std::int32_t) {
+  if (!(flags & WL_OUTPUT_MODE_CURRENT)) return;
+  for (Output& o : static_cast<WaylandConnection*>(data)->outputs_)
+    if (o.output == output) o.height = std::max(0, height);
+}
+
 // An output's changes come as one, ended by "done".
 void WaylandConnection::outputDone(void* data, wl_output*) {
   auto* self = static_cast<WaylandConnection*>(data);
@@ -178,6 +185,13 @@ int WaylandConnection::largestScale() const {
   int scale = 1;
   for (const Output& o : outputs_) scale = std::max(scale, o.scale);
   return scale;
+}
+
+int WaylandConnection::lowestOutputHeight() const {
+  int lowest = 0;
+  for (const Output& o : outputs_)
+    if (o.height > 0 && (lowest == 0 || o.height / o.scale < lowest)) lowest = o.height / o.scale;
+  return lowest;
 }
 
 libdecor* WaylandConnection::frameLibrary() {

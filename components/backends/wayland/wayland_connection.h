@@ -77,6 +77,9 @@ class WaylandConnection {
   // and the largest of all, the scale a new window starts at.
   int outputScale(wl_output* output) const;
   int largestScale() const;
+  // The height of the lowest output, in the program's pixels (its mode's
+  // over its scale); 0 while no output has said.
+  int lowestOutputHeight() const;
   void watchScales(WaylandScaleWatcher& watcher) { scaleWatchers_.push_back(&watcher); }
   void unwatchScales(WaylandScaleWatcher& watcher) { std::erase(scaleWatchers_, &watcher); }
 
@@ -100,6 +103,8 @@ class WaylandConnection {
   static void globalRemove(void* data, wl_registry* registry, std::uint32_t name);
   static void outputScaleChanged(void* data, wl_output* output, std::int32_t factor);
   static void outputDone(void* data, wl_output* output);
+  static void outputMode(void* data, wl_output* output, std::uint32_t flags, std::int32_t width,
+                         std::int32_t height, std::int32_t refresh);
 
   wl_display* display_;
   wl_registry* registry_ = nullptr;
@@ -117,6 +122,7 @@ class WaylandConnection {
     std::uint32_t name;
     wl_output* output;
     int scale;
+    int height = 0;  // of its current mode, in its own pixels
   };
   std::vector<Output> outputs_;
   bool scalesChanged_ = false;  // since the outputs' last "done"

@@ -17,10 +17,8 @@ namespace {
 
 constexpr int kBoxMargin = 12, kBoxGap = 16, kBoxButtonWidth = 75, kBoxButtonHeight = 23,
               kBoxButtonSpacing = 6, kBoxTextWidth = 420, kBoxMinWidth = 200;
-// However long the text, the box stays of a size a screen shows: the
-// compositor does not tell the program how large its screen is, so the
-// text is cut at this height.
-constexpr int kBoxMostTextHeight = 600;
+// The height the box fits in when no output has told its size.
+constexpr int kBoxFallbackScreenHeight = 768;
 
 }  // namespace
 
@@ -32,7 +30,13 @@ WaylandMessageBox::WaylandMessageBox(WaylandConnection& connection, WaylandEvent
   WaylandFont* font = connection.font(kFontPixels);
   std::vector<std::string> lines = font ? font->wrap(text_, kBoxTextWidth) : std::vector<std::string>{text_};
   int lineHeight = font ? font->height() : 14;
-  std::size_t maxLines = std::size_t(std::max(1, kBoxMostTextHeight / lineHeight));
+  // However long the text, the box fits on the screen: the compositor
+  // places it on an output of its choosing, so on the lowest one.
+  int screenHeight = connection.lowestOutputHeight();
+  if (screenHeight <= 0) screenHeight = kBoxFallbackScreenHeight;
+  std::size_t maxLines =
+      std::size_t(std::max(1, (screenHeight - 2 * kBoxMargin - kBoxGap - kBoxButtonHeight - 60) /
+                                  lineHeight));
   if (lines.size() > maxLines) lines.resize(maxLines);
   int textW = 1;
   for (const std::string& line : lines) textW = std::max(textW, font ? font->width(line) : 1);

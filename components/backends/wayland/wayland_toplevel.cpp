@@ -69,6 +69,9 @@ void WaylandTopLevel::createWindow(int width, int height, const std::string& tit
 #endif
   buffers_ = std::make_unique<WaylandBuffers>(connection_);
   painter_.reset(width_, height_, scale120_, defaultSystemColour(kButtonFaceColour));
+  // Accessibility: the window's node, named title_ (the X11 back end's
+  // X11Accessibility::add in X11TopLevel::createWindow: a frame for a form,
+  // an alert for the message box).
   loop_.addWindow(surface_, *this);
   connection_.watchScales(*this);
 }
@@ -127,6 +130,8 @@ void WaylandTopLevel::destroyWindow() {
   if (!surface_) return;
   releaseControls();
   focus_ = -1;
+  // Accessibility: the window's node goes, with the nodes under it (the
+  // X11 back end's X11Accessibility::remove).
   loop_.removeWindow(surface_);
   connection_.unwatchScales(*this);
   frame_.reset();
