@@ -36,7 +36,14 @@ if [ "${1:-}" = "--native" ]; then
   out="$PWD/build/linedraw-native-screenshot.png"
   tests/x11/x11-sandbox.sh -- sh -c '
     "$1" & pid=$!
-    wid=$(xdotool search --sync --onlyvisible --name "^Form1\$" | head -1)
+    # Polled: xdotool search --sync does not see this window once it shows.
+    wid= tries=0
+    while [ -z "$wid" ] && [ $tries -lt 300 ] && kill -0 "$pid" 2>/dev/null; do
+      wid=$(xdotool search --onlyvisible --name "^Form1\$" | head -1)
+      [ -n "$wid" ] || sleep 0.1
+      tries=$((tries + 1))
+    done
+    [ -n "$wid" ] || { echo "run.sh: the window did not show" >&2; kill "$pid"; exit 1; }
     xdotool key space
     sleep 0.5
     import -frame -window "$wid" "$2"
