@@ -3,7 +3,7 @@
 
 """The resources of the native Linux executable, for the suites that break
 them: the records of its "linedraw_rsrc" section read, renamed or replaced
-in a copy of its image (components/backends/x11/x11_resources.h)."""
+in a copy of its image (components/backends/native/native_program.h)."""
 import io
 import struct
 
@@ -14,7 +14,7 @@ class Resources:
     """The records of the ELF executable's "linedraw_rsrc" section, where
     the X11 build keeps its resources: each record is "RSRC", the data's
     size, its capacity, a 20-byte name, then the data
-    (components/backends/x11/x11_resources.h)."""
+    (components/backends/native/native_program.h)."""
 
     HEADER = 32
 

@@ -11,7 +11,7 @@
 
 #include "application.h"
 #include "wayland_backend.h"
-#include "wayland_program.h"
+#include "native_program.h"
 #include "x11_backend.h"
 
 namespace forms {
@@ -25,7 +25,7 @@ constexpr char kVariable[] = "LINEDRAW_BACKEND";
 // display: without a back end there is nothing to show a box on.
 [[noreturn]] void cannotStart(const std::string& message) {
   std::fflush(stdout);
-  std::fprintf(stderr, "%s: %s\n", waylandProgramName().c_str(), message.c_str());
+  std::fprintf(stderr, "%s: %s\n", nativeProgramName().c_str(), message.c_str());
   std::exit(kRunErrorStatus);
 }
 

@@ -8,14 +8,14 @@
 #include "resource_records.h"
 #include "wayland_form.h"
 #include "wayland_message_box.h"
-#include "wayland_program.h"
+#include "native_program.h"
 
 namespace forms {
 
 WaylandBackend::WaylandBackend(std::unique_ptr<WaylandConnection> connection)
     : connection_(std::move(connection)),
       loop_(std::make_unique<WaylandEventLoop>(*connection_)),
-      accessibility_(std::make_unique<Accessibility>(waylandProgramName())) {
+      accessibility_(std::make_unique<Accessibility>(nativeProgramName())) {
   loop_->setAccessibility(*accessibility_);
 }
 
@@ -33,12 +33,12 @@ WaylandBackend::~WaylandBackend() {
 }
 
 std::optional<std::vector<std::uint8_t>> WaylandBackend::findResource(std::string_view name) {
-  auto data = findResourceRecord(waylandResourceSection(), name);
+  auto data = findResourceRecord(nativeResourceSection(), name);
   if (!data) return std::nullopt;
   return std::vector<std::uint8_t>(data->begin(), data->end());
 }
 
-std::string WaylandBackend::applicationTitle() { return waylandProgramName(); }
+std::string WaylandBackend::applicationTitle() { return nativeProgramName(); }
 
 std::unique_ptr<BackendForm> WaylandBackend::createForm(const FormSpec& params, FormEvents& events) {
   return std::make_unique<WaylandForm>(*connection_, *loop_, params, events);

@@ -21,7 +21,7 @@ WaylandPushButton::WaylandPushButton(WaylandTopLevel& owner, const Rect& bounds,
                                      std::function<void()> clicked)
     : owner_(owner),
       bounds_(bounds),
-      caption_(waylandButtonLabel(waylandValidUtf8(caption))),
+      caption_(waylandButtonLabel(validUtf8(caption))),
       clicked_(std::move(clicked)) {
   // Its action is a click, as the mouse's; its place is known in its
   // window only.

@@ -18,7 +18,7 @@
 
 #include "viewporter-client-protocol.h"
 #include "wayland_errors.h"
-#include "wayland_program.h"
+#include "native_program.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 #if LINEDRAW_WAYLAND_FRACTIONAL_SCALE
@@ -225,7 +225,7 @@ WaylandFont* WaylandConnection::font(int pixelSize) {
   if (!font && !fontMissingSaid_) {
     fontMissingSaid_ = true;
     std::fprintf(stderr, "%s: no sans-serif font of %d pixels; captions are not drawn\n",
-                 waylandProgramName().c_str(), pixelSize);
+                 nativeProgramName().c_str(), pixelSize);
   }
   return font;
 }

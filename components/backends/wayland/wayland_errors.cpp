@@ -12,13 +12,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "wayland_program.h"
+#include "native_program.h"
 
 namespace forms {
 
 void waylandFatal(const std::string& message) {
   std::fflush(stdout);
-  std::fprintf(stderr, "%s: %s\n", waylandProgramName().c_str(), message.c_str());
+  std::fprintf(stderr, "%s: %s\n", nativeProgramName().c_str(), message.c_str());
   std::_Exit(1);
 }
 

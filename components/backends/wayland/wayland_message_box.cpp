@@ -24,7 +24,7 @@ constexpr int kBoxFallbackScreenHeight = 768;
 
 WaylandMessageBox::WaylandMessageBox(WaylandConnection& connection, WaylandEventLoop& loop,
                                      std::string_view title, std::string_view text)
-    : WaylandTopLevel(connection, loop), text_(waylandValidUtf8(text)) {
+    : WaylandTopLevel(connection, loop), text_(validUtf8(text)) {
   // Laid out in the program's pixels, with the captions' font at their
   // size; drawn at the device's resolution.
   WaylandFont* font = connection.font(kFontPixels);
@@ -50,7 +50,7 @@ WaylandMessageBox::WaylandMessageBox(WaylandConnection& connection, WaylandEvent
 
   createWindow(width, height, std::string(title), false, AccessibleRole::Alert);
   // The whole text, as given, in the label's node; it goes with the box's.
-  accessibility().add(accessible(), AccessibleRole::Label, waylandValidUtf8(text),
+  accessibility().add(accessible(), AccessibleRole::Label, validUtf8(text),
                       [area = textArea_](AccessibleCoords coords) -> std::optional<Rect> {
                         if (coords == AccessibleCoords::Screen) return std::nullopt;
                         return area;

@@ -7,51 +7,21 @@
 
 #include <algorithm>
 
+#include "utf8.h"
+#include "wrap.h"
 #include "wayland_painter.h"
 
 namespace forms {
 
 namespace {
 
-// The length of the valid UTF-8 sequence at the start of `s`, or 0.
-std::size_t sequenceLength(std::string_view s) {
-  auto byte = [&](std::size_t i) { return std::uint8_t(s[i]); };
-  auto follow = [&](std::size_t i) { return i < s.size() && (byte(i) & 0xC0) == 0x80; };
-  std::uint8_t b = byte(0);
-  if (b < 0x80) return 1;
-  if (b >= 0xC2 && b <= 0xDF) return follow(1) ? 2 : 0;
-  if (b >= 0xE0 && b <= 0xEF) {
-    if (!follow(1) || !follow(2)) return 0;
-    std::uint8_t b1 = byte(1);
-    if ((b == 0xE0 && b1 < 0xA0) || (b == 0xED && b1 >= 0xA0)) return 0;  // overlong, surrogate
-    return 3;
-  }
-  if (b >= 0xF0 && b <= 0xF4) {
-    if (!follow(1) || !follow(2) || !follow(3)) return 0;
-    std::uint8_t b1 = byte(1);
-    if ((b == 0xF0 && b1 < 0x90) || (b == 0xF4 && b1 >= 0x90)) return 0;  // overlong, > U+10FFFF
-    return 4;
-  }
-  return 0;
-}
-
-char32_t decode(std::string_view s, std::size_t n) {
-  auto b = [&](std::size_t i) { return char32_t(std::uint8_t(s[i])); };
-  switch (n) {
-    case 1: return b(0);
-    case 2: return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
-    case 3: return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
-    default: return (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
-  }
-}
-
 // Each character of valid UTF-8 text, in order.
 template <typename Each>
 void forEachChar(std::string_view text, Each each) {
   for (std::size_t at = 0; at < text.size();) {
-    std::size_t n = sequenceLength(text.substr(at));
+    std::size_t n = utf8SequenceLength(text.substr(at));
     if (n == 0) n = 1;
-    each(decode(text.substr(at), n));
+    each(utf8Decode(text.substr(at), n));
     at += n;
   }
 }
@@ -62,22 +32,6 @@ int ceil26(FT_Pos v) { return int((v + 63) >> 6); }
 int floor26(FT_Pos v) { return int(v >> 6); }
 
 }  // namespace
-
-std::string waylandValidUtf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t at = 0; at < text.size();) {
-    std::size_t n = sequenceLength(text.substr(at));
-    if (n == 0) {
-      out += '?';
-      ++at;
-    } else {
-      out.append(text.substr(at, n));
-      at += n;
-    }
-  }
-  return out;
-}
 
 std::string waylandButtonLabel(std::string_view caption) {
   std::string out;
@@ -203,49 +157,7 @@ void WaylandFont::draw(WaylandImage& image, const Rect& clip, int x, int baselin
 }
 
 std::vector<std::string> WaylandFont::wrap(std::string_view text, int maxWidth) {
-  // The longest prefix of `word` (at character boundaries, at least one
-  // character) that fits.
-  auto fittingPrefix = [&](std::string_view word) {
-    std::size_t fits = 0;
-    for (std::size_t at = 0; at < word.size();) {
-      std::size_t n = sequenceLength(word.substr(at));
-      if (n == 0) n = 1;
-      if (fits > 0 && width(word.substr(0, at + n)) > maxWidth) break;
-      at += n;
-      fits = at;
-    }
-    return fits;
-  };
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t end = text.find('\n', start);
-    std::string_view paragraph = text.substr(start, end == std::string_view::npos ? end : end - start);
-    std::string line;
-    std::size_t at = 0;
-    while (at <= paragraph.size()) {
-      std::size_t space = paragraph.find(' ', at);
-      std::string_view word = paragraph.substr(at, space == std::string_view::npos ? space : space - at);
-      std::string candidate = line.empty() ? std::string(word) : line + ' ' + std::string(word);
-      if (width(candidate) <= maxWidth) {
-        line = std::move(candidate);
-      } else {
-        if (!line.empty()) lines.push_back(std::move(line));
-        while (word.size() > 1 && width(word) > maxWidth) {
-          std::size_t n = fittingPrefix(word);
-          lines.emplace_back(word.substr(0, n));
-          word.remove_prefix(n);
-        }
-        line = std::string(word);
-      }
-      if (space == std::string_view::npos) break;
-      at = space + 1;
-    }
-    lines.push_back(std::move(line));
-    if (end == std::string_view::npos) break;
-    start = end + 1;
-  }
-  return lines;
+  return wrapText(text, maxWidth, [this](std::string_view s) { return width(s); });
 }
 
 }  // namespace forms

@@ -19,13 +19,12 @@
 
 #include "backend.h"
 
+#include "utf8.h"
+
 namespace forms {
 
 struct WaylandImage;
 
-// `text` with every byte that does not start a valid UTF-8 sequence
-// replaced by '?'.
-std::string waylandValidUtf8(std::string_view text);
 // A caption as a push button shows it: "&&" is "&", a single "&" (which
 // marks a keyboard mnemonic on Windows) is dropped.
 std::string waylandButtonLabel(std::string_view caption);

@@ -52,7 +52,7 @@ WaylandTopLevel::~WaylandTopLevel() { destroyWindow(); }
 
 void WaylandTopLevel::createWindow(int width, int height, const std::string& title, bool resizable,
                                    AccessibleRole role) {
-  title_ = waylandValidUtf8(title);
+  title_ = validUtf8(title);
   resizable_ = resizable;
   width_ = std::max(1, width);
   height_ = std::max(1, height);

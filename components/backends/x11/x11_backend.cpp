@@ -11,8 +11,9 @@
 #include "x11_errors.h"
 #include "x11_form.h"
 #include "x11_message_box.h"
-#include "x11_program.h"
-#include "x11_resources.h"
+#include "native_program.h"
+#include "native_program.h"
+#include "resource_records.h"
 
 namespace forms {
 
@@ -36,7 +37,7 @@ bool X11Backend::connect(std::string& error) {
   if (!connection_) return false;
   loop_ = std::make_unique<X11EventLoop>(*connection_);
   x11InstallErrorHandlers(loop_.get());
-  accessibility_ = std::make_unique<Accessibility>(x11ProgramName());
+  accessibility_ = std::make_unique<Accessibility>(nativeProgramName());
   accessibilityWatch_ = std::make_unique<X11AccessibilityWatch>(*connection_, *accessibility_);
   loop_->setAccessibility(*accessibility_, *accessibilityWatch_);
   accessibilityWatch_->start();
@@ -49,12 +50,12 @@ void X11Backend::start() {
 }
 
 std::optional<std::vector<std::uint8_t>> X11Backend::findResource(std::string_view name) {
-  auto data = findX11Resource(x11ResourceSection(), name);
+  auto data = findResourceRecord(nativeResourceSection(), name);
   if (!data) return std::nullopt;
   return std::vector<std::uint8_t>(data->begin(), data->end());
 }
 
-std::string X11Backend::applicationTitle() { return x11ProgramName(); }
+std::string X11Backend::applicationTitle() { return nativeProgramName(); }
 
 std::unique_ptr<BackendForm> X11Backend::createForm(const FormSpec& params, FormEvents& events) {
   if (!connection_)

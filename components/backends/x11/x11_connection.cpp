@@ -16,8 +16,9 @@
 
 #include "icon_images.h"
 #include "system_colours.h"
-#include "x11_program.h"
-#include "x11_resources.h"
+#include "native_program.h"
+#include "native_program.h"
+#include "resource_records.h"
 #include "x11_text.h"
 
 namespace forms {
@@ -32,7 +33,7 @@ constexpr char kFontPattern[] = "sans-serif:pixelsize=12:antialias=true";
 // height and the ARGB pixels of each, as longs.
 std::vector<long> windowIcon() {
   std::vector<long> property;
-  auto data = findX11Resource(x11ResourceSection(), "MAINICON");
+  auto data = findResourceRecord(nativeResourceSection(), "MAINICON");
   if (!data) return property;
   for (const IconImage& image : decodeIconImages(*data)) {
     property.push_back(long(image.width));
@@ -121,7 +122,7 @@ void X11Connection::internAtoms() {
 void X11Connection::openFont() {
   font_ = XftFontOpenName(display_, screen_, kFontPattern);
   if (!font_)
-    std::fprintf(stderr, "%s: no font for \"%s\"; captions are not drawn\n", x11ProgramName().c_str(),
+    std::fprintf(stderr, "%s: no font for \"%s\"; captions are not drawn\n", nativeProgramName().c_str(),
                  kFontPattern);
   Rgb text = defaultSystemColour(kButtonTextColour);
   XRenderColor colour{std::uint16_t((text & 0xFF) * 0x101), std::uint16_t((text >> 8 & 0xFF) * 0x101),

@@ -12,7 +12,7 @@
 #include <cstdlib>
 
 #include "x11_event_loop.h"
-#include "x11_program.h"
+#include "native_program.h"
 
 namespace forms {
 
@@ -51,7 +51,7 @@ int onIOError(Display*) { x11Fatal("lost the connection to the X server"); }
 
 void x11Fatal(const std::string& message) {
   std::fflush(stdout);
-  std::fprintf(stderr, "%s: %s\n", x11ProgramName().c_str(), message.c_str());
+  std::fprintf(stderr, "%s: %s\n", nativeProgramName().c_str(), message.c_str());
   std::_Exit(1);
 }
 

@@ -13,11 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "utf8.h"
+
 namespace forms {
 
-// `text` with every byte that does not start a valid UTF-8 sequence
-// replaced by '?'.
-std::string validUtf8(std::string_view text);
 // Valid UTF-8 as ISO 8859-1 (the STRING encoding of X properties), with '?'
 // for characters outside it and for control characters other than tab and
 // newline.

@@ -1,7 +1,8 @@
 // SPDX-FileCopyrightText: the linedraw developers
 // SPDX-License-Identifier: MIT
 //
-// The program's name and resources on the Wayland back end.
+// What the native Linux program's two back ends, X11 and Wayland, take from
+// the executable alike: its name and its resource section.
 #pragma once
 
 #include <cstdint>
@@ -11,11 +12,12 @@
 namespace forms {
 
 // The executable's file name without its folder and extension: the title
-// of its message boxes and the start of its messages on standard error.
-const std::string& waylandProgramName();
+// of its message boxes, the start of its messages on standard error, and
+// its X windows' resource name.
+const std::string& nativeProgramName();
 
 // The linked executable's resource section "linedraw_rsrc" (the records of
 // the resource step; empty when it has none).
-std::span<const std::uint8_t> waylandResourceSection();
+std::span<const std::uint8_t> nativeResourceSection();
 
 }  // namespace forms

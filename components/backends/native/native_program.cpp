@@ -1,12 +1,18 @@
-// SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: the linedraw developers
+// SPDX-License-Identifier: MIT
 //
-// The program's name, from its executable.
-#include "x11_program.h"
+// The program's name, from its executable, and its resource section.
+#include "native_program.h"
 
 #include <unistd.h>
 
 #include <cerrno>
+
+// Defined by the linker around the section when the executable has one.
+extern "C" {
+extern const std::uint8_t __start_linedraw_rsrc[] __attribute__((weak, visibility("hidden")));
+extern const std::uint8_t __stop_linedraw_rsrc[] __attribute__((weak, visibility("hidden")));
+}
 
 namespace forms {
 
@@ -25,9 +31,14 @@ std::string computeProgramName() {
 
 }  // namespace
 
-const std::string& x11ProgramName() {
+const std::string& nativeProgramName() {
   static const std::string name = computeProgramName();
   return name;
+}
+
+std::span<const std::uint8_t> nativeResourceSection() {
+  if (!__start_linedraw_rsrc || !__stop_linedraw_rsrc) return {};
+  return {__start_linedraw_rsrc, std::size_t(__stop_linedraw_rsrc - __start_linedraw_rsrc)};
 }
 
 }  // namespace forms
