@@ -8,9 +8,9 @@
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <utility>
 
+#include "button_look.h"
 #include "system_colours.h"
 #include "wayland_text.h"
 #include "wayland_toplevel.h"
@@ -106,36 +106,13 @@ void WaylandPushButton::paint(bool present) {
   const int x0 = bounds_.left, y0 = bounds_.top, w = bounds_.width, h = bounds_.height;
   if (w <= 0 || h <= 0) return;  // no size: not on the screen, yet it takes the focus
   const bool pressed = (mouseHeld_ && mouseInside_) || spaceHeld_;
-  auto fill = [&](int x, int y, int fw, int fh, int index) {
-    if (fw > 0 && fh > 0) p.fill(Rect{x0 + x, y0 + y, fw, fh}, defaultSystemColour(index));
+  // The look in program pixels, each a block of the device's.
+  auto fill = [&](const std::vector<NativeFill>& fills) {
+    for (const NativeFill& f : fills)
+      p.fill(Rect{x0 + f.rect.left, y0 + f.rect.top, f.rect.width, f.rect.height},
+             defaultSystemColour(f.colour));
   };
-  // A line from (xa, ya) to (xb, yb), both ends in, level or upright.
-  auto line = [&](int xa, int ya, int xb, int yb, int index) {
-    fill(std::min(xa, xb), std::min(ya, yb), std::abs(xb - xa) + 1, std::abs(yb - ya) + 1, index);
-  };
-  auto frame = [&](int x, int y, int fw, int fh, int index) {
-    line(x, y, x + fw - 1, y, index);
-    line(x, y + fh - 1, x + fw - 1, y + fh - 1, index);
-    line(x, y, x, y + fh - 1, index);
-    line(x + fw - 1, y, x + fw - 1, y + fh - 1, index);
-  };
-
-  fill(0, 0, w, h, kButtonFaceColour);
-  if (pressed) {
-    // Sunken flat: a dark frame with the shadow inside it.
-    frame(0, 0, w, h, kDarkShadowColour);
-    if (w > 2 && h > 2) frame(1, 1, w - 2, h - 2, kButtonShadowColour);
-  } else {
-    // Raised: light from the top left, two pixels of bevel.
-    line(0, 0, w - 2, 0, kButtonHighlightColour);
-    line(0, 0, 0, h - 2, kButtonHighlightColour);
-    line(0, h - 1, w - 1, h - 1, kDarkShadowColour);
-    line(w - 1, 0, w - 1, h - 1, kDarkShadowColour);
-    line(1, 1, w - 3, 1, kButtonLightColour);
-    line(1, 1, 1, h - 3, kButtonLightColour);
-    line(1, h - 2, w - 2, h - 2, kButtonShadowColour);
-    line(w - 2, 1, w - 2, h - 2, kButtonShadowColour);
-  }
+  fill(nativeButtonFace(w, h, pressed));
 
   // The caption, centred, drawn at the device's resolution; pushed one
   // pixel down and right with the face.
@@ -148,8 +125,7 @@ void WaylandPushButton::paint(bool present) {
   }
 
   // The focus mark: a dotted rectangle inside the bevel.
-  if (focused_ && windowActive_ && w > 8 && h > 8)
-    p.dottedFrame(Rect{x0 + 3, y0 + 3, w - 6, h - 6}, defaultSystemColour(kButtonTextColour));
+  if (focused_ && windowActive_) fill(nativeFocusMark(w, h));
 
   if (present) owner_.present(area);
 }

@@ -46,21 +46,4 @@ Rect WaylandPainter::fill(const Rect& r, Rgb colour) {
   return Rect{left, top, right - left, bottom - top};
 }
 
-Rect WaylandPainter::dottedFrame(const Rect& r, Rgb colour) {
-  if (r.width <= 0 || r.height <= 0) return Rect{};
-  int right = r.left + r.width - 1, bottom = r.top + r.height - 1;
-  auto dot = [&](int x, int y) {
-    if ((x - r.left + y - r.top) % 2 == 0) fill(Rect{x, y, 1, 1}, colour);
-  };
-  for (int x = r.left; x <= right; ++x) {
-    dot(x, r.top);
-    dot(x, bottom);
-  }
-  for (int y = r.top; y <= bottom; ++y) {
-    dot(r.left, y);
-    dot(right, y);
-  }
-  return deviceRect(r);
-}
-
 }  // namespace forms

@@ -42,9 +42,6 @@ class WaylandPainter {
   // Fills a rectangle of the program's pixels, clipped to the area; the
   // device's rectangle it covered (empty when nothing).
   Rect fill(const Rect& r, Rgb colour);
-  // A rectangle's outline one program pixel wide with every other pixel
-  // set, starting at its corner: the dotted focus mark.
-  Rect dottedFrame(const Rect& r, Rgb colour);
 
  private:
   int width_ = 0, height_ = 0, scale120_ = 120;

@@ -56,8 +56,10 @@ std::unique_ptr<WaylandFont> WaylandFont::open(FT_Library library, int pixelSize
   FcDefaultSubstitute(pattern);
   FcResult result;
   FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  FcPatternDestroy(pattern);
-  if (!match) return nullptr;
+  if (!match) {
+    FcPatternDestroy(pattern);
+    return nullptr;
+  }
   FcChar8* file = nullptr;
   int index = 0;
   FT_Face face = nullptr;
@@ -74,33 +76,67 @@ std::unique_ptr<WaylandFont> WaylandFont::open(FT_Library library, int pixelSize
   double size = pixelSize;
   FcPatternGetDouble(match, FC_PIXEL_SIZE, 0, &size);
   FcPatternDestroy(match);
-  if (!face) return nullptr;
-  if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(std::max(1.0, size + 0.5))) != 0) {
-    FT_Done_Face(face);
+  if (!face || FT_Set_Pixel_Sizes(face, 0, FT_UInt(std::max(1.0, size + 0.5))) != 0) {
+    if (face) FT_Done_Face(face);
+    FcPatternDestroy(pattern);
     return nullptr;
   }
   std::int32_t flags = FT_LOAD_DEFAULT;
   if (!hinting || hintStyle == FC_HINT_NONE) flags |= FT_LOAD_NO_HINTING;
   else if (hintStyle == FC_HINT_SLIGHT) flags |= FT_LOAD_TARGET_LIGHT;
   if (autohint) flags |= FT_LOAD_FORCE_AUTOHINT;
-  return std::unique_ptr<WaylandFont>(new WaylandFont(face, flags));
+  std::unique_ptr<WaylandFont> font(new WaylandFont(library, face, flags, pattern));
+  FcPatternDestroy(pattern);
+  return font;
 }
 
-WaylandFont::WaylandFont(FT_Face face, std::int32_t loadFlags) : face_(face), loadFlags_(loadFlags) {
+WaylandFont::WaylandFont(FT_Library library, FT_Face face, std::int32_t loadFlags, FcPattern* pattern)
+    : library_(library), face_(face), loadFlags_(loadFlags), fallback_(pattern) {
   const FT_Size_Metrics& m = face_->size->metrics;
   ascent_ = ceil26(m.ascender);
   descent_ = -floor26(m.descender);
   height_ = std::max(ceil26(m.height), ascent_ + descent_);
 }
 
-WaylandFont::~WaylandFont() { FT_Done_Face(face_); }
+WaylandFont::~WaylandFont() {
+  for (auto& [index, face] : fallbackFaces_)
+    if (face) FT_Done_Face(face);
+  FT_Done_Face(face_);
+}
+
+FT_Face WaylandFont::faceFor(char32_t c) {
+  if (FT_Get_Char_Index(face_, FT_ULong(c)) != 0) return face_;
+  int index = fallback_.find(c);
+  if (index < 0) return face_;
+  auto it = fallbackFaces_.find(index);
+  if (it == fallbackFaces_.end()) {
+    FT_Face face = nullptr;
+    if (FcPattern* pattern = fallback_.prepared(index)) {
+      FcChar8* file = nullptr;
+      int faceIndex = 0;
+      if (FcPatternGetString(pattern, FC_FILE, 0, &file) == FcResultMatch) {
+        FcPatternGetInteger(pattern, FC_INDEX, 0, &faceIndex);
+        if (FT_New_Face(library_, reinterpret_cast<const char*>(file), faceIndex, &face) != 0) face = nullptr;
+      }
+      FcPatternDestroy(pattern);
+    }
+    // At the size of the font's own characters.
+    if (face && FT_Set_Pixel_Sizes(face, 0, face_->size->metrics.y_ppem) != 0) {
+      FT_Done_Face(face);
+      face = nullptr;
+    }
+    it = fallbackFaces_.emplace(index, face).first;
+  }
+  return it->second ? it->second : face_;
+}
 
 const WaylandFont::Glyph& WaylandFont::glyph(char32_t c) {
   auto it = glyphs_.find(c);
   if (it != glyphs_.end()) return it->second;
   Glyph g;
-  if (FT_Load_Char(face_, c, loadFlags_ | FT_LOAD_RENDER) == 0) {
-    FT_GlyphSlot slot = face_->glyph;
+  FT_Face face = faceFor(c);
+  if (FT_Load_Char(face, c, loadFlags_ | FT_LOAD_RENDER) == 0) {
+    FT_GlyphSlot slot = face->glyph;
     const FT_Bitmap& b = slot->bitmap;
     g.left = slot->bitmap_left;
     g.top = slot->bitmap_top;

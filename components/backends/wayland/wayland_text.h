@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "backend.h"
-
+#include "font_fallback.h"
 #include "utf8.h"
 
 namespace forms {
@@ -31,7 +31,9 @@ std::string waylandButtonLabel(std::string_view caption);
 
 // The desktop's sans-serif at one pixel size, anti-aliased, as the X11
 // build's Xft captions are: fontconfig is asked by pixel size, so the size
-// does not follow any notion of the screen's dots per inch.
+// does not follow any notion of the screen's dots per inch. A character the
+// font lacks is drawn from the first of fontconfig's fallback fonts that has
+// it, at the same size.
 class WaylandFont {
  public:
   // Nothing when fontconfig has no such font or FreeType cannot read it.
@@ -58,11 +60,17 @@ class WaylandFont {
     int left = 0, top = 0, width = 0, rows = 0, advance = 0;
     std::vector<std::uint8_t> coverage;  // width * rows, 0..255
   };
-  WaylandFont(FT_Face face, std::int32_t loadFlags);
+  WaylandFont(FT_Library library, FT_Face face, std::int32_t loadFlags, FcPattern* pattern);
   const Glyph& glyph(char32_t c);
+  // The face `c` is drawn from: the font's own when it has it, else the
+  // first fallback that has it, else the font's own (its missing glyph).
+  FT_Face faceFor(char32_t c);
 
+  FT_Library library_;
   FT_Face face_;
   std::int32_t loadFlags_;
+  NativeFontFallback fallback_;
+  std::map<int, FT_Face> fallbackFaces_;  // by place in the list; null when it cannot be read
   int ascent_ = 0, descent_ = 0, height_ = 0;
   std::map<char32_t, Glyph> glyphs_;
 };

@@ -4,8 +4,12 @@
 // The push button: a child window painted like a classic desktop button.
 #include <X11/keysym.h>
 
+#include <algorithm>
+#include <optional>
 #include <utility>
+#include <vector>
 
+#include "button_look.h"
 #include "system_colours.h"
 #include "x11_accessibility.h"
 #include "x11_button.h"
@@ -20,8 +24,8 @@ X11PushButton::X11PushButton(X11Connection& connection, X11EventLoop& loop, X11T
     : connection_(connection),
       loop_(loop),
       owner_(owner),
-      width_((x11Extent(bounds.width))),
-      height_((x11Extent(bounds.height))),
+      width_(x11Extent(bounds.width)),
+      height_(x11Extent(bounds.height)),
       caption_(buttonLabel(validUtf8(caption))),
       clicked_(std::move(clicked)) {
   Display* d = connection_.display();
@@ -30,9 +34,10 @@ X11PushButton::X11PushButton(X11Connection& connection, X11EventLoop& loop, X11T
   a.bit_gravity = ForgetGravity;
   a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | EnterWindowMask | LeaveWindowMask |
                  StructureNotifyMask;
-  window_ = XCreateWindow(d, owner.window(), x11Coordinate(bounds.left), x11Coordinate(bounds.top),
-                          unsigned(width_), unsigned(height_), 0, connection_.depth(), InputOutput,
-                          connection_.visual(), CWBackPixel | CWBitGravity | CWEventMask, &a);
+  window_ = XCreateWindow(
+      d, owner.window(), connection_.deviceCoordinate(bounds.left), connection_.deviceCoordinate(bounds.top),
+      unsigned(connection_.deviceExtent(width_)), unsigned(connection_.deviceExtent(height_)), 0,
+      connection_.depth(), InputOutput, connection_.visual(), CWBackPixel | CWBitGravity | CWEventMask, &a);
   // Its caption as the window's name, so that a window list tells the
   // controls apart.
   connection_.setWindowName(window_, validUtf8(caption));
@@ -107,8 +112,10 @@ void X11PushButton::handleEvent(const XEvent& event) {
       break;
     case ButtonRelease: {
       if (event.xbutton.button != Button1 || !mouseHeld_) break;
+      // In the screen's pixels of the button's window.
       const XButtonEvent& b = event.xbutton;
-      bool inside = b.x >= 0 && b.y >= 0 && b.x < width_ && b.y < height_;
+      bool inside = b.x >= 0 && b.y >= 0 && b.x < connection_.deviceExtent(width_) &&
+                    b.y < connection_.deviceExtent(height_);
       mouseHeld_ = mouseInside_ = false;
       paint();
       if (inside) click();
@@ -140,52 +147,47 @@ void X11PushButton::paint() {
   // paints the button anyway.
   if (!exposed_) return;
   Display* d = connection_.display();
-  const int w = width_, h = height_;
+  const int w = width_, h = height_, s = connection_.scale();
   const bool pressed = (mouseHeld_ && mouseInside_) || spaceHeld_;
-  auto colour = [&](int index) { XSetForeground(d, gc_, connection_.systemPixel(index)); };
-  auto line = [&](int x0, int y0, int x1, int y1) { XDrawLine(d, window_, gc_, x0, y0, x1, y1); };
+  // Each program pixel of the look a block of s × s of the screen's, cut
+  // to what X's 16-bit coordinates hold (a huge button at a large scale).
+  auto block = [&](const Rect& r) -> std::optional<XRectangle> {
+    auto at = [&](std::int64_t v) { return std::clamp<std::int64_t>(v * s, 0, 32767); };
+    std::int64_t left = at(r.left), top = at(r.top);
+    std::int64_t right = at(std::int64_t(r.left) + r.width), bottom = at(std::int64_t(r.top) + r.height);
+    if (left >= right || top >= bottom) return std::nullopt;
+    return XRectangle{short(left), short(top), static_cast<unsigned short>(right - left),
+                      static_cast<unsigned short>(bottom - top)};
+  };
+  auto fill = [&](const std::vector<NativeFill>& fills) {
+    for (const NativeFill& f : fills)
+      if (auto r = block(f.rect)) {
+        XSetForeground(d, gc_, connection_.systemPixel(f.colour));
+        XFillRectangle(d, window_, gc_, r->x, r->y, r->width, r->height);
+      }
+  };
+  fill(nativeButtonFace(w, h, pressed));
 
-  colour(kButtonFaceColour);
-  XFillRectangle(d, window_, gc_, 0, 0, unsigned(w), unsigned(h));
-  if (pressed) {
-    // Sunken flat: a dark frame with the shadow inside it.
-    colour(kDarkShadowColour);
-    XDrawRectangle(d, window_, gc_, 0, 0, unsigned(w - 1), unsigned(h - 1));
-    colour(kButtonShadowColour);
-    if (w > 2 && h > 2) XDrawRectangle(d, window_, gc_, 1, 1, unsigned(w - 3), unsigned(h - 3));
-  } else {
-    // Raised: light from the top left, two pixels of bevel.
-    colour(kButtonHighlightColour);
-    line(0, 0, w - 2, 0);
-    line(0, 0, 0, h - 2);
-    colour(kDarkShadowColour);
-    line(0, h - 1, w - 1, h - 1);
-    line(w - 1, 0, w - 1, h - 1);
-    colour(kButtonLightColour);
-    line(1, 1, w - 3, 1);
-    line(1, 1, 1, h - 3);
-    colour(kButtonShadowColour);
-    line(1, h - 2, w - 2, h - 2);
-    line(w - 2, 1, w - 2, h - 2);
+  // The caption, centred, drawn by the font at the screen's size; pushed
+  // one pixel down and right with the face.
+  if (X11Font* font = connection_.deviceFont(); font && !caption_.empty()) {
+    int shift = pressed ? s : 0;
+    std::int64_t x = (std::int64_t(w) * s - font->width(caption_)) / 2 + shift;
+    std::int64_t y = (std::int64_t(h) * s - (font->ascent() + font->descent())) / 2 + font->ascent() + shift;
+    if (x >= -32768 && x <= 32767 && y >= -32768 && y <= 32767)
+      font->draw(draw_, connection_.textColour(), int(x), int(y), caption_);
   }
 
-  // The caption, centred; pushed one pixel down and right with the face.
-  if (XftFont* font = connection_.font(); font && !caption_.empty()) {
-    int shift = pressed ? 1 : 0;
-    int x = (w - textWidth(d, font, caption_)) / 2 + shift;
-    int y = (h - (font->ascent + font->descent)) / 2 + font->ascent + shift;
-    XftDrawStringUtf8(draw_, &connection_.textColour(), font, x, y,
-                      reinterpret_cast<const FcChar8*>(caption_.data()), int(caption_.size()));
-  }
-
-  // The focus mark: a dotted rectangle inside the bevel.
-  if (focused_ && windowActive_ && w > 8 && h > 8) {
-    static const char dots[] = {1, 1};
-    colour(kButtonTextColour);
-    XSetLineAttributes(d, gc_, 0, LineOnOffDash, CapButt, JoinMiter);
-    XSetDashes(d, gc_, 0, dots, 2);
-    XDrawRectangle(d, window_, gc_, 3, 3, unsigned(w - 7), unsigned(h - 7));
-    XSetLineAttributes(d, gc_, 0, LineSolid, CapButt, JoinMiter);
+  // The focus mark: a dotted rectangle inside the bevel, its dots in one
+  // request.
+  if (focused_ && windowActive_) {
+    std::vector<XRectangle> dots;
+    for (const NativeFill& f : nativeFocusMark(w, h))
+      if (auto r = block(f.rect)) dots.push_back(*r);
+    if (!dots.empty()) {
+      XSetForeground(d, gc_, connection_.systemPixel(kButtonTextColour));
+      XFillRectangles(d, window_, gc_, dots.data(), int(dots.size()));
+    }
   }
 }
 

@@ -49,7 +49,7 @@ class X11PushButton final : public X11EventTarget {
   AccessibleNode* accessible_ = nullptr;
   GC gc_ = nullptr;
   XftDraw* draw_ = nullptr;
-  int width_, height_;
+  int width_, height_;  // in program pixels; its window is scale times that
   std::string caption_;
   std::function<void()> clicked_;
   bool focused_ = false, windowActive_ = false;

@@ -17,8 +17,8 @@
 #include "icon_images.h"
 #include "system_colours.h"
 #include "native_program.h"
-#include "native_program.h"
 #include "resource_records.h"
+#include "x11_scale.h"
 #include "x11_text.h"
 
 namespace forms {
@@ -26,8 +26,11 @@ namespace forms {
 namespace {
 
 // The caption font: the desktop's sans-serif at the size of the Windows GUI
-// font, anti-aliased.
-constexpr char kFontPattern[] = "sans-serif:pixelsize=12:antialias=true";
+// font, anti-aliased; its pixel size is multiplied by the scale.
+constexpr int kFontPixels = 12;
+std::string fontPattern(int pixels) {
+  return "sans-serif:pixelsize=" + std::to_string(pixels) + ":antialias=true";
+}
 
 // MAINICON's images one after the other, as _NET_WM_ICON wants them: width,
 // height and the ARGB pixels of each, as longs.
@@ -76,6 +79,7 @@ X11Connection::X11Connection(Display* display)
   XkbSetDetectableAutoRepeat(display_, True, &detectable);
   detectableRepeat_ = detectable;
   internAtoms();
+  readScale();
   openFont();
   icon_ = windowIcon();
   makeGroupLeader();
@@ -84,7 +88,8 @@ X11Connection::X11Connection(Display* display)
 // The windows of the program have gone by now.
 X11Connection::~X11Connection() {
   if (textColourAllocated_) XftColorFree(display_, visual_, colormap_, &textColour_);
-  if (font_) XftFontClose(display_, font_);
+  deviceFont_.reset();
+  font_.reset();
   XDestroyWindow(display_, groupLeader_);
   XCloseDisplay(display_);
 }
@@ -119,11 +124,29 @@ void X11Connection::internAtoms() {
   for (std::size_t i = 0; i < std::size(atoms); ++i) *atoms[i].first = values[i];
 }
 
+void X11Connection::readScale() {
+  std::string said;
+  const char* forced = std::getenv("LINEDRAW_SCALE");
+  if (forced && *forced) {
+    if (auto scale = x11ScaleFromVariable(forced)) {
+      scale_ = *scale;
+      return;
+    }
+    std::fprintf(stderr,
+                 "%s: LINEDRAW_SCALE=%s is not a whole number from 1 to %d; the screen's scale is used\n",
+                 nativeProgramName().c_str(), forced, kX11MaxScale);
+  }
+  // Read by Xlib from the root window when it connected: nothing to ask
+  // the server.
+  scale_ = x11ScaleFromResources(XResourceManagerString(display_));
+}
+
 void X11Connection::openFont() {
-  font_ = XftFontOpenName(display_, screen_, kFontPattern);
+  font_ = X11Font::open(display_, screen_, fontPattern(kFontPixels));
   if (!font_)
     std::fprintf(stderr, "%s: no font for \"%s\"; captions are not drawn\n", nativeProgramName().c_str(),
-                 kFontPattern);
+                 fontPattern(kFontPixels).c_str());
+  if (font_ && scale_ > 1) deviceFont_ = X11Font::open(display_, screen_, fontPattern(kFontPixels * scale_));
   Rgb text = defaultSystemColour(kButtonTextColour);
   XRenderColor colour{std::uint16_t((text & 0xFF) * 0x101), std::uint16_t((text >> 8 & 0xFF) * 0x101),
                       std::uint16_t((text >> 16 & 0xFF) * 0x101), 0xFFFF};

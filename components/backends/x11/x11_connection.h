@@ -12,6 +12,7 @@
 #include <X11/Xft/Xft.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "backend.h"
+#include "x11_text.h"
 
 namespace forms {
 
@@ -55,9 +57,20 @@ class X11Connection {
   // Whether a held key repeats as presses without releases between them.
   bool detectableRepeat() const { return detectableRepeat_; }
 
-  // The caption font (none when the desktop has no font for it), and the
-  // captions' colour for Xft.
-  XftFont* font() const { return font_; }
+  // How many of the screen's pixels a program pixel is across (a whole
+  // number, 1 or more): from the desktop's Xft.dpi, or LINEDRAW_SCALE.
+  int scale() const { return scale_; }
+  // A coordinate or a size in program pixels as the screen's, within what
+  // X can hold.
+  int deviceCoordinate(std::int32_t v) const { return x11Coordinate(clampToInt(std::int64_t(v) * scale_)); }
+  int deviceExtent(std::int32_t v) const { return x11Extent(clampToInt(std::int64_t(v) * scale_)); }
+
+  // The caption font at the program's pixel size, which the message box is
+  // laid out with (none when the desktop has no font for it); the same at
+  // the screen's size, which text is drawn with; and the captions' colour
+  // for Xft.
+  X11Font* font() const { return font_.get(); }
+  X11Font* deviceFont() const { return deviceFont_ ? deviceFont_.get() : font_.get(); }
   const XftColor& textColour() const { return textColour_; }
   // The X pixel value of a screen colour (0x00BBGGRR).
   unsigned long pixel(Rgb colour);
@@ -98,7 +111,11 @@ class X11Connection {
  private:
   explicit X11Connection(Display* display);
   void internAtoms();
+  void readScale();
   void openFont();
+  static std::int32_t clampToInt(std::int64_t v) {
+    return std::int32_t(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+  }
   void makeGroupLeader();
 
   Display* display_;
@@ -109,7 +126,8 @@ class X11Connection {
   bool trueColour_;
   bool detectableRepeat_ = false;
   Atoms atoms_{};
-  XftFont* font_ = nullptr;
+  int scale_ = 1;
+  std::unique_ptr<X11Font> font_, deviceFont_;  // the second only at a scale above 1
   XftColor textColour_{};
   bool textColourAllocated_ = false;          // by Xft, so ours to free
   std::map<Rgb, unsigned long> colourCells_;  // on a colour-mapped screen

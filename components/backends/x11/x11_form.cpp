@@ -14,9 +14,12 @@ namespace forms {
 X11Form::X11Form(X11Connection& connection, X11EventLoop& loop, const FormSpec& params, FormEvents& events)
     : X11TopLevel(connection, loop),
       events_(&events),
-      width_(x11Extent(params.bounds.width)),
-      height_(x11Extent(params.bounds.height)) {
-  Rect outer{x11Coordinate(params.bounds.left), x11Coordinate(params.bounds.top), 0, 0};
+      width_(connection.deviceExtent(x11Extent(params.bounds.width))),
+      height_(connection.deviceExtent(x11Extent(params.bounds.height))) {
+  // Everything the description says is in program pixels, the position
+  // too: on a screen at scale s it is s times as far from the corner.
+  Rect outer{connection.deviceCoordinate(params.bounds.left), connection.deviceCoordinate(params.bounds.top),
+             0, 0};
   createWindow(outer, width_, height_, params.caption, true, AccessibleRole::Frame);
   XGCValues v{};
   v.graphics_exposures = False;
@@ -33,9 +36,12 @@ void X11Form::addButton(const ButtonSpec& params, ButtonEvents& events) {
 }
 
 std::unique_ptr<BackendCanvas> X11Form::createCanvas(Rect area) {
-  // Drawn on the form's own window: its node is that part of it.
+  // Drawn on the form's own window: its node is that part of it, on the
+  // screen's pixels.
+  Rect onScreen{connection_.deviceCoordinate(area.left), connection_.deviceCoordinate(area.top),
+                connection_.deviceExtent(area.width), connection_.deviceExtent(area.height)};
   return std::make_unique<X11Canvas>(*this, loop_.accessibility(),
-                                     x11Place(connection_, window_, window_, window_, area));
+                                     x11Place(connection_, window_, window_, window_, onScreen));
 }
 
 X11Canvas::X11Canvas(X11Form& form, AccessibleTree& accessibility,
@@ -56,14 +62,17 @@ void X11Form::closeRequested() {
 void X11Form::drawPoint(std::int32_t x, std::int32_t y, Rgb colour) {
   if (!window_) pixelNotDrawn();
   // The server would clip it too; this saves the request.
-  if (x >= width_ || y >= height_) return;
+  const int s = connection_.scale();
+  if (std::int64_t(x) * s >= width_ || std::int64_t(y) * s >= height_) return;
   Display* d = connection_.display();
   if (!haveColour_ || colour != colour_) {
     XSetForeground(d, gc_, connection_.pixel(colour));
     colour_ = colour;
     haveColour_ = true;
   }
-  XDrawPoint(d, window_, gc_, x, y);
+  // At a scale above 1, the block of the screen's pixels it covers.
+  if (s == 1) XDrawPoint(d, window_, gc_, x, y);
+  else XFillRectangle(d, window_, gc_, x * s, y * s, unsigned(s), unsigned(s));
   // Each pixel goes to the server at once, not when the loop next waits.
   XFlush(d);
 }

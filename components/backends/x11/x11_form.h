@@ -34,7 +34,7 @@ class X11Form final : public X11TopLevel, public BackendForm {
 
   FormEvents* events_;
   GC gc_ = nullptr;
-  int width_, height_;
+  int width_, height_;  // the client area's, in the screen's pixels
   bool haveColour_ = false;
   Rgb colour_ = 0;
 };

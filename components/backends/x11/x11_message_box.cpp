@@ -21,9 +21,10 @@ namespace forms {
 // The box's text, in a child window of its own named after the whole text.
 class X11MessageBox::Label final : public X11EventTarget {
  public:
+  // `bounds` in the screen's pixels; the lines `lineHeight` of them apart.
   Label(X11Connection& connection, X11EventLoop& loop, X11TopLevel& box, const std::string& text,
-        std::vector<std::string> lines, Rect bounds)
-      : connection_(connection), loop_(loop), lines_(std::move(lines)) {
+        std::vector<std::string> lines, Rect bounds, int lineHeight)
+      : connection_(connection), loop_(loop), lines_(std::move(lines)), lineHeight_(lineHeight) {
     Display* d = connection.display();
     XSetWindowAttributes a{};
     a.background_pixel = connection.systemPixel(kButtonFaceColour);
@@ -46,11 +47,10 @@ class X11MessageBox::Label final : public X11EventTarget {
 
   void handleEvent(const XEvent& event) override {
     if (event.type != Expose || event.xexpose.count != 0) return;
-    XftFont* font = connection_.font();
+    X11Font* font = connection_.deviceFont();
     if (!font) return;
     for (std::size_t i = 0; i < lines_.size(); ++i)
-      XftDrawStringUtf8(draw_, &connection_.textColour(), font, 0, int(i) * font->height + font->ascent,
-                        reinterpret_cast<const FcChar8*>(lines_[i].data()), int(lines_[i].size()));
+      font->draw(draw_, connection_.textColour(), 0, int(i) * lineHeight_ + font->ascent(), lines_[i]);
   }
 
  private:
@@ -60,6 +60,7 @@ class X11MessageBox::Label final : public X11EventTarget {
   AccessibleNode* accessible_ = nullptr;
   XftDraw* draw_;
   std::vector<std::string> lines_;
+  int lineHeight_;
 };
 
 namespace {
@@ -74,17 +75,20 @@ X11MessageBox::X11MessageBox(X11Connection& connection, X11EventLoop& loop, std:
     : X11TopLevel(connection, loop) {
   Display* d = connection.display();
   std::string message = validUtf8(text);
-  XftFont* font = connection.font();
-  std::vector<std::string> lines = wrapText(d, font, message, kBoxTextWidth);
+  // Laid out in program pixels with the font at the program's size, and
+  // shown s times as large: the text drawn by the font at the screen's size.
+  X11Font* font = connection.font();
+  const int s = connection.scale();
+  std::vector<std::string> lines = wrapText(font, message, kBoxTextWidth);
   // However long the text, the box fits on the monitor.
   Rect monitor = connection.monitorArea();
-  int lineHeight = font ? font->height : 14;
-  int screenHeight = monitor.height;
+  int lineHeight = font ? font->height() : 14;
+  int screenHeight = monitor.height / s;
   std::size_t maxLines = std::size_t(
       std::max(1, (screenHeight - 2 * kBoxMargin - kBoxGap - kBoxButtonHeight - 60) / lineHeight));
   if (lines.size() > maxLines) lines.resize(maxLines);
   int textW = 1;
-  for (const std::string& line : lines) textW = std::max(textW, textWidth(d, font, line));
+  for (const std::string& line : lines) textW = std::max(textW, textWidth(font, line));
   int textH = std::max(1, int(lines.size()) * lineHeight);
   int buttonsW = 2 * kBoxButtonWidth + kBoxButtonSpacing;
   int width = std::max({textW, buttonsW, kBoxMinWidth - 2 * kBoxMargin}) + 2 * kBoxMargin;
@@ -102,8 +106,9 @@ X11MessageBox::X11MessageBox(X11Connection& connection, X11EventLoop& loop, std:
       cy = oy + wa.height / 2;
     }
   }
-  createWindow(Rect{cx - width / 2, cy - height / 2, 0, 0}, width, height, std::string(title), false,
-               AccessibleRole::Alert);
+  const int deviceWidth = connection.deviceExtent(width), deviceHeight = connection.deviceExtent(height);
+  createWindow(Rect{cx - deviceWidth / 2, cy - deviceHeight / 2, 0, 0}, deviceWidth, deviceHeight,
+               std::string(title), false, AccessibleRole::Alert);
   const X11Connection::Atoms& atom = connection.atoms();
   // A title bar with a close button and nothing to minimise or maximise,
   // in the Motif hints window managers read: flags (functions,
@@ -119,8 +124,14 @@ X11MessageBox::X11MessageBox(X11Connection& connection, X11EventLoop& loop, std:
                     reinterpret_cast<unsigned char*>(&modal), 1);
   }
 
+  // The font at the screen's size may be a pixel wider than s times the
+  // small one: the text's window takes what it needs.
+  int labelW = textW * s;
+  if (X11Font* big = connection.deviceFont(); big && s > 1)
+    for (const std::string& line : lines) labelW = std::max(labelW, big->width(line));
+  labelW = std::min(labelW, deviceWidth - kBoxMargin * s);
   label_ = std::make_unique<Label>(connection, loop, *this, message, std::move(lines),
-                                   Rect{kBoxMargin, kBoxMargin, textW, textH});
+                                   Rect{kBoxMargin * s, kBoxMargin * s, labelW, textH * s}, lineHeight * s);
   int y = kBoxMargin + textH + kBoxGap;
   int x = width - kBoxMargin - buttonsW;
   addPushButton(Rect{x, y, kBoxButtonWidth, kBoxButtonHeight}, "OK", [this] { answer_ = Answer::Ok; });

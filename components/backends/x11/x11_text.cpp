@@ -39,17 +39,92 @@ std::string buttonLabel(std::string_view caption) {
   return out;
 }
 
-int textWidth(Display* display, XftFont* font, std::string_view text) {
-  if (text.empty()) return 0;
-  if (!font) return int(text.size()) * 7;
-  XGlyphInfo extents;
-  XftTextExtentsUtf8(display, font, reinterpret_cast<const FcChar8*>(text.data()), int(text.size()),
-                     &extents);
-  return extents.xOff;
+namespace {
+
+// Each character of valid UTF-8 text, in order.
+template <typename Each>
+void forEachChar(std::string_view text, Each each) {
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t n = utf8SequenceLength(text.substr(at));
+    if (n == 0) n = 1;
+    each(utf8Decode(text.substr(at), n));
+    at += n;
+  }
 }
 
-std::vector<std::string> wrapText(Display* display, XftFont* font, std::string_view text, int maxWidth) {
-  return wrapText(text, maxWidth, [&](std::string_view s) { return textWidth(display, font, s); });
+}  // namespace
+
+std::unique_ptr<X11Font> X11Font::open(Display* display, int screen, const std::string& name) {
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(name.c_str()));
+  if (!pattern) return nullptr;
+  // What XftFontOpenName does, with the pattern kept for the fallbacks.
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  XftDefaultSubstitute(display, screen, pattern);
+  FcResult result;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  XftFont* font = match ? XftFontOpenPattern(display, match) : nullptr;
+  if (match && !font) FcPatternDestroy(match);
+  std::unique_ptr<X11Font> opened;
+  if (font) opened.reset(new X11Font(display, font, pattern));
+  FcPatternDestroy(pattern);
+  return opened;
+}
+
+X11Font::X11Font(Display* display, XftFont* font, FcPattern* pattern)
+    : display_(display), font_(font), fallback_(pattern) {}
+
+X11Font::~X11Font() {
+  for (auto& [index, font] : fallbackFonts_)
+    if (font) XftFontClose(display_, font);
+  XftFontClose(display_, font_);
+}
+
+XftFont* X11Font::fontFor(char32_t c) {
+  if (XftCharExists(display_, font_, FcChar32(c))) return font_;
+  int index = fallback_.find(c);
+  if (index < 0) return font_;
+  auto it = fallbackFonts_.find(index);
+  if (it == fallbackFonts_.end()) {
+    FcPattern* pattern = fallback_.prepared(index);
+    XftFont* font = pattern ? XftFontOpenPattern(display_, pattern) : nullptr;
+    if (pattern && !font) FcPatternDestroy(pattern);
+    it = fallbackFonts_.emplace(index, font).first;
+  }
+  return it->second ? it->second : font_;
+}
+
+int X11Font::width(std::string_view text) {
+  int w = 0;
+  forEachChar(text, [&](char32_t c) {
+    FcChar32 ucs4 = c;
+    XGlyphInfo extents;
+    XftTextExtents32(display_, fontFor(c), &ucs4, 1, &extents);
+    w += extents.xOff;
+  });
+  return w;
+}
+
+void X11Font::draw(XftDraw* draw, const XftColor& colour, int x, int baseline, std::string_view text) {
+  std::vector<XftCharFontSpec> chars;
+  forEachChar(text, [&](char32_t c) {
+    XftFont* font = fontFor(c);
+    chars.push_back(XftCharFontSpec{font, FcChar32(c), short(x), short(baseline)});
+    FcChar32 ucs4 = c;
+    XGlyphInfo extents;
+    XftTextExtents32(display_, font, &ucs4, 1, &extents);
+    x += extents.xOff;
+  });
+  if (!chars.empty()) XftDrawCharFontSpec(draw, &colour, chars.data(), int(chars.size()));
+}
+
+int textWidth(X11Font* font, std::string_view text) {
+  if (text.empty()) return 0;
+  if (!font) return int(text.size()) * 7;
+  return font->width(text);
+}
+
+std::vector<std::string> wrapText(X11Font* font, std::string_view text, int maxWidth) {
+  return wrapText(text, maxWidth, [&](std::string_view s) { return textWidth(font, s); });
 }
 
 }  // namespace forms
