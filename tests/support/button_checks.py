@@ -17,6 +17,7 @@ A mixin over session.ScreenSession. The suite's session gives:
 """
 import os
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -43,7 +44,45 @@ def luminance(rgb):
     return sum(rgb) / 3
 
 
+# A character that the captions' font, DejaVu Sans, lacks and DejaVu Sans
+# Mono has (both of fonts-dejavu-core): U+2336, APL's I-beam, in the form
+# tool's character codes for its UTF-8 bytes.
+FALLBACK_CHARACTER = "#226#140#182"
+# fontconfig's own settings, with DejaVu Sans Mono first for sans-serif.
+MONO_FIRST = """<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig>
+  <include ignore_missing="no">/etc/fonts/fonts.conf</include>
+  <match target="pattern">
+    <test name="family"><string>sans-serif</string></test>
+    <edit name="family" mode="prepend_first" binding="strong"><string>DejaVu Sans Mono</string></edit>
+  </match>
+</fontconfig>
+"""
+
+
 class ButtonChecks:
+    def check_caption_from_a_fallback_font(self, forms, replace_resource):
+        """Button1 captioned with a character that the captions' font lacks:
+        it is drawn from fontconfig's fallback list, exactly as the font
+        that has it draws it when that font is the first one."""
+        stream = forms.edited("Caption = 'Button1'", f"Caption = {FALLBACK_CHARACTER}")(None)
+        exe = self.exe_with("fallback", lambda image: replace_resource(image, "TFORM1", stream))
+
+        def caption(shot):
+            box = self.button_box()
+            return shot.crop((box[0] + 4, box[1] + 4, box[2] - 4, box[3] - 4))  # inside the focus mark
+        fallback = caption(self.start_form(exe))
+        self.stop()
+        with tempfile.NamedTemporaryFile("w", suffix=".conf", dir=self.tmp, delete=False) as conf:
+            conf.write(MONO_FIRST)
+        first = caption(self.start_form(exe, env={**os.environ, "FONTCONFIG_FILE": conf.name}))
+        ink = [p for p in first.getdata() if luminance(p) < 100]
+        self.assertTrue(ink, "the character is drawn by the font that has it")
+        self.assertTrue(screen.same(fallback, first),
+                        "the character drawn from the fallback font: "
+                        f"{screen.describe(screen.diff(fallback, first))}")
+
     def click_at(self, x, y):
         self.mouse_move(x, y)
         self.mouse_down()

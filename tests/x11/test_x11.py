@@ -387,8 +387,8 @@ class Session(ButtonChecks, ScreenSession, unittest.TestCase):
             self.handled()
         return super().settled_screen()
 
-    def start_form(self, exe=None):
-        self.start(exe)
+    def start_form(self, exe=None, env=None):
+        self.start(exe, env)
         self.win = self.form()
         self.origin = self.x.origin(self.win)
         # The first paint settles before anything is compared with it.
@@ -573,6 +573,9 @@ class Window(Session):
 
     def test_pressed_look_while_the_mouse_button_is_held(self):
         self.check_pressed_look_while_held()
+
+    def test_caption_character_from_a_fallback_font(self):
+        self.check_caption_from_a_fallback_font(FORMS, replace_resource)
 
     def test_release_outside_the_button_does_not_click(self):
         self.check_release_outside_does_not_click()
@@ -973,6 +976,172 @@ class MessageBoxSession(Session):
         self.assertTrue(self.poll("the window active again",
                                   lambda: self.x.has_keyboard(self.win)))
         return False
+
+
+class Scale(MessageBoxSession):
+    """A HiDPI screen: the desktop's Xft.dpi resource (the root window's
+    RESOURCE_MANAGER, 96 to a scale of 1), to the nearest whole number, or
+    LINEDRAW_SCALE, sets the scale s. The window is s times its size, each
+    program pixel an exact s x s block of the screen's, the text drawn by
+    the font at s times its size, input where it shows. Run on a screen of
+    2048 x 1536, room for the window at scale 2 where it asks to be."""
+
+    # The root window's resources (None: none), LINEDRAW_SCALE (None: not
+    # set), and the scale they make.
+    SCALES = {
+        "no resources": (None, None, 1),
+        "Xft.dpi 96": ("Xft.dpi:\t96\n", None, 1),
+        "Xft.dpi 192, a desktop at 200 %": ("Xcursor.size:\t48\nXft.dpi:\t192\n", None, 2),
+        "Xft.dpi 144, halves rounded up": ("Xft.dpi: 144\n", None, 2),
+        "Xft.dpi 143, rounded down": ("Xft.dpi: 143\n", None, 1),
+        "other resources only": ("Xcursor.size:\t48\n", None, 1),
+        "Xft.dpi not a number": ("Xft.dpi:\tlarge\n", None, 1),
+        "Xft.dpi a number and more": ("Xft.dpi:\t192x\n", None, 1),
+        "Xft.dpi negative": ("Xft.dpi:\t-192\n", None, 1),
+        "LINEDRAW_SCALE over Xft.dpi": ("Xft.dpi:\t192\n", "1", 1),
+        "LINEDRAW_SCALE alone": (None, "2", 2),
+        "LINEDRAW_SCALE not a scale": ("Xft.dpi:\t192\n", "0", 2),
+    }
+
+    def setUp(self):
+        super().setUp()
+        self.scale = 1
+        was = self.x.prop(self.x.root, "RESOURCE_MANAGER")
+
+        def restore():
+            self.set_resources(bytes(was) if was is not None else None)
+        self.addCleanup(restore)
+
+    def set_resources(self, text):
+        atom = self.x.atom("RESOURCE_MANAGER")
+        if text is None:
+            self.x.root.delete_property(atom)
+        else:
+            data = text.encode() if isinstance(text, str) else text
+            self.x.root.change_property(atom, self.x.atom("STRING"), 8, data)
+        self.x.d.sync()
+
+    def start_at(self, name, exe=None):
+        """The program started as the row `name` of SCALES says."""
+        resources, variable, self.scale = self.SCALES[name]
+        self.set_resources(resources)
+        env = {k: v for k, v in os.environ.items() if k != "LINEDRAW_SCALE"}
+        if variable is not None:
+            env["LINEDRAW_SCALE"] = variable
+        self.start(exe, env)
+
+    def screen_of_client(self, x, y):
+        """The top left of the program pixel's block on the screen."""
+        return (self.origin[0] + self.scale * x, self.origin[1] + self.scale * y)
+
+    def button_box(self):
+        left, top = self.screen_of_client(BUTTON[0], BUTTON[1])
+        return (left, top, left + self.scale * BUTTON[2], top + self.scale * BUTTON[3])
+
+    def block(self, p):
+        s = self.scale
+        return {(p[0] + i, p[1] + j) for i in range(s) for j in range(s)}
+
+    def not_blocks(self, shot, origin, points):
+        """The program pixels among `points` (from `origin` on the screen)
+        whose s x s block is not one colour."""
+        s = self.scale
+        bad = set()
+        for x, y in points:
+            corner = (origin[0] + s * x, origin[1] + s * y)
+            first = shot.getpixel(corner)
+            if any(shot.getpixel(p) != first for p in self.block(corner)):
+                bad.add((x, y))
+        return bad
+
+    def test_the_scale_and_its_sources(self):
+        for name, (_, variable, scale) in self.SCALES.items():
+            with self.subTest(name):
+                self.start_at(name)
+                self.win = self.form()
+                self.assertEqual(self.x.size(self.win), (scale * FORM_CLIENT[0], scale * FORM_CLIENT[1]),
+                                 "the window's size")
+                (button,) = self.x.children(self.win)
+                g = button.get_geometry()
+                self.assertEqual((g.x, g.y, g.width, g.height), tuple(scale * v for v in BUTTON),
+                                 "the button's place and size")
+                said = self.stderr()
+                if variable == "0":
+                    self.assertIn("LINEDRAW_SCALE=0 is not a whole number", said)
+                else:
+                    self.assertEqual(said, "", "nothing on standard error")
+                self.stop()
+
+    def test_presses_at_scale_2(self):
+        """Each press draws the line's 301 program pixels, each an exact
+        black 2 x 2 block, and nothing else; before it, everything but the
+        caption's glyphs is in blocks, and the glyphs are not."""
+        for how in ("space", "Return", "mouse"):
+            with self.subTest(how):
+                self.start_at("Xft.dpi 192, a desktop at 200 %")
+                self.win = self.form()
+                self.origin = self.x.origin(self.win)
+                clean = self.settled_screen()
+                bx, by, bw, bh = BUTTON
+                caption = {(x, y) for x in range(bx + 5, bx + bw - 5) for y in range(by + 5, by + bh - 5)}
+                client = {(x, y) for x in range(FORM_CLIENT[0]) for y in range(FORM_CLIENT[1])}
+                bad = self.not_blocks(clean, self.origin, client - caption)
+                self.assertEqual(bad, set(), f"pixels that are not 2 x 2 blocks: {screen.describe(bad)}")
+                self.assertTrue(self.not_blocks(clean, self.origin, caption),
+                                "the caption drawn at the screen's resolution, not enlarged")
+                self.press(how)
+                expected = set().union(*(self.block(p) for p in self.line_on_screen()))
+                self.assertEqual(len(expected), 4 * 301)
+                after = self.expect_change(clean, expected, f"a press by {how} at scale 2")
+                self.assertEqual({after.getpixel(p) for p in expected}, {(0, 0, 0)}, "black")
+                self.stop()
+
+    def box_geometry(self, box):
+        """The box's size and its parts' places and sizes, by name."""
+        parts = {self.x.name(c): c.get_geometry() for c in self.x.children(box)}
+        return self.x.size(box), {n: (g.x, g.y, g.width, g.height) for n, g in parts.items()}
+
+    def test_the_box_at_scale_2(self):
+        """The message box at scale 2 is the box at scale 1 twice as large:
+        its buttons' pixels in 2 x 2 blocks but for their captions, its
+        text drawn at the screen's resolution; a click on OK answers it."""
+        exe = self.exe_with("missing", lambda image: rename_resource(image, "TFORM1", "XFORM1"))
+        boxes = {}
+        for name in ("no resources", "Xft.dpi 192, a desktop at 200 %"):
+            self.start_at(name, exe)
+            box = self.message_box()
+            self.win = box
+            boxes[self.scale] = self.box_geometry(box)
+            if self.scale == 2:
+                (w1, h1), parts1 = boxes[1]
+                (w2, h2), parts2 = boxes[2]
+                self.assertEqual((w2, h2), (2 * w1, 2 * h1), "the box's size")
+                text = MISSING_FORM_TEXT
+                for part in ("OK", "Cancel"):
+                    self.assertEqual(parts2[part], tuple(2 * v for v in parts1[part]), part)
+                x1, y1, lw1, lh1 = parts1[text]
+                x2, y2, lw2, lh2 = parts2[text]
+                self.assertEqual((x2, y2, lh2), (2 * x1, 2 * y1, 2 * lh1), "the text's place and height")
+                # The font at twice the size may be a few pixels wider than
+                # twice the small one: the text takes them, inside the box.
+                self.assertTrue(2 * lw1 <= lw2 <= w2 - x2, f"the text's width: {lw2} at scale 2, {lw1} at 1")
+                shot = self.settled_screen()
+                ox, oy = self.x.origin(box)
+                for part in ("OK", "Cancel"):
+                    px, py, pw, ph = parts1[part]
+                    bevel = {(px + x, py + y) for x in range(pw) for y in range(ph)
+                             if not (5 <= x < pw - 5 and 5 <= y < ph - 5)}
+                    bad = self.not_blocks(shot, (ox, oy), bevel)
+                    self.assertEqual(bad, set(), f"{part}: not 2 x 2 blocks: {screen.describe(bad)}")
+                label = {(x1 + x, y1 + y) for x in range(lw1) for y in range(lh1)}
+                self.assertTrue(self.not_blocks(shot, (ox, oy), label), "the text drawn at the screen's resolution")
+                # A click in the middle of OK, on the screen: OK answers.
+                gx, gy, gw, gh = parts2["OK"]
+                xdotool("mousemove", ox + gx + gw // 2, oy + gy + gh // 2)
+                xdotool("click", 1)
+                self.assertEqual(self.wait_exit(), 217)
+            self.stop()
+            self.win = None
 
 
 class StartupError(MessageBoxSession):
