@@ -1101,22 +1101,33 @@ class Scale(MessageBoxSession):
         parts = {self.x.name(c): c.get_geometry() for c in self.x.children(box)}
         return self.x.size(box), {n: (g.x, g.y, g.width, g.height) for n, g in parts.items()}
 
+    @staticmethod
+    def ink_height(shot, left, top, width, height):
+        """How many rows of the rectangle hold the text's dark pixels, from
+        the first to the last."""
+        rows = [y for y in range(top, top + height)
+                if any(luminance(shot.getpixel((x, y))) < 160 for x in range(left, left + width))]
+        return rows[-1] - rows[0] + 1 if rows else 0
+
     def test_the_box_at_scale_2(self):
         """The message box at scale 2 is the box at scale 1 twice as large:
         its buttons' pixels in 2 x 2 blocks but for their captions, its
-        text drawn at the screen's resolution; a click on OK answers it."""
+        text drawn by the font at twice its size, not enlarged; a click in
+        the middle of OK answers it."""
         exe = self.exe_with("missing", lambda image: rename_resource(image, "TFORM1", "XFORM1"))
-        boxes = {}
+        text = MISSING_FORM_TEXT
+        seen = {}
         for name in ("no resources", "Xft.dpi 192, a desktop at 200 %"):
             self.start_at(name, exe)
-            box = self.message_box()
-            self.win = box
-            boxes[self.scale] = self.box_geometry(box)
+            box = self.win = self.message_box()
+            size, parts = self.box_geometry(box)
+            shot = self.settled_screen()
+            ox, oy = self.x.origin(box)
+            x, y, w, h = parts[text]
+            seen[self.scale] = size, parts, self.ink_height(shot, ox + x, oy + y, w, h)
             if self.scale == 2:
-                (w1, h1), parts1 = boxes[1]
-                (w2, h2), parts2 = boxes[2]
-                self.assertEqual((w2, h2), (2 * w1, 2 * h1), "the box's size")
-                text = MISSING_FORM_TEXT
+                (size1, parts1, ink1), (size2, parts2, ink2) = seen[1], seen[2]
+                self.assertEqual(size2, tuple(2 * v for v in size1), "the box's size")
                 for part in ("OK", "Cancel"):
                     self.assertEqual(parts2[part], tuple(2 * v for v in parts1[part]), part)
                 x1, y1, lw1, lh1 = parts1[text]
@@ -1124,9 +1135,9 @@ class Scale(MessageBoxSession):
                 self.assertEqual((x2, y2, lh2), (2 * x1, 2 * y1, 2 * lh1), "the text's place and height")
                 # The font at twice the size may be a few pixels wider than
                 # twice the small one: the text takes them, inside the box.
-                self.assertTrue(2 * lw1 <= lw2 <= w2 - x2, f"the text's width: {lw2} at scale 2, {lw1} at 1")
-                shot = self.settled_screen()
-                ox, oy = self.x.origin(box)
+                self.assertTrue(2 * lw1 <= lw2 <= size2[0] - x2, f"the text's width: {lw2} at scale 2, {lw1} at 1")
+                # The lines twice as far apart and the letters twice as tall.
+                self.assertLessEqual(abs(ink2 - 2 * ink1), 3, f"the text's height in ink: {ink2}, at scale 1 {ink1}")
                 for part in ("OK", "Cancel"):
                     px, py, pw, ph = parts1[part]
                     bevel = {(px + x, py + y) for x in range(pw) for y in range(ph)
@@ -1135,7 +1146,6 @@ class Scale(MessageBoxSession):
                     self.assertEqual(bad, set(), f"{part}: not 2 x 2 blocks: {screen.describe(bad)}")
                 label = {(x1 + x, y1 + y) for x in range(lw1) for y in range(lh1)}
                 self.assertTrue(self.not_blocks(shot, (ox, oy), label), "the text drawn at the screen's resolution")
-                # A click in the middle of OK, on the screen: OK answers.
                 gx, gy, gw, gh = parts2["OK"]
                 xdotool("mousemove", ox + gx + gw // 2, oy + gy + gh // 2)
                 xdotool("click", 1)
