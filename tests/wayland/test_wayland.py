@@ -180,8 +180,8 @@ class Session(ButtonChecks, ScreenSession, unittest.TestCase):
             self.handled()
         return super().settled_screen()
 
-    def start_form(self, exe=None):
-        self.start(exe)
+    def start_form(self, exe=None, env=None):
+        self.start(exe, env)
         self.view = self.form()
         return self.placed()
 
@@ -318,6 +318,9 @@ class Window(Session):
 
     def test_release_outside_the_button_does_not_click(self):
         self.check_release_outside_does_not_click()
+
+    def test_caption_character_from_a_fallback_font(self):
+        self.check_caption_from_a_fallback_font(FORMS, replace_resource)
 
 
 class Press(Session):
