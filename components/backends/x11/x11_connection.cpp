@@ -125,7 +125,6 @@ void X11Connection::internAtoms() {
 }
 
 void X11Connection::readScale() {
-  std::string said;
   const char* forced = std::getenv("LINEDRAW_SCALE");
   if (forced && *forced) {
     if (auto scale = x11ScaleFromVariable(forced)) {

@@ -124,8 +124,8 @@ X11MessageBox::X11MessageBox(X11Connection& connection, X11EventLoop& loop, std:
                     reinterpret_cast<unsigned char*>(&modal), 1);
   }
 
-  // The font at the screen's size may be a pixel wider than s times the
-  // small one: the text's window takes what it needs.
+  // The font at the screen's size may be a few pixels wider than s times
+  // the small one: the text's window takes what it needs, inside the box.
   int labelW = textW * s;
   if (X11Font* big = connection.deviceFont(); big && s > 1)
     for (const std::string& line : lines) labelW = std::max(labelW, big->width(line));
