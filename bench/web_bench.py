@@ -77,7 +77,7 @@ module must take before it shows the window.
 With --program NAME=FOLDER (again for more), another build of linedraw's
 page (FOLDER/linedraw.html and its module) joins the runs the same way.
 
-With --warm, linedraw and the floor are also measured
+With --warm, linedraw, the floor and each --program page are also measured
 on a later visit (pages NAME:warm, in the same rounds): served from a
 server of their own that asks the browser to revalidate every file
 (Cache-Control: no-cache, with Last-Modified, so a second request gets a
@@ -424,7 +424,7 @@ class Bench:
                 self.pages[name] = name + ".html"
             self.modules = module_floors(self.sites_made, args.modules)
         if getattr(args, "warm", False):
-            for name, folder in [("linedraw", args.site), ("floor", args.floor)]:
+            for name, folder in [("linedraw", args.site), ("floor", args.floor)] + args.programs:
                 self.sites[name + WARM] = revalidated_site(folder)
                 self.pages[name + WARM] = self.pages[name]
         self.version = self.driver.capabilities.get("browserVersion")
@@ -703,7 +703,7 @@ def main():
     p.add_argument("--program", dest="programs", action="append", type=program_arg, default=[],
                    metavar="NAME=FOLDER", help="another build of linedraw's page")
     p.add_argument("--warm", action="store_true",
-                   help="also a later visit of linedraw and of the floor")
+                   help="also a later visit of linedraw, of the floor and of each --program page")
     p.add_argument("--out", required=True)
     args = p.parse_args()
     names = [name for name, _ in args.programs + args.modules]

@@ -95,6 +95,9 @@ TEST(Program, EachWayOfPressingDrawsExactlyTheLine) {
       press(s);
       ASSERT_EQ(s.writes().size(), 301u);
       for (const auto& w : s.writes()) EXPECT_TRUE(w.shown && w.colour == kBlack);
+      std::vector<Pt> recorded;
+      for (const auto& w : s.writes()) recorded.push_back(Pt{w.x, w.y});
+      EXPECT_EQ(recorded, lineInClient()) << "the screen records every write, in order";
       EXPECT_EQ(s.image(), withLine(before, s.clientWidth())) << "exactly the line's pixels changed";
 
       std::vector<forms::Rgb> once = s.image();

@@ -78,6 +78,13 @@ std::unique_ptr<BackendCanvas> HeadlessForm::createCanvas(Rect area) {
   return std::make_unique<HeadlessCanvas>(screen_);
 }
 
+void HeadlessBackend::recordGrowing(const PixelWrite& write) {
+  std::size_t count = std::size_t(recordEnd_ - writes_.data());
+  writes_.resize(std::max<std::size_t>(64, writes_.size() * 2));
+  recordEnd_ = writes_.data() + count;
+  *recordEnd_++ = write;
+}
+
 void HeadlessBackend::formDestroyed() {
   form_ = nullptr;
   visible_ = false;

@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,10 @@ class HeadlessBackend : public Backend {
 
   HeadlessBackend();
   ~HeadlessBackend() override;
+  // One screen: its window and canvases point to it, and its record to
+  // its own storage.
+  HeadlessBackend(const HeadlessBackend&) = delete;
+  HeadlessBackend& operator=(const HeadlessBackend&) = delete;
 
   // ---- Backend ----
   void start() override { started_ = true; }
@@ -93,8 +98,8 @@ class HeadlessBackend : public Backend {
   // Index into buttons(), or -1.
   int focus() const { return focus_; }
   const std::vector<Rect>& canvasAreas() const { return canvasAreas_; }
-  const std::vector<PixelWrite>& writes() const { return writes_; }
-  void clearWrites() { writes_.clear(); }
+  std::span<const PixelWrite> writes() const { return {writes_.data(), recordEnd_}; }
+  void clearWrites() { recordEnd_ = writes_.data(); }
   const std::vector<MessageBox>& messageBoxes() const { return messageBoxes_; }
   bool quitRequested() const { return quitRequested_; }
 
@@ -102,6 +107,7 @@ class HeadlessBackend : public Backend {
   friend class HeadlessForm;
   friend class HeadlessCanvas;
   void write(std::int32_t x, std::int32_t y, Rgb colour);
+  void recordGrowing(const PixelWrite& write);
   void formDestroyed();
   void render();
 
@@ -117,7 +123,9 @@ class HeadlessBackend : public Backend {
   std::vector<Button> buttons_;
   int focus_ = -1;
   std::vector<Rect> canvasAreas_;
+  // The record: writes_ up to recordEnd_; the rest is room for more.
   std::vector<PixelWrite> writes_;
+  PixelWrite* recordEnd_ = nullptr;
   std::vector<MessageBox> messageBoxes_;
   std::deque<Answer> answers_;
   std::function<void(HeadlessBackend&)> session_;
@@ -149,12 +157,18 @@ class HeadlessCanvas final : public BackendCanvas {
   HeadlessBackend& screen_;
 };
 
-// Inline: every pixel of a line comes through here.
+// Inline: every pixel of a line comes through here. The record grows out of
+// line, so that the usual write, into room already there, is a few stores
+// that save no registers.
 inline void HeadlessBackend::write(std::int32_t x, std::int32_t y, Rgb colour) {
   if (!form_ || refuseDrawing_) pixelNotDrawn();
-  bool shown = visible_ && x >= 0 && y >= 0 && x < clientWidth_ && y < clientHeight_;
+  // The client size is never negative: one unsigned compare a side.
+  bool shown = visible_ && std::uint32_t(x) < std::uint32_t(clientWidth_) &&
+               std::uint32_t(y) < std::uint32_t(clientHeight_);
   if (shown) image_[std::size_t(y) * std::size_t(clientWidth_) + std::size_t(x)] = colour;
-  writes_.push_back(PixelWrite{x, y, colour, shown});
+  if (recordEnd_ == std::to_address(writes_.end())) [[unlikely]]
+    return recordGrowing(PixelWrite{x, y, colour, shown});
+  *recordEnd_++ = PixelWrite{x, y, colour, shown};
 }
 
 }  // namespace forms
