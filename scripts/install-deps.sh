@@ -9,9 +9,12 @@
 #   install-deps.sh web     what building the web page and running it in Chromium needs
 #   install-deps.sh test    what building everything and running every test needs
 #                           (the web suite in Chromium, WebKit and Firefox too)
-# Then, except for the native build, it makes sure 32-bit programs run here
-# (setup-i386.sh), since the product is the 32-bit executable and Wine's
-# 32-bit loader is a 32-bit Linux program.
+# Each build asks only for its own: the i386 architecture (for Wine's 32-bit
+# half) only where the Windows program runs (run, test), and for the test
+# command also the set-up of 32-bit programs (setup-i386.sh; run.sh calls it
+# itself, to fall back to the 64-bit build where it cannot be done).
+# As root it installs; otherwise through sudo, which may ask for a password
+# on a terminal; with neither, it prints the commands to run as root.
 set -euo pipefail
 here=$(dirname "$0")
 
@@ -91,12 +94,14 @@ command -v npm >/dev/null || test_pkgs+=(npm)
 # Wine's 32-bit half, for running the 32-bit executable where the kernel can.
 i386_pkgs=(wine32:i386)
 
-i386=yes
+# What each build needs: its packages, whether Wine's 32-bit half (the i386
+# architecture) is among them, and whether 32-bit programs must run here.
+i386= setup_32bit=
 case "$purpose" in
-  run) wanted=("${run_pkgs[@]}" "${i386_pkgs[@]}") ;;
-  native) wanted=("${native_pkgs[@]}"); i386= ;;
-  web) wanted=("${web_pkgs[@]}"); i386= ;;
-  test) wanted=("${test_pkgs[@]}" "${i386_pkgs[@]}") ;;
+  run) wanted=("${run_pkgs[@]}" "${i386_pkgs[@]}"); i386=yes ;;
+  native) wanted=("${native_pkgs[@]}") ;;
+  web) wanted=("${web_pkgs[@]}") ;;
+  test) wanted=("${test_pkgs[@]}" "${i386_pkgs[@]}"); i386=yes setup_32bit=yes ;;
   *) echo "usage: $0 run|native|web|test" >&2; exit 2 ;;
 esac
 
@@ -119,28 +124,58 @@ npm_packages() {
 }
 finish() {
   npm_packages
-  if [ -n "$i386" ]; then exec "$here/setup-i386.sh"; fi
+  if [ -n "$setup_32bit" ]; then exec "$here/setup-i386.sh"; fi
   exit 0
 }
 [ ${#missing[@]} -eq 0 ] && finish
 
-if [ "$(id -u)" -eq 0 ]; then
-  sudo=()
-elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
-  sudo=(sudo)
-else
+add_i386=
+if [ -n "$i386" ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  add_i386=yes
+fi
+print_commands() {
   echo "linedraw needs these packages: ${missing[*]}" >&2
   echo "Install them as root with:" >&2
-  echo "  dpkg --add-architecture i386 && apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
+  local first=""
+  [ -z "$add_i386" ] || first="dpkg --add-architecture i386 && "
+  echo "  ${first}apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
   exit 1
+}
+if [ "$(id -u)" -eq 0 ]; then
+  sudo=()
+elif ! command -v sudo >/dev/null; then
+  print_commands
+elif sudo -n true 2>/dev/null; then
+  sudo=(sudo)
+elif [ -t 0 ]; then
+  # sudo asks for the password on the terminal, once, before anything runs.
+  echo "Installing ${#missing[@]} packages needs root: sudo asks for your password." >&2
+  sudo -v || print_commands
+  sudo=(sudo)
+else
+  print_commands
 fi
 
-echo "Installing: ${missing[*]}"
-if [ -n "$i386" ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+# apt's long output goes to a log, shown where it fails.
+log=$(mktemp "${TMPDIR:-/tmp}/linedraw-install.XXXXXX")
+echo "Installing ${#missing[@]} packages with apt-get (log: $log): ${missing[*]}" >&2
+if [ -n "$add_i386" ]; then
+  echo "  adding the i386 architecture, for Wine's 32-bit half" >&2
   "${sudo[@]}" dpkg --add-architecture i386
 fi
 export DEBIAN_FRONTEND=noninteractive
-# Waits for another apt run to finish rather than failing on its lock.
-"${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -q
-"${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${missing[@]}"
+apt_get() {
+  # Waits for another apt run to finish rather than failing on its lock.
+  "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 "$@" >>"$log" 2>&1 || {
+    echo "apt-get $1 failed; the end of $log:" >&2
+    tail -n 30 "$log" >&2
+    exit 1
+  }
+}
+echo "  apt-get update" >&2
+apt_get update -q
+echo "  apt-get install (downloads and unpacks; minutes the first time)" >&2
+apt_get install -y -q --no-install-recommends "${missing[@]}"
+echo "  installed" >&2
+rm -f "$log"
 finish
