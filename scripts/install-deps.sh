@@ -4,6 +4,8 @@
 #
 # Installs the Debian packages linedraw needs, only those that are missing.
 #   install-deps.sh run     what running the program needs
+#   install-deps.sh host    what the host build and its tests need (the fast
+#                           loop of CONTRIBUTING.md)
 #   install-deps.sh native  what building and running the native program (Wayland
 #                           and X11) needs
 #   install-deps.sh web     what building the web page and running it in Chromium needs
@@ -20,6 +22,10 @@ here=$(dirname "$0")
 
 purpose=${1:-test}
 
+# The host build: the headless back end, the form tool and the host tests
+# (Google Test); its checks of the tree run reuse, clang-format 14, and git
+# to list the tree's files.
+host_pkgs=(cmake make g++ libgtest-dev python3 git reuse clang-format-14)
 run_pkgs=(cmake make g++ g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-i686
           binutils-mingw-w64-x86-64 wine wine64 xvfb xdotool imagemagick x11-utils fonts-wine
           python3 python3-pil)
@@ -59,7 +65,7 @@ web_test_pkgs=(webkit2gtk-driver libwebkit2gtk-4.1-0 xvfb firefox-esr python3-we
 # diffoscope, which reads PE images through objdump, ZIPs through zipinfo and
 # zipnote, and shows other bytes with xxd. The desktop entry and metainfo
 # have validators.
-test_pkgs=("${run_pkgs[@]}" "${native_pkgs[@]}" "${web_pkgs[@]}" "${web_test_pkgs[@]}"
+test_pkgs=("${host_pkgs[@]}" "${run_pkgs[@]}" "${native_pkgs[@]}" "${web_pkgs[@]}" "${web_test_pkgs[@]}"
            libgtest-dev python3-pefile
            icoutils clang libclang-rt-14-dev llvm python3-xlib python3-pyelftools
            strip-nondeterminism diffoscope-minimal binutils unzip zip xxd dpkg-dev
@@ -98,11 +104,12 @@ i386_pkgs=(wine32:i386)
 # architecture) is among them, and whether 32-bit programs must run here.
 i386= setup_32bit=
 case "$purpose" in
+  host) wanted=("${host_pkgs[@]}") ;;
   run) wanted=("${run_pkgs[@]}" "${i386_pkgs[@]}"); i386=yes ;;
   native) wanted=("${native_pkgs[@]}") ;;
   web) wanted=("${web_pkgs[@]}") ;;
   test) wanted=("${test_pkgs[@]}" "${i386_pkgs[@]}"); i386=yes setup_32bit=yes ;;
-  *) echo "usage: $0 run|native|web|test" >&2; exit 2 ;;
+  *) echo "usage: $0 host|run|native|web|test" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -10,7 +10,7 @@ What is checked, wherever the pages name it (in code or in text):
 - `build/NAME`: the build tree (binaryDir) of a configure preset;
 - `scripts/FILE` and `tools/FILE`: a file of the tree;
 - `scripts/FILE --OPTION` (also as `run.sh --OPTION`): an option that the
-  script's text names.
+  script's text names as a word of its own.
 """
 import json
 import pathlib
@@ -33,7 +33,7 @@ def main():
             checked += 1
             if name not in names:
                 problems.append(f"{page} builds the preset {name}, which CMakePresets.json does not have")
-        for tree in re.findall(r"(?<![\w/])(build/[\w-]+)", text):
+        for tree in re.findall(r"(?<![\w/])(build/[\w-]+)(?![\w.-])", text):
             checked += 1
             if tree not in trees:
                 problems.append(f"{page} names {tree}, which is no preset's build tree")
@@ -48,9 +48,9 @@ def main():
             source = path.read_text(encoding="utf-8")
             for opt in option.split():
                 checked += 1
-                if opt not in source:
+                if not re.search(r"(?<![\w-])" + re.escape(opt) + r"(?![\w-])", source):
                     problems.append(f"{page} runs scripts/{script} {opt}, an option the script does not know")
-    for problem in problems:
+    for problem in dict.fromkeys(problems):
         print(problem)
     if problems:
         return 1
