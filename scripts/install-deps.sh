@@ -102,7 +102,7 @@ i386_pkgs=(wine32:i386)
 
 # What each build needs: its packages, whether Wine's 32-bit half (the i386
 # architecture) is among them, and whether 32-bit programs must run here.
-i386= setup_32bit=
+i386='' setup_32bit=''
 case "$purpose" in
   host) wanted=("${host_pkgs[@]}") ;;
   run) wanted=("${run_pkgs[@]}" "${i386_pkgs[@]}"); i386=yes ;;
