@@ -17,13 +17,16 @@ import argparse
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
 import unittest
 
 ARGS = None
-RUN_TIMEOUT = 1500  # the program built from nothing on a busy machine
+# The program built from nothing: about a minute on 2 idle cores, but 20
+# minutes were seen on a machine where other developers' builds ran.
+RUN_TIMEOUT = 3300
 
 
 def source_files():
@@ -53,10 +56,18 @@ class RunThenBuild(unittest.TestCase):
         env = {k: v for k, v in os.environ.items()
                if k not in ("DISPLAY", "WAYLAND_DISPLAY", "MAKEFLAGS", "MFLAGS", "MAKELEVEL", "DESTDIR")}
         cls.env = env
-        cls.run_done = subprocess.run([os.path.join(cls.tree, "scripts", "run.sh"), "--native"],
-                                      cwd=cls.scratch, env=env, stdin=subprocess.DEVNULL,
-                                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=RUN_TIMEOUT)
-        cls.run_output = cls.run_done.stdout.decode(errors="replace")
+        # A session of its own, so that a run that overstays ends whole:
+        # its private X screen and its program with it.
+        proc = subprocess.Popen([os.path.join(cls.tree, "scripts", "run.sh"), "--native"],
+                                cwd=cls.scratch, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, start_new_session=True)
+        try:
+            out, _ = proc.communicate(timeout=RUN_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            os.killpg(proc.pid, signal.SIGKILL)
+            out, _ = proc.communicate()
+        cls.run_done = subprocess.CompletedProcess(proc.args, proc.returncode, out)
+        cls.run_output = out.decode(errors="replace")
 
     @classmethod
     def tearDownClass(cls):
