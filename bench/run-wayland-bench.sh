@@ -7,7 +7,7 @@
 #
 #   bench/run-wayland-bench.sh [RUNS]          (default 21 runs of each program)
 #
-# Builds the x11 preset's linedraw (the one native program, which takes
+# Builds the linux preset's linedraw (the one native program, which takes
 # Wayland under a compositor) and the Wayland suite's input helper, the floor
 # (floor/floor_wayland.c, with the preset's compiler flags) and the frame
 # watcher (tools/frame_watch.c), then measures under one private headless
@@ -25,8 +25,8 @@ runs=${1:-21}
 bench_python PIL "Pillow (python3-pil)"
 
 echo "== building" >&2
-cmake --preset x11 >/dev/null
-cmake --build --preset x11 --target linedraw virtual_input -j2 >/dev/null
+cmake --preset linux >/dev/null
+cmake --build --preset linux --target linedraw virtual_input -j2 >/dev/null
 glue="$out/wayland-glue"
 mkdir -p "$glue"
 protocols=/usr/share/wayland-protocols
@@ -37,7 +37,7 @@ for xml in "$protocols/stable/xdg-shell/xdg-shell.xml" \
   wayland-scanner client-header "$xml" "$glue/$name-client-protocol.h"
   wayland-scanner private-code "$xml" "$glue/$name-protocol.c"
 done
-# The x11 preset's flags (MinSizeRel, hardening, relocations bound at start),
+# The linux preset's flags (MinSizeRel, hardening, relocations bound at start),
 # for C.
 cc -std=c11 -Os -DNDEBUG -fstack-protector-strong -fstack-clash-protection -fcf-protection \
   -D_FORTIFY_SOURCE=2 -Wformat -Werror=format-security -Wl,-z,relro -Wl,-z,now -I"$glue" \
@@ -48,7 +48,7 @@ cc -std=c11 -O2 -I"$glue" bench/tools/frame_watch.c "$glue/screencopy-protocol.c
 
 echo "== sizes" >&2
 : >"$out/wayland-sizes.txt"
-for pair in "linedraw build/x11/src/linedraw" "floor $out/floor_wayland"; do
+for pair in "linedraw build/linux/src/linedraw" "floor $out/floor_wayland"; do
   set -- $pair
   strip -o "$out/$1-wayland.stripped" "$2"
   libs=$(readelf -d "$2" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
@@ -62,8 +62,8 @@ echo "== start-up, press, memory; $runs runs each" >&2
 cp tests/wayland/wayland-sandbox.sh "$out/wayland-sandbox.sh"
 mkdir -p "$out/wayland-work"
 sh "$out/wayland-sandbox.sh" --output 1024x768@1000Hz -- "$py" bench/wayland_bench.py \
-  --a build/x11/src/linedraw --b "$out/floor_wayland" --watcher "$out/frame_watch" \
-  --input build/x11/tests/wayland/virtual_input --work "$out/wayland-work" \
+  --a build/linux/src/linedraw --b "$out/floor_wayland" --watcher "$out/frame_watch" \
+  --input build/linux/tests/wayland/virtual_input --work "$out/wayland-work" \
   --runs "$runs" --out "$out/wayland.json" >&2
 
 "$py" bench/wayland_report.py --sizes "$out/wayland-sizes.txt" --json "$out/wayland.json" \

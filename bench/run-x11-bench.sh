@@ -6,7 +6,7 @@
 #
 #   bench/run-x11-bench.sh [RUNS]          (default 21 runs of each program)
 #
-# Builds the x11 preset's linedraw and the floor (floor/floor_x11.c, with the
+# Builds the linux preset's linedraw and the floor (floor/floor_x11.c, with the
 # preset's compiler flags and the same embedded icon), then measures on one
 # private X screen with a window manager (tests/x11/x11-sandbox.sh):
 # start-up to the window shown, press to all 301 pixels on the screen, CPU
@@ -22,10 +22,10 @@ runs=${1:-21}
 bench_python PIL "Pillow (python3-pil)"
 
 echo "== building" >&2
-cmake --preset x11 >/dev/null
-cmake --build --preset x11 --target linedraw -j2 >/dev/null
+cmake --preset linux >/dev/null
+cmake --build --preset linux --target linedraw -j2 >/dev/null
 "$py" cmake/embed_resources.py icon src/linedraw.ico "$out/x11-icon.bin"
-# The x11 preset's flags (MinSizeRel, hardening, relocations bound at start),
+# The linux preset's flags (MinSizeRel, hardening, relocations bound at start),
 # for C.
 cc -std=c11 -Os -DNDEBUG -fstack-protector-strong -fstack-clash-protection -fcf-protection \
   -D_FORTIFY_SOURCE=2 -Wformat -Werror=format-security -Wl,-z,relro -Wl,-z,now \
@@ -34,7 +34,7 @@ cc -std=c11 -Os -DNDEBUG -fstack-protector-strong -fstack-clash-protection -fcf-
 
 echo "== sizes" >&2
 : >"$out/x11-sizes.txt"
-for pair in "linedraw build/x11/src/linedraw" "floor $out/floor_x11"; do
+for pair in "linedraw build/linux/src/linedraw" "floor $out/floor_x11"; do
   set -- $pair
   strip -o "$out/$1-x11.stripped" "$2"
   libs=$(readelf -d "$2" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
@@ -47,7 +47,7 @@ echo "== start-up, press, memory; $runs runs each" >&2
 # tree's copy may be edited while the benchmark runs.
 cp tests/x11/x11-sandbox.sh "$out/x11-sandbox.sh"
 LINEDRAW_XVFB_SH="$root/tests/support/xvfb.sh" sh "$out/x11-sandbox.sh" -- "$py" bench/x11_bench.py \
-  --a build/x11/src/linedraw --b "$out/floor_x11" --runs "$runs" --out "$out/x11.json" >&2
+  --a build/linux/src/linedraw --b "$out/floor_x11" --runs "$runs" --out "$out/x11.json" >&2
 
 "$py" bench/x11_report.py --sizes "$out/x11-sizes.txt" --json "$out/x11.json" \
   --runs "$runs" >"$out/x11-results.md"

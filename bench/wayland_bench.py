@@ -7,7 +7,7 @@ Wayland back end and the bare Wayland floor program, measured from the
 compositor's frames. Run it under a private compositor
 (tests/wayland/wayland-sandbox.sh); run-wayland-bench.sh does that.
 
-    wayland_bench.py --a build/x11/src/linedraw --b floor_wayland --watcher frame_watch \\
+    wayland_bench.py --a build/linux/src/linedraw --b floor_wayland --watcher frame_watch \\
         --input virtual_input --runs 21 --out result.json
 
 Both programs show the same window: "Form1", a 462x395 surface with the

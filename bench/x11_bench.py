@@ -7,7 +7,7 @@ the Xlib floor program, measured from the X screen. Run it on a private
 screen with a window manager (tests/x11/x11-sandbox.sh); run-x11-bench.sh
 does that.
 
-    x11_bench.py --a build/x11/src/linedraw --b floor_x11 --runs 21 --out result.json
+    x11_bench.py --a build/linux/src/linedraw --b floor_x11 --runs 21 --out result.json
 
 Both programs show the same window: "Form1" at (520, 280) with a 462x395
 client area, a button with the focus; a press draws the 301 Bresenham pixels

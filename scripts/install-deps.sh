@@ -4,19 +4,28 @@
 #
 # Installs the Debian packages linedraw needs, only those that are missing.
 #   install-deps.sh run     what running the program needs
+#   install-deps.sh host    what the host build and its tests need (the fast
+#                           loop of CONTRIBUTING.md)
 #   install-deps.sh native  what building and running the native program (Wayland
 #                           and X11) needs
 #   install-deps.sh web     what building the web page and running it in Chromium needs
 #   install-deps.sh test    what building everything and running every test needs
 #                           (the web suite in Chromium, WebKit and Firefox too)
-# Then, except for the native build, it makes sure 32-bit programs run here
-# (setup-i386.sh), since the product is the 32-bit executable and Wine's
-# 32-bit loader is a 32-bit Linux program.
+# Each build asks only for its own: the i386 architecture (for Wine's 32-bit
+# half) only where the Windows program runs (run, test), and for the test
+# command also the set-up of 32-bit programs (setup-i386.sh; run.sh calls it
+# itself, to fall back to the 64-bit build where it cannot be done).
+# As root it installs; otherwise through sudo, which may ask for a password
+# on a terminal; with neither, it prints the commands to run as root.
 set -euo pipefail
 here=$(dirname "$0")
 
 purpose=${1:-test}
 
+# The host build: the headless back end, the form tool and the host tests
+# (Google Test); its checks of the tree run reuse, clang-format 14, and git
+# to list the tree's files.
+host_pkgs=(cmake make g++ libgtest-dev python3 git reuse clang-format-14)
 run_pkgs=(cmake make g++ g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-i686
           binutils-mingw-w64-x86-64 wine wine64 xvfb xdotool imagemagick x11-utils fonts-wine
           python3 python3-pil)
@@ -56,7 +65,7 @@ web_test_pkgs=(webkit2gtk-driver libwebkit2gtk-4.1-0 xvfb firefox-esr python3-we
 # diffoscope, which reads PE images through objdump, ZIPs through zipinfo and
 # zipnote, and shows other bytes with xxd. The desktop entry and metainfo
 # have validators.
-test_pkgs=("${run_pkgs[@]}" "${native_pkgs[@]}" "${web_pkgs[@]}" "${web_test_pkgs[@]}"
+test_pkgs=("${host_pkgs[@]}" "${run_pkgs[@]}" "${native_pkgs[@]}" "${web_pkgs[@]}" "${web_test_pkgs[@]}"
            libgtest-dev python3-pefile
            icoutils clang libclang-rt-14-dev llvm python3-xlib python3-pyelftools
            strip-nondeterminism diffoscope-minimal binutils unzip zip xxd dpkg-dev
@@ -91,13 +100,16 @@ command -v npm >/dev/null || test_pkgs+=(npm)
 # Wine's 32-bit half, for running the 32-bit executable where the kernel can.
 i386_pkgs=(wine32:i386)
 
-i386=yes
+# What each build needs: its packages, whether Wine's 32-bit half (the i386
+# architecture) is among them, and whether 32-bit programs must run here.
+i386='' setup_32bit=''
 case "$purpose" in
-  run) wanted=("${run_pkgs[@]}" "${i386_pkgs[@]}") ;;
-  native) wanted=("${native_pkgs[@]}"); i386= ;;
-  web) wanted=("${web_pkgs[@]}"); i386= ;;
-  test) wanted=("${test_pkgs[@]}" "${i386_pkgs[@]}") ;;
-  *) echo "usage: $0 run|native|web|test" >&2; exit 2 ;;
+  host) wanted=("${host_pkgs[@]}") ;;
+  run) wanted=("${run_pkgs[@]}" "${i386_pkgs[@]}"); i386=yes ;;
+  native) wanted=("${native_pkgs[@]}") ;;
+  web) wanted=("${web_pkgs[@]}") ;;
+  test) wanted=("${test_pkgs[@]}" "${i386_pkgs[@]}"); i386=yes setup_32bit=yes ;;
+  *) echo "usage: $0 host|run|native|web|test" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -119,28 +131,58 @@ npm_packages() {
 }
 finish() {
   npm_packages
-  if [ -n "$i386" ]; then exec "$here/setup-i386.sh"; fi
+  if [ -n "$setup_32bit" ]; then exec "$here/setup-i386.sh"; fi
   exit 0
 }
 [ ${#missing[@]} -eq 0 ] && finish
 
-if [ "$(id -u)" -eq 0 ]; then
-  sudo=()
-elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
-  sudo=(sudo)
-else
+add_i386=
+if [ -n "$i386" ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  add_i386=yes
+fi
+print_commands() {
   echo "linedraw needs these packages: ${missing[*]}" >&2
   echo "Install them as root with:" >&2
-  echo "  dpkg --add-architecture i386 && apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
+  local first=""
+  [ -z "$add_i386" ] || first="dpkg --add-architecture i386 && "
+  echo "  ${first}apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
   exit 1
+}
+if [ "$(id -u)" -eq 0 ]; then
+  sudo=()
+elif ! command -v sudo >/dev/null; then
+  print_commands
+elif sudo -n true 2>/dev/null; then
+  sudo=(sudo)
+elif [ -t 0 ]; then
+  # sudo asks for the password on the terminal, once, before anything runs.
+  echo "Installing ${#missing[@]} packages needs root: sudo asks for your password." >&2
+  sudo -v || print_commands
+  sudo=(sudo)
+else
+  print_commands
 fi
 
-echo "Installing: ${missing[*]}"
-if [ -n "$i386" ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+# apt's long output goes to a log, shown where it fails.
+log=$(mktemp "${TMPDIR:-/tmp}/linedraw-install.XXXXXX")
+echo "Installing ${#missing[@]} packages with apt-get (log: $log): ${missing[*]}" >&2
+if [ -n "$add_i386" ]; then
+  echo "  adding the i386 architecture, for Wine's 32-bit half" >&2
   "${sudo[@]}" dpkg --add-architecture i386
 fi
 export DEBIAN_FRONTEND=noninteractive
-# Waits for another apt run to finish rather than failing on its lock.
-"${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -q
-"${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${missing[@]}"
+apt_get() {
+  # Waits for another apt run to finish rather than failing on its lock.
+  "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 "$@" >>"$log" 2>&1 || {
+    echo "apt-get $1 failed; the end of $log:" >&2
+    tail -n 30 "$log" >&2
+    exit 1
+  }
+}
+echo "  apt-get update" >&2
+apt_get update -q
+echo "  apt-get install (downloads and unpacks; minutes the first time)" >&2
+apt_get install -y -q --no-install-recommends "${missing[@]}"
+echo "  installed" >&2
+rm -f "$log"
 finish

@@ -5,10 +5,11 @@
 # Runs linedraw: builds the Windows executable if needed and starts it under
 # Wine. With a display the window opens there; without one, a private virtual
 # screen is started, the button is pressed, and the path of a screenshot PNG
-# is printed.
+# is printed. Each step says what it does in a line (the packages it
+# installs, the build's percentage, Wine's first start, the page's address).
 #
 #   run.sh            the product: the Windows program under Wine
-#   run.sh --native   the same program built natively for Linux (preset x11):
+#   run.sh --native   the same program built natively for Linux (preset linux):
 #                     on a Wayland session it runs on Wayland, on an X session
 #                     on X11; without either, its screenshot is taken on a
 #                     private X screen
@@ -17,16 +18,43 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+say() { echo "run.sh: $*" >&2; }
+
+# Builds PRESET's TARGETs and sets $tree to the tree it built them in. That
+# is the preset's own tree where the test command or the build commands of
+# the docs have set it up with its tests (only the targets are built there,
+# its settings stay as they are); otherwise a tree of the run's own,
+# build/run/PRESET, set up without the tests, so that nothing a run leaves
+# behind changes what a later test or build command does.
+build() {
+  local preset=$1
+  shift
+  if grep -qsx 'BUILD_TESTING:BOOL=ON' "build/$preset/CMakeCache.txt"; then
+    tree="build/$preset"
+  else
+    tree="build/run/$preset"
+    if [ ! -f "$tree/CMakeCache.txt" ]; then
+      say "setting up the $preset build in $tree"
+      mkdir -p "$tree"
+      cmake --preset "$preset" -B "$tree" -DBUILD_TESTING=OFF >"$tree/configure.log" 2>&1 || {
+        say "setting up the build failed; the end of $tree/configure.log:"
+        tail -n 40 "$tree/configure.log" >&2
+        exit 1
+      }
+    fi
+  fi
+  say "building $* in $tree (log: $tree/build.log)"
+  scripts/quiet-build.sh "$tree" "$@"
+}
+
 if [ "${1:-}" = "--native" ]; then
   scripts/install-deps.sh native
-  if [ ! -f build/x11/CMakeCache.txt ]; then
-    cmake --preset x11 -DBUILD_TESTING=OFF >/dev/null
-  fi
-  cmake --build --preset x11 -j "$(nproc)" >/dev/null
-  exe="$PWD/build/x11/src/linedraw"
+  build linux linedraw
+  exe="$PWD/$tree/src/linedraw"
   if [ -n "${WAYLAND_DISPLAY:-}${DISPLAY:-}" ]; then
     # The program takes Wayland where the session offers it, X11 otherwise
     # (LINEDRAW_BACKEND=wayland or x11 forces one).
+    say "starting $exe"
     exec "$exe"
   fi
   # No display: a private X screen with a window manager, one press, and a
@@ -34,6 +62,7 @@ if [ "${1:-}" = "--native" ]; then
   # X11 back end: Xvfb and openbox come with the native build's packages,
   # where a private Wayland compositor would need sway and a user to run it.
   out="$PWD/build/linedraw-native-screenshot.png"
+  say "no display: pressing the button on a private X screen for a screenshot"
   tests/x11/x11-sandbox.sh -- sh -c '
     "$1" & pid=$!
     # Polled: xdotool search --sync does not see this window once it shows.
@@ -49,27 +78,27 @@ if [ "${1:-}" = "--native" ]; then
     import -frame -window "$wid" "$2"
     xdotool key alt+F4
     wait "$pid"' sh "$exe" "$out"
+  say "the screenshot is $out"
   echo "$out"
   exit 0
 elif [ "${1:-}" = "--web" ]; then
   scripts/install-deps.sh web
-  if [ ! -f build/web/CMakeCache.txt ]; then
-    cmake --preset web -DBUILD_TESTING=OFF >/dev/null
-  fi
-  cmake --build --preset web -j "$(nproc)" >/dev/null
+  build web linedraw
   # Selenium and Pillow are the system's (install-deps.sh); a python3
   # earlier on PATH may lack them.
   python=python3
   "$python" -c 'import selenium, PIL' 2>/dev/null || python=/usr/bin/python3
   if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     # No display: headless Chromium, one press, a screenshot of the window.
-    exec "$python" scripts/web-screenshot.py "$PWD/build/web" "$PWD/build/linedraw-web-screenshot.png"
+    say "no display: pressing the button in headless Chromium for a screenshot"
+    exec "$python" scripts/web-screenshot.py "$PWD/$tree" "$PWD/build/linedraw-web-screenshot.png"
   fi
   port=${LINEDRAW_WEB_PORT:-8000}
   url="http://127.0.0.1:$port/linedraw.html"
-  echo "$url  (Ctrl+C stops the server)"
+  say "serving the page at $url (Ctrl+C stops the server)"
+  echo "$url"
   # Compressed (gzip), as a web server would serve the site: web-serve.py.
-  "$python" scripts/web-serve.py build/web "$port" >/dev/null 2>&1 &
+  "$python" scripts/web-serve.py "$tree" "$port" >/dev/null 2>&1 &
   server=$!
   trap 'kill "$server" 2>/dev/null' EXIT INT TERM
   sleep 0.5
@@ -90,22 +119,20 @@ fi
 
 scripts/install-deps.sh run
 
-# The product is the 32-bit build. The install step above has made 32-bit
-# programs run here (through qemu-user where the kernel cannot run them);
-# only a machine where that was impossible falls back to the same program
-# built for 64-bit Windows, and says so.
-if scripts/setup-i386.sh --check; then
+# The product is the 32-bit build, and Wine's 32-bit loader is a 32-bit
+# Linux program: setup-i386.sh makes 32-bit programs run here (through
+# qemu-user where the kernel runs none). Where that cannot be done (no root
+# to install qemu-user, no source for a recent enough one), the same program
+# built for 64-bit Windows runs instead, and the run says so.
+if scripts/setup-i386.sh; then
   preset=win32 loader=/usr/lib/wine/wine arch=win32
 else
   preset=win64 loader=/usr/lib/wine/wine64 arch=win64
-  echo "This machine cannot run 32-bit programs: running the 64-bit build." >&2
+  say "this machine cannot run 32-bit programs: running the 64-bit build instead"
 fi
 
-if [ ! -f "build/$preset/CMakeCache.txt" ]; then
-  cmake --preset "$preset" -DBUILD_TESTING=OFF >/dev/null
-fi
-cmake --build --preset "$preset" -j "$(nproc)" >/dev/null
-exe="build/$preset/src/linedraw.exe"
+build "$preset" linedraw e2e_probe
+exe="$tree/src/linedraw.exe"
 
 if [ -n "${DISPLAY:-}" ]; then
   export WINEPREFIX=${WINEPREFIX:-$HOME/.local/share/linedraw/wine-$arch} WINEARCH=$arch
@@ -117,16 +144,20 @@ if [ -n "${DISPLAY:-}" ]; then
     # A new prefix is made on its own, and everything its set-up started is
     # let end: a program started at once after it could meet the set-up's
     # desktop while that closes, and fail to make its window.
+    say "starting Wine for the first time: making its prefix in $WINEPREFIX (a minute or so)"
     "$loader" wineboot -i
     "$(dirname "$loader")/wineserver" -w
   fi
+  say "starting $exe under Wine"
   exec "$loader" "$exe"
 fi
 
 out="$PWD/build/linedraw-screenshot.png"
+say "no display: pressing the button on a private screen under Wine for a screenshot"
 # The screenshot needs Pillow: the system's python3 has it (install-deps.sh),
 # a python3 earlier on PATH may not.
 python=python3
 "$python" -c 'import PIL' 2>/dev/null || python=/usr/bin/python3
 tests/e2e/wine-sandbox.sh --wine "$loader" -- \
-  "$python" scripts/screenshot.py "$loader" "build/$preset/e2e_probe.exe" "$exe" "$out"
+  "$python" scripts/screenshot.py "$loader" "$tree/e2e_probe.exe" "$exe" "$out"
+say "the screenshot is $out"

@@ -87,11 +87,7 @@ usable && exit 0
 codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 backports_list=/etc/apt/sources.list.d/linedraw-backports.sources
 
-if [ "$(id -u)" -eq 0 ]; then
-  sudo=()
-elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
-  sudo=(sudo)
-else
+print_commands() {
   say "this kernel runs no 32-bit x86 programs, and setting up qemu-user needs root. Run as root:"
   cat >&2 <<CMDS
   apt-get update
@@ -99,6 +95,20 @@ else
   update-binfmts --package linedraw --install $handler /usr/bin/qemu-i386 --magic '$magic' --mask '$mask' --credentials yes --fix-binary yes
 CMDS
   exit 1
+}
+if [ "$(id -u)" -eq 0 ]; then
+  sudo=()
+elif ! command -v sudo >/dev/null; then
+  print_commands
+elif sudo -n true 2>/dev/null; then
+  sudo=(sudo)
+elif [ -t 0 ]; then
+  # sudo asks for the password on the terminal, once, before anything runs.
+  say "this kernel runs no 32-bit x86 programs; setting up qemu-user needs root: sudo asks for your password"
+  sudo -v || print_commands
+  sudo=(sudo)
+else
+  print_commands
 fi
 export DEBIAN_FRONTEND=noninteractive
 apt_get=("${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 -q)

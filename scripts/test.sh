@@ -2,24 +2,44 @@
 # SPDX-FileCopyrightText: the linedraw developers
 # SPDX-License-Identifier: MIT
 #
-# Builds linedraw from nothing and runs every test: the host build (the
-# program on the headless screen, the form stream, the form tool), the native
-# X11 build (end-to-end on a private X screen), both again under
-# AddressSanitizer and UndefinedBehaviorSanitizer (the asan build), the web
-# build (end-to-end in Chromium, WebKit and Firefox), the 32-bit and 64-bit Windows
-# executables (static checks, and end-to-end under Wine where this machine
-# can run them), and the form reader's fuzz replay.
+# Builds linedraw and runs every test: the host build (the program on the
+# headless screen, the form stream, the form tool), the native Linux build
+# (end-to-end on a private X screen and under a private Wayland compositor),
+# the native and host suites again under AddressSanitizer and
+# UndefinedBehaviorSanitizer (the asan build), the web build (end-to-end in
+# Chromium, WebKit and Firefox), the 32-bit and 64-bit Windows executables
+# (static checks, and end-to-end under Wine where this machine can run them),
+# and the form reader's fuzz replay.
+#
+#   test.sh           builds each preset's tree where it is (build/PRESET),
+#                     so a second run rebuilds only what changed
+#   test.sh --clean   deletes the trees first and builds from nothing
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+clean=
+case "${1:-}" in
+  "") ;;
+  --clean) clean=yes ;;
+  *) echo "usage: $0 [--clean]" >&2; exit 2 ;;
+esac
 
 scripts/install-deps.sh test
 
 jobs=$(nproc)
-presets=(host x11 asan web win32 win64 fuzz)
+presets=(host linux asan web win32 win64 fuzz)
+if [ -n "$clean" ]; then
+  echo "=== building every preset from nothing (--clean) ==="
+else
+  echo "=== building every preset where its tree is: only what changed is rebuilt (--clean starts from nothing) ==="
+fi
 for preset in "${presets[@]}"; do
   if ! grep -q "\"name\": \"$preset\"" CMakePresets.json; then continue; fi
-  rm -rf "build/$preset"
-  cmake --preset "$preset" >/dev/null
+  [ -z "$clean" ] || rm -rf "build/$preset"
+  # A tree someone set up with the tests off is set up again with them on.
+  testing=()
+  if grep -qsx 'BUILD_TESTING:BOOL=OFF' "build/$preset/CMakeCache.txt"; then testing=(-DBUILD_TESTING=ON); fi
+  cmake --preset "$preset" "${testing[@]}" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
 done
 

@@ -15,7 +15,7 @@
  * The compositor may read a buffer it was given until it releases it, so a
  * change is drawn into another, brought up to date first (three buffers).
  *
- * Built by bench/run-wayland-bench.sh with the x11 preset's flags. */
+ * Built by bench/run-wayland-bench.sh with the linux preset's flags. */
 #define _GNU_SOURCE
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>

@@ -11,7 +11,7 @@
  * click the same 301 Bresenham pixels, each one XDrawPoint and XFlush, as
  * the X11 back end writes them.
  *
- * Built by bench/run-x11-bench.sh with the x11 preset's flags; ICON_PATH is
+ * Built by bench/run-x11-bench.sh with the linux preset's flags; ICON_PATH is
  * the window icon the x11 build embeds (cmake/embed_resources.py icon). */
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>

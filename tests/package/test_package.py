@@ -4,7 +4,7 @@
 
 """Tests of the native build's install rules and Debian package.
 
-    test_package.py --build-dir build/x11 --source-dir . --cmake cmake --cpack cpack \\
+    test_package.py --build-dir build/linux --source-dir . --cmake cmake --cpack cpack \\
         --app-id ID --work DIR GROUP
 
 Groups:
@@ -22,7 +22,7 @@ Groups:
               with the package's version.
   Reproducible  packaging again (another umask and time zone) gives the same bytes,
               and a SOURCE_DATE_EPOCH that is no number stops packaging.
-  Rebuild     a second build of the x11 preset, from a copy of the source in a
+  Rebuild     a second build of the linux preset, from a copy of the source in a
               scratch folder, gives the same package.
   WaylandDesktop  (inside tests/wayland/wayland-sandbox.sh) the program unpacked
               from the package runs on Wayland: its window's app id is the
@@ -61,7 +61,7 @@ from PIL import Image  # noqa: E402
 
 ARGS = None
 TIMEOUT = 120
-REBUILD_TIMEOUT = 1200  # a configure or a build of the x11 preset, on a busy machine
+REBUILD_TIMEOUT = 1200  # a configure or a build of the linux preset, on a busy machine
 EARLIEST = 315532800  # 1980-01-01, the packages' time without git or SOURCE_DATE_EPOCH
 
 
@@ -518,7 +518,7 @@ class Reproducible(unittest.TestCase):
 
 
 class Rebuild(unittest.TestCase):
-    """The x11 preset built again from a copy of the source tree in a scratch
+    """The linux preset built again from a copy of the source tree in a scratch
     folder (another folder, time zone and umask) and packaged: the same
     .deb as the build's own, byte for byte."""
 
@@ -552,9 +552,9 @@ class Rebuild(unittest.TestCase):
         env = dict(os.environ, SOURCE_DATE_EPOCH=str(source_epoch()), TZ="America/St_Johns")
         for name in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL", "DESTDIR"):
             env.pop(name, None)
-        build = os.path.join(tree, "build", "x11")
-        steps = [([ARGS.cmake, "--preset", "x11"], tree),
-                 ([ARGS.cmake, "--build", "--preset", "x11", "-j", str(min(os.cpu_count(), 2))], tree),
+        build = os.path.join(tree, "build", "linux")
+        steps = [([ARGS.cmake, "--preset", "linux"], tree),
+                 ([ARGS.cmake, "--build", "--preset", "linux", "-j", str(min(os.cpu_count(), 2))], tree),
                  ([ARGS.cpack, "-G", "DEB", "--config", os.path.join(build, "CPackConfig.cmake")],
                   scratch)]
         for cmd, cwd in steps:

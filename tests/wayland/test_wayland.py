@@ -7,8 +7,8 @@
 Run inside wayland-sandbox.sh, which provides a private headless compositor
 (sway, drawn by the CPU) that floats every window at its own size:
 
-    wayland-sandbox.sh -- python3 test_wayland.py --exe build/x11/src/linedraw \\
-        --input build/x11/tests/wayland/virtual_input --formtool formtool \\
+    wayland-sandbox.sh -- python3 test_wayland.py --exe build/linux/src/linedraw \\
+        --input build/linux/tests/wayland/virtual_input --formtool formtool \\
         --form src/unit1.form [GROUP | -k NAME]
 
 The checks are the X11 suite's (tests/x11/test_x11.py), where Wayland has

@@ -8,7 +8,7 @@ Run inside x11-sandbox.sh, which provides a private X screen with a window
 manager (openbox), or without one (--no-wm: the groups that check the
 program's own focus handling are run that way too):
 
-    x11-sandbox.sh [--no-wm] -- python3 test_x11.py --exe build/x11/src/linedraw \\
+    x11-sandbox.sh [--no-wm] -- python3 test_x11.py --exe build/linux/src/linedraw \\
         --formtool formtool --form src/unit1.form --icon src/linedraw.ico [GROUP | -k NAME]
 
 The checks are those of the Windows suite (tests/e2e/test_linedraw.py):
