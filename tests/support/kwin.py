@@ -54,7 +54,7 @@ class KWin(NestedCompositor):
         draws its first row or column of device pixels under the frame."""
         self.script("place", """var c = workspace.activeClient;
 var f = c.frameGeometry, g = c.bufferGeometry;
-c.frameGeometry = {x: 200 - (g.x - f.x), y: 120 - (g.y - f.y), width: f.width, height: f.height};
+c.frameGeometry = {x: 120 - (g.x - f.x), y: 40 - (g.y - f.y), width: f.width, height: f.height};
 """)
 
     def maximize(self):

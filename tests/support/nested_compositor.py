@@ -58,8 +58,10 @@ class NestedCompositor:
     frame = None         # who draws the window's frame: "libdecor" or "compositor"
     # What the compositor lacks, each with why a check leaves it out.
     lacks = {}
-    # The output, in logical pixels.
-    OUTPUT = (1024, 768)
+    # The output, in logical pixels: room for the window and its frame, and
+    # few pixels for the CPU to draw at scale 2 (mutter wants a mode of at
+    # least 1600 x 960 there).
+    OUTPUT = (800, 480)
 
     def __init__(self, scale):
         self.scale = scale

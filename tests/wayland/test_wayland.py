@@ -65,6 +65,10 @@ APP_ID = "io.github.linedraw.linedraw"
 BEVEL_DARK = (105, 105, 105)
 
 TIMEOUT = 20.0
+# How long "nothing happens" is watched for after input that the compositor
+# answers itself (a maximise, a frame's button): the program's being idle
+# says nothing of when the compositor has read the input.
+COMPOSITOR_QUIET = 4.0
 # The virtual keyboard's names for the modifiers of a key combination.
 MODIFIERS = {"alt": "Alt_L", "shift": "Shift_L", "ctrl": "Control_L"}
 
@@ -728,7 +732,10 @@ class Desktop(ButtonChecks, ScreenSession, unittest.TestCase):
     round(x * s) to round((x + 1) * s) - 1, halves rounded up: whole
     device pixels, so at a whole scale an exact s x s block."""
 
-    TIMEOUT = TIMEOUT
+    # A nested compositor draws its whole output by the CPU, a frame for
+    # each change of the program's window, and a press is 301 of them: on a
+    # busy machine a line at scale 2 takes a while to be on the screen.
+    TIMEOUT = 3 * TIMEOUT
     POLL_INTERVAL = 0.05
 
     def setUp(self):
@@ -941,7 +948,7 @@ class Desktop(ButtonChecks, ScreenSession, unittest.TestCase):
         if "maximise" not in DESKTOP.lacks:
             # It cannot grow: the compositor's maximise changes nothing.
             DESKTOP.maximize()
-            self.expect_quiet(shot, "the box maximised")
+            self.expect_quiet(shot, "the box maximised", COMPOSITOR_QUIET)
         # It has the keys: Enter answers OK, the box goes and the program
         # goes on.
         DESKTOP.key("Return")
@@ -967,7 +974,7 @@ class Desktop(ButtonChecks, ScreenSession, unittest.TestCase):
                 # Off the button: its look while the pointer is on it, and
                 # the pointer that a nested compositor draws, gone.
                 self.rest_pointer()
-                self.expect_quiet(shot, f"the box's {name} button")
+                self.expect_quiet(shot, f"the box's {name} button", COMPOSITOR_QUIET)
 
     def test_closing_the_window_ends_with_0(self):
         self.start_form()
