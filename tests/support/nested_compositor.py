@@ -16,6 +16,7 @@ here is in the output's device pixels, its top left corner (0, 0).
     driver.stop()
     driver.grab()              the output, a PIL RGB image in device pixels
     driver.move(x, y), .mousedown(), .mouseup(), .keydown(name), .keyup(name)
+    driver.rest()              the pointer in the output's corner, on no window
     driver.scale120            the output's scale in 120ths
     driver.close(client), .maximize(), .window_shown()
                                the compositor's close and maximise, and
@@ -36,9 +37,9 @@ TIMEOUT = 20.0
 
 def blank_cursor_theme(folder, name):
     """A cursor theme called `name` in `folder`/icons whose every cursor is
-    one transparent pixel; returns the folder for XCURSOR_PATH. A nested
-    compositor draws its pointer into its output, where the pointer
-    would be in every screenshot wherever it rests."""
+    one transparent pixel; returns the folder for XCURSOR_PATH. The
+    program's pointer over its window comes from it, so that screenshots
+    taken with the pointer on the button show the button alone."""
     cursors = os.path.join(folder, "icons", name, "cursors")
     os.makedirs(cursors, exist_ok=True)
     # An Xcursor file: its header, one table entry, one 1 x 1 image of
@@ -158,8 +159,14 @@ class NestedCompositor:
     # -- screen and input ----------------------------------------------------
 
     def grab(self):
+        """The output, its top left corner blacked out: the pointer rests
+        there, and a nested compositor draws the pointer into its output,
+        shown or hidden as it decides (mutter hides it while keys are
+        typed), in a cursor theme of its own settings."""
         w, h = (self.device(v) for v in self.OUTPUT)
-        return screen.grab(self.display).crop((0, 0, w, h))
+        image = screen.grab(self.display).crop((0, 0, w, h))
+        image.paste((0, 0, 0), (0, 0, self.device(32), self.device(32)))
+        return image
 
     def xdotool(self, *args):
         subprocess.run(["xdotool", *map(str, args)], check=True, timeout=TIMEOUT,
@@ -167,6 +174,10 @@ class NestedCompositor:
 
     def move(self, x, y):
         self.xdotool("mousemove", x, y)
+
+    def rest(self):
+        """The pointer in the output's corner, off every window."""
+        self.move(0, 0)
 
     def click(self, x, y):
         self.move(x, y)

@@ -156,6 +156,10 @@ class SwayDriver:
     def move(self, x, y):
         self.input.move(x * 120 // self.scale120, y * 120 // self.scale120)
 
+    def rest(self):
+        """The pointer in the output's corner, off every window."""
+        self.input.move(0, 0)
+
     def mousedown(self):
         self.input.mousedown()
 

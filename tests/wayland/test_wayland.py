@@ -747,8 +747,7 @@ class Desktop(ButtonChecks, ScreenSession, unittest.TestCase):
         self.empty = self.settled_screen()
 
     def rest_pointer(self):
-        # In the output's corner, off every window.
-        DESKTOP.move(0, 0)
+        DESKTOP.rest()
 
     def stop(self):
         if self.proc and self.proc.poll() is None:
@@ -756,6 +755,9 @@ class Desktop(ButtonChecks, ScreenSession, unittest.TestCase):
         if self.proc:
             self.proc.wait(timeout=TIMEOUT)
             self.proc = None
+            # The pointer back where it was for the empty screen: a nested
+            # compositor draws it into its output.
+            self.rest_pointer()
             self.assertTrue(self.poll("the windows to go",
                                       lambda: not screen.diff(self.empty, self.grab())),
                             "the ended program's windows are gone")
@@ -943,7 +945,10 @@ class Desktop(ButtonChecks, ScreenSession, unittest.TestCase):
                 parents[match[1]] = match[2]
         self.assertIn("linedraw", toplevels, "the box is a top-level window")
         self.assertEqual(parents.get(toplevels["linedraw"]), toplevels["Form1"], "the box's parent is Form1")
-        if DESKTOP.frame == "libdecor":
+        # (At scale 2 nested mutter 43 was seen leaving the pointer it draws
+        # where the click was, after the pointer had moved on: its frame's
+        # buttons are checked at scale 1, where it does not.)
+        if DESKTOP.frame == "libdecor" and DESKTOP.scale120 == 120:
             self.check_box_offers_only_close(clean, shot)
         if "maximise" not in DESKTOP.lacks:
             # It cannot grow: the compositor's maximise changes nothing.
