@@ -94,6 +94,12 @@ test_pkgs+=("${x11_test_pkgs[@]}")
 # with grim, and reads the program's socket queues with ss to know when it
 # has handled its input.
 wayland_test_pkgs=(sway grim iproute2 util-linux)
+# Its Desktop group runs under GNOME's and KDE's compositors too, each nested
+# on a private X server (Xvfb, driven by xdotool, its windows read with
+# xwininfo) in a D-Bus session of its own (dbus-run-session; gdbus drives
+# KWin's scripting): mutter, and KWin with the Breeze decoration, without
+# which it draws no title bars. Only the tests need them.
+wayland_test_pkgs+=(mutter kwin-wayland kwin-style-breeze dbus libglib2.0-bin xvfb xdotool x11-utils)
 test_pkgs+=("${wayland_test_pkgs[@]}")
 # npm, for the tests' npm packages (below), where Node.js did not bring it.
 command -v npm >/dev/null || test_pkgs+=(npm)

@@ -156,11 +156,11 @@ class ButtonChecks:
         self.mouse_down()
         self.assertTrue(self.looks_pressed(raised), "the button looks pressed while the mouse button is held")
 
-    def expect_quiet(self, before, what):
+    def expect_quiet(self, before, what, seconds=QUIET):
         """Once the program has handled what was sent to it, nothing on the
-        screen changes from `before` for a while."""
+        screen changes from `before` for a while (`seconds`)."""
         self.handled()
-        deadline = time.monotonic() + QUIET
+        deadline = time.monotonic() + seconds
         while time.monotonic() < deadline:
             changed = screen.diff(before, self.grab())
             self.assertEqual(changed, set(), f"{what}: {screen.describe(changed)}")

@@ -12,7 +12,11 @@ its outputs, commands, and screenshots.
     .output()                    the one output's name, logical size, scale
     grab()                       the output as a PIL RGB image, one pixel
                                  per device pixel (grim)
+    SwayDriver(scale, input)     sway as a driver of the desktops group
+                                 (tests/wayland/test_wayland.py, Desktop), as
+                                 mutter.py and kwin.py are
 """
+import io
 import json
 import os
 import shlex
@@ -40,23 +44,9 @@ def grab():
     (wlr-screencopy), so a surface committed before the call is in it."""
     data = subprocess.run(["grim", "-t", "ppm", "-"], stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, timeout=TIMEOUT, check=True).stdout
-    image = Image.frombytes("RGB", *_ppm(data))
-    return image
-
-
-def _ppm(data):
-    """(size, pixel bytes) of a binary PPM with 8-bit samples."""
-    fields, at = [], 0
-    while len(fields) < 4:
-        while data[at:at + 1].isspace():
-            at += 1
-        end = at
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[at:end])
-        at = end
-    assert fields[0] == b"P6" and fields[3] == b"255", fields
-    return (int(fields[1]), int(fields[2])), data[at + 1:]
+    image = Image.open(io.BytesIO(data))
+    image.load()
+    return image.convert("RGB")
 
 
 class Sway:
@@ -123,3 +113,69 @@ class Sway:
         """The compositor's process, named in its socket's name
         (sway-ipc.UID.PID.sock)."""
         return int(os.path.basename(os.environ["SWAYSOCK"]).split(".")[2])
+
+
+class SwayDriver:
+    """sway, started by wayland-sandbox.sh, as the desktops group drives a
+    compositor (nested_compositor.py says what a driver gives): input
+    through the virtual pointer and keyboard, screenshots through grim,
+    its output's scale set through swaymsg, in device pixels throughout.
+    Any release of sway is this same driver.
+
+    What it lacks: a maximise for a floating window (sway tiles or floats,
+    nothing between), so the group does not try to make the box grow
+    there."""
+    name = "sway"
+    frame = "compositor"
+    lacks = {"maximise": "a floating window in sway has no maximised state"}
+
+    def __init__(self, scale, pointer_and_keys):
+        self.scale = scale
+        self.scale120 = round(scale * 120)
+        self.input = pointer_and_keys
+        self.sway = Sway()
+
+    def start(self, folder):
+        name = self.sway.output()[0]
+        self.sway.command(f"output {name} scale {self.scale:g}")
+        _, w, h, scale = self.sway.output()
+        if round(scale * 120) != self.scale120:
+            raise AssertionError(f"sway's output has scale {scale}, not {self.scale:g}")
+        self.input.extent = (w, h)
+        return dict(os.environ)
+
+    def stop(self):
+        pass
+
+    def window_shown(self):
+        pass
+
+    def grab(self):
+        return grab()
+
+    def move(self, x, y):
+        self.input.move(x * 120 // self.scale120, y * 120 // self.scale120)
+
+    def rest(self):
+        """The pointer in the output's corner, off every window."""
+        self.input.move(0, 0)
+
+    def mousedown(self):
+        self.input.mousedown()
+
+    def mouseup(self):
+        self.input.mouseup()
+
+    def keydown(self, name):
+        self.input.keydown(name)
+
+    def keyup(self, name):
+        self.input.keyup(name)
+
+    def key(self, combo):
+        self.input.key(combo)
+
+    def close(self, client):
+        """What a desktop's close shortcut does: the compositor asks the
+        focused window to close."""
+        self.sway.command("kill")

@@ -27,6 +27,7 @@ Nothing here waits a fixed time for the program.
 """
 import argparse
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -34,6 +35,8 @@ import sys
 import tempfile
 import time
 import unittest
+
+from PIL import Image
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import idle  # noqa: E402
@@ -44,12 +47,16 @@ from form import (AREA, BUTTON, CLICK_ERROR_TEXT, FORM_CLIENT, LINE,  # noqa: E4
                   MISSING_FORM_TEXT, FormTool)
 from button_checks import BOX_TEXT_WIDTH, BUTTON_FACE, ButtonChecks, luminance, ring  # noqa: E402
 from session import ScreenSession  # noqa: E402
-from sway import Sway  # noqa: E402
+from sway import Sway, SwayDriver  # noqa: E402
+from mutter import Mutter  # noqa: E402
+from kwin import KWin  # noqa: E402
 from virtual_input import VirtualInput  # noqa: E402
 
 ARGS = None
 FORMS = None
-INPUT = None  # the one virtual pointer and keyboard of the run
+INPUT = None  # the one virtual pointer and keyboard of the run (sway's)
+DESKTOP = None  # the compositor's driver, for the Desktop group
+DESKTOP_ENV = None  # the program's environment there
 
 # The desktop entry's id, which the window's app id names so that the
 # desktop shows the entry's icon and name for it.
@@ -58,6 +65,10 @@ APP_ID = "io.github.linedraw.linedraw"
 BEVEL_DARK = (105, 105, 105)
 
 TIMEOUT = 20.0
+# How long "nothing happens" is watched for after input that the compositor
+# answers itself (a maximise, a frame's button): the program's being idle
+# says nothing of when the compositor has read the input.
+COMPOSITOR_QUIET = 4.0
 # The virtual keyboard's names for the modifiers of a key combination.
 MODIFIERS = {"alt": "Alt_L", "shift": "Shift_L", "ctrl": "Control_L"}
 
@@ -711,6 +722,287 @@ class Scale(Session):
         self.assertEqual({after.getpixel(p) for p in expected}, {(0, 0, 0)})
 
 
+class Desktop(ButtonChecks, ScreenSession, unittest.TestCase):
+    """What a user of each desktop sees, the same checks on every
+    compositor: the compositor is a driver (DESKTOP: sway.SwayDriver,
+    mutter.Mutter, kwin.KWin) that starts it, gives the input, takes the
+    screenshots and sets the scale. Everything here is found on the
+    screenshots, in device pixels, so no compositor need tell where its
+    windows are.
+
+    At the output's scale s (in 120ths, as the fractional scale protocol
+    gives it) the program's pixel x covers the device pixels from
+    round(x * s) to round((x + 1) * s) - 1, halves rounded up: whole
+    device pixels, so at a whole scale an exact s x s block."""
+
+    # A nested compositor draws its whole output by the CPU, a frame for
+    # each change of the program's window, and a press is 301 of them: on a
+    # busy machine a line at scale 2 takes a while to be on the screen.
+    TIMEOUT = 3 * TIMEOUT
+    POLL_INTERVAL = 0.05
+
+    def setUp(self):
+        self.proc = None
+        self.tmp = tempfile.mkdtemp(prefix="linedraw-desktop-")
+        self.addCleanup(shutil.rmtree, self.tmp, True)
+        self.addCleanup(self.stop)
+        self.rest_pointer()
+        self.empty = self.settled_screen()
+
+    def rest_pointer(self):
+        DESKTOP.rest()
+
+    def stop(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.kill()
+        if self.proc:
+            self.proc.wait(timeout=TIMEOUT)
+            self.proc = None
+            # The pointer back where it was for the empty screen: a nested
+            # compositor draws it into its output.
+            self.rest_pointer()
+            self.assertTrue(self.poll("the windows to go",
+                                      lambda: not screen.diff(self.empty, self.grab())),
+                            "the ended program's windows are gone")
+
+    def start(self, exe=None, env=None):
+        self.stderr_path = os.path.join(self.tmp, f"stderr-{time.monotonic_ns()}")
+        with open(self.stderr_path, "wb") as err:
+            self.proc = subprocess.Popen([exe or ARGS.exe], stdout=subprocess.DEVNULL, stderr=err,
+                                         env={**DESKTOP_ENV, **(env or {})})
+
+    def stderr(self):
+        with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def ended_detail(self):
+        return f"; its standard error: {self.stderr()!r}"
+
+    def handled(self):
+        self.assertTrue(idle.wait_idle(self.proc.pid, TIMEOUT),
+                        f"the program handled its input and went back to waiting{self.ended_detail()}")
+
+    def grab(self):
+        return DESKTOP.grab()
+
+    def settled_screen(self):
+        if self.proc and self.proc.poll() is None:
+            self.handled()
+        return super().settled_screen()
+
+    # -- device pixels -------------------------------------------------------
+
+    @staticmethod
+    def device(v):
+        """The first device pixel of the program's pixel v (halves up)."""
+        return (v * DESKTOP.scale120 + 60) // 120
+
+    def pixel_on_screen(self, x, y):
+        """The device pixels the program's pixel (x, y) covers."""
+        l, t = self.origin
+        return {(l + i, t + j) for i in range(self.device(x), self.device(x + 1))
+                for j in range(self.device(y), self.device(y + 1))}
+
+    def screen_of_client(self, x, y):
+        return (self.origin[0] + self.device(x), self.origin[1] + self.device(y))
+
+    def line_on_screen(self, visible=lambda x, y: True):
+        return {p for x, y in LINE for p in self.pixel_on_screen(AREA[0] + x, AREA[1] + y)}
+
+    def button_box(self):
+        left, top = self.screen_of_client(BUTTON[0], BUTTON[1])
+        right, bottom = self.screen_of_client(BUTTON[0] + BUTTON[2], BUTTON[1] + BUTTON[3])
+        return (left, top, right, bottom)
+
+    @staticmethod
+    def client_area(shot, box):
+        """(left, top, width, height) of the first window's client area
+        inside `box` of the screenshot, top down: the first row with a run
+        of button face as wide as a window's, its width that run's and its
+        height the run down its left column; None when there is none."""
+        left, top, right, bottom = box
+        for y in range(top, bottom):
+            x = left
+            while x < right:
+                if shot.getpixel((x, y)) != BUTTON_FACE:
+                    x += 1
+                    continue
+                start = x
+                while x < right and shot.getpixel((x, y)) == BUTTON_FACE:
+                    x += 1
+                if x - start >= 100:
+                    end = y
+                    while end < bottom and shot.getpixel((start, end)) == BUTTON_FACE:
+                        end += 1
+                    return (start, y, x - start, end - y)
+        return None
+
+    # -- the session ---------------------------------------------------------
+
+    def start_form(self, exe=None, env=None):
+        """Starts the program; the settled screen once Form1 is shown, its
+        client area in self.client and its top left corner in self.origin."""
+        self.start(exe, env)
+        found = None
+
+        def shown():
+            nonlocal found
+            shot = self.grab()
+            box = screen.changed_box(self.empty, shot)
+            found = box and self.client_area(shot, box)
+            return found
+        self.assertTrue(self.poll("Form1 on the screen", shown), "Form1 is shown")
+        DESKTOP.window_shown()
+        shot = self.settled_screen()
+        self.client = self.client_area(shot, screen.changed_box(self.empty, shot))
+        self.origin = self.client[:2]
+        return shot
+
+    def mouse_move(self, x, y):
+        DESKTOP.move(x, y)
+
+    def mouse_down(self):
+        DESKTOP.mousedown()
+
+    def mouse_up(self):
+        DESKTOP.mouseup()
+
+    def key_down(self, name):
+        DESKTOP.keydown(name)
+
+    def key_up(self, name):
+        DESKTOP.keyup(name)
+
+    def frame_library_loaded(self):
+        """Whether the program draws a frame itself: libdecor's plugins are
+        loaded only for a window the compositor draws no frame for."""
+        with open(f"/proc/{self.proc.pid}/maps") as f:
+            return "libdecor/plugins" in f.read()
+
+    # -- the checks ----------------------------------------------------------
+
+    def test_window_frame_size_and_focus(self):
+        shot = self.start_form()
+        left, top, width, height = self.client
+        self.assertEqual((width, height), (self.device(FORM_CLIENT[0]), self.device(FORM_CLIENT[1])),
+                         f"the client area is {FORM_CLIENT[0]} x {FORM_CLIENT[1]} of the program's pixels "
+                         f"at scale {DESKTOP.scale120 / 120:g}")
+        # A frame: a title bar across the window above the client area,
+        # drawn by libdecor where the compositor draws none.
+        above = top - self.device(4)
+        drawn = [x for x in range(left, left + width) if shot.getpixel((x, above)) != self.empty.getpixel((x, above))]
+        self.assertGreater(len(drawn), width * 9 // 10, "a title bar above the client area")
+        self.assertEqual(self.frame_library_loaded(), DESKTOP.frame == "libdecor",
+                         f"the frame drawn by {DESKTOP.frame}")
+        # Button1 has the focus: the dotted mark inside it, at the top left
+        # corner of each of its program pixels.
+        mark = {self.screen_of_client(BUTTON[0] + x, BUTTON[1] + y) for x, y in ring(BUTTON[2], BUTTON[3], 3)}
+        dark = {p for p in mark if luminance(shot.getpixel(p)) < 100}
+        self.assertGreater(len(dark), len(mark) // 3, "Button1 has the focus mark")
+        # The rest of the client area is button face, the caption drawn at
+        # the device's resolution: its glyphs' edges fall inside program
+        # pixels at a scale of 2 and more.
+        if DESKTOP.scale120 >= 240:
+            bx, by, bw, bh = BUTTON
+            mixed = [(x, y) for x in range(bx + 5, bx + bw - 5) for y in range(by + 5, by + bh - 5)
+                     if len({shot.getpixel(p) for p in self.pixel_on_screen(x, y)}) > 1]
+            self.assertTrue(mixed, "the caption is drawn at the device's resolution")
+
+    def test_space_enter_and_a_click_each_draw_exactly_the_line(self):
+        for how in ("space", "Return", "mouse"):
+            with self.subTest(how):
+                try:
+                    self.press_draws_the_line(how)
+                finally:
+                    self.rest_pointer()
+                    self.stop()
+
+    def press_draws_the_line(self, how):
+        before = self.start_form()
+        line = self.line_on_screen()
+        # Each device pixel of the line's program pixels pure
+        # black, every other pixel of the screen as it was.
+        self.press(how)
+        after = self.expect_change(before, line, f"a press by {how}")
+        self.assertEqual({after.getpixel(p) for p in line}, {(0, 0, 0)}, "the line is black")
+        if how == "Return":
+            self.press(how)
+        else:
+            self.press_in_steps(how, after)
+        self.expect_quiet(after, f"a second press by {how} changes nothing")
+
+    def test_message_box_with_form1_as_parent_takes_the_keys(self):
+        # The protocol's log on standard error: the box's parent is the
+        # window the program names there, not a guess from where the
+        # compositor puts it (mutter places it beside Form1, KWin over it).
+        clean = self.start_form(self.exe_without_paint_box(), {"WAYLAND_DEBUG": "client"})
+        self.press("space")
+        self.assertTrue(self.poll("the message box", lambda: screen.diff(clean, self.grab())), "the box opens")
+        shot = self.settled_screen()
+        toplevels = {}
+        parents = {}
+        for line in self.stderr().splitlines():
+            if match := re.search(r"-> (xdg_toplevel@\d+)\.set_title\(\"(.*)\"\)", line):
+                toplevels[match[2]] = match[1]
+            if match := re.search(r"-> (xdg_toplevel@\d+)\.set_parent\((xdg_toplevel@\d+|nil)\)", line):
+                parents[match[1]] = match[2]
+        self.assertIn("linedraw", toplevels, "the box is a top-level window")
+        self.assertEqual(parents.get(toplevels["linedraw"]), toplevels["Form1"], "the box's parent is Form1")
+        # (At scale 2 nested mutter 43 was seen leaving the pointer it draws
+        # where the click was, after the pointer had moved on: its frame's
+        # buttons are checked at scale 1, where it does not.)
+        if DESKTOP.frame == "libdecor" and DESKTOP.scale120 == 120:
+            self.check_box_offers_only_close(clean, shot)
+        if "maximise" not in DESKTOP.lacks:
+            # It cannot grow: the compositor's maximise changes nothing.
+            DESKTOP.maximize()
+            self.expect_quiet(shot, "the box maximised", COMPOSITOR_QUIET)
+        # It has the keys: Enter answers OK, the box goes and the program
+        # goes on.
+        DESKTOP.key("Return")
+        self.expect_change(clean, set(), "the box answered with Enter")
+        self.assertIsNone(self.proc.poll(), "OK goes on")
+
+    def check_box_offers_only_close(self, clean, shot):
+        """libdecor's title bar of the box, which cannot grow or be
+        minimised on its own: its minimise and maximise buttons do
+        nothing. The box's title bar is where the active title bar's
+        colour is now (Form1's, read before, is inactive now); each
+        button is 32 logical pixels wide at its right end, the close
+        button last."""
+        title = clean.getpixel((self.origin[0] + 2, self.origin[1] - self.device(4)))
+        mask = Image.new("1", shot.size)
+        mask.putdata([255 if p == title else 0 for p in shot.getdata()])
+        bar = mask.getbbox()
+        self.assertTrue(bar, "the box's active title bar")
+        middle = (bar[1] + bar[3]) // 2
+        for name, offset in (("maximise", 48), ("minimise", 80)):
+            with self.subTest(button=name):
+                DESKTOP.click(bar[2] - self.device(offset), middle)
+                # Off the button: its look while the pointer is on it, and
+                # the pointer that a nested compositor draws, gone.
+                self.rest_pointer()
+                self.expect_quiet(shot, f"the box's {name} button", COMPOSITOR_QUIET)
+
+    def test_closing_the_window_ends_with_0(self):
+        self.start_form()
+        DESKTOP.close(self.client)
+        self.assertEqual(self.wait_exit(), 0)
+        self.assertEqual(self.stderr(), "", "nothing on standard error")
+
+    def exe_without_paint_box(self):
+        folder = os.path.join(self.tmp, "no-paint-box")
+        os.mkdir(folder)
+        exe = os.path.join(folder, os.path.basename(ARGS.exe))
+        with open(ARGS.exe, "rb") as f:
+            image = bytearray(f.read())
+        replace_resource(image, "TFORM1", FORMS.without_object("PaintBox1"))
+        with open(exe, "wb") as f:
+            f.write(image)
+        os.chmod(exe, 0o755)
+        return exe
+
+
 class AccessibilitySession(MessageBoxSession):
     """The program as a screen reader or an automation tool meets it on
     Wayland, over AT-SPI with python3-pyatspi. There is no root window to
@@ -865,25 +1157,41 @@ class AccessibilityLater(AccessibilitySession):
 
 
 def main():
-    global ARGS, FORMS, INPUT
+    global ARGS, FORMS, INPUT, DESKTOP, DESKTOP_ENV
     parser = argparse.ArgumentParser()
     parser.add_argument("--exe", required=True)
     parser.add_argument("--input", required=True, help="the virtual_input helper")
     parser.add_argument("--formtool", required=True)
     parser.add_argument("--form", required=True, help="the readable description")
+    parser.add_argument("--desktop", choices=("sway", "mutter", "kwin"), default="sway",
+                        help="the compositor of the Desktop group (mutter and KWin are started here)")
+    parser.add_argument("--scale", type=float, default=1.0, help="the Desktop group's output scale")
     ARGS, rest = parser.parse_known_args()
     FORMS = FormTool(ARGS.formtool, ARGS.form, TIMEOUT)
-    for tool in ("sway", "swaymsg", "grim", "ss"):
+    tools = {"sway": ("sway", "swaymsg", "grim", "ss"), "mutter": ("mutter", "Xvfb", "xdotool", "ss"),
+             "kwin": ("kwin_wayland", "Xvfb", "xdotool", "gdbus", "ss")}[ARGS.desktop]
+    for tool in tools:
         if not shutil.which(tool):
             sys.exit(f"test_wayland: {tool} is not installed")
-    if not os.environ.get("SWAYSOCK") or not os.environ.get("WAYLAND_DISPLAY"):
-        sys.exit("test_wayland: run me inside wayland-sandbox.sh")
-    INPUT = VirtualInput(ARGS.input)
-    print(f"test_wayland: {ARGS.exe} on {os.environ['WAYLAND_DISPLAY']}", flush=True)
+    folder = tempfile.mkdtemp(prefix=f"linedraw-{ARGS.desktop}-")
+    if ARGS.desktop == "sway":
+        if not os.environ.get("SWAYSOCK") or not os.environ.get("WAYLAND_DISPLAY"):
+            sys.exit("test_wayland: run me inside wayland-sandbox.sh")
+        INPUT = VirtualInput(ARGS.input)
+        DESKTOP = SwayDriver(ARGS.scale, INPUT)
+    else:
+        if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+            sys.exit(f"test_wayland: {ARGS.desktop} needs a session bus (run me in dbus-run-session)")
+        DESKTOP = {"mutter": Mutter, "kwin": KWin}[ARGS.desktop](ARGS.scale)
     try:
+        DESKTOP_ENV = DESKTOP.start(folder)
+        print(f"test_wayland: {ARGS.exe} on {ARGS.desktop} at scale {ARGS.scale:g}", flush=True)
         result = unittest.main(argv=[sys.argv[0], *rest], verbosity=2, exit=False).result
     finally:
-        INPUT.close()
+        DESKTOP.stop()
+        if INPUT:
+            INPUT.close()
+        shutil.rmtree(folder, True)
     sys.exit(0 if result.wasSuccessful() else 1)
 
 
