@@ -12,7 +12,7 @@
  * the X11 back end writes them.
  *
  * Built by bench/run-x11-bench.sh with the linux preset's flags; ICON_PATH is
- * the window icon the x11 build embeds (cmake/embed_resources.py icon). */
+ * the window icon the linux build embeds (cmake/embed_resources.py icon). */
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
