@@ -523,8 +523,8 @@ TEST(Program, AWindowLargerThanTheScreenIsCutToIt) {
                                                 {"Left = 176", "Left = -2147483000"},
                                                 {"Width = 110", "Width = 2147483647"}}));
   int status = runLinedraw(screen, [](Screen& s) {
-    EXPECT_EQ(s.clientWidth(), 4096);
-    EXPECT_EQ(s.clientHeight(), 4096);
+    EXPECT_EQ(s.clientWidth(), Screen::kScreenWidth);
+    EXPECT_EQ(s.clientHeight(), Screen::kScreenHeight);
     EXPECT_EQ(s.pixel(0, kButton.top + 5), Screen::kButtonBody) << "the button reaches in from far left";
     s.press(Screen::Key::Space);
     EXPECT_EQ(s.writes().size(), 301u);
