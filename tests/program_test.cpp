@@ -123,7 +123,8 @@ TEST(Program, AShrunkWindowHidesPartOfTheLineButAllWritesAreMade) {
   Screen screen;
   runLinedraw(screen, [](Screen& s) {
     s.resize(200, 120);  // client columns 0..199, rows 0..119
-    clickButton(s);      // the button is outside now: nothing happens
+    EXPECT_EQ(s.image().size(), 200u * 120u) << "the window drawn again at its new size";
+    clickButton(s);  // the button is outside now: nothing happens
     EXPECT_TRUE(s.writes().empty());
     s.press(Screen::Key::Space);
     ASSERT_EQ(s.writes().size(), 301u);

@@ -14,11 +14,13 @@
 
 namespace {
 
-// One unit a character; a byte that starts no character counts as one.
+// One unit a whole character; a byte of none, as a character cut in two
+// would leave, draws nothing.
 int characters(std::string_view s) {
   int n = 0;
-  for (std::size_t at = 0; at < s.size(); ++n) {
+  for (std::size_t at = 0; at < s.size();) {
     std::size_t length = forms::utf8SequenceLength(s.substr(at));
+    n += length ? 1 : 0;
     at += length ? length : 1;
   }
   return n;
