@@ -305,12 +305,27 @@ class Window(Session):
         self.assertIsNone(self.proc.poll(), "the program runs")
 
     def test_client_area_is_button_face_before_a_press(self):
-        shot = self.start_form()
-        bx, by, bw, bh = BUTTON
-        wrong = {(x, y) for y in range(FORM_CLIENT[1]) for x in range(FORM_CLIENT[0])
-                 if not (bx <= x < bx + bw and by <= y < by + bh)
-                 and shot.getpixel(self.screen_of_client(x, y)) != BUTTON_FACE}
-        self.assertFalse(wrong, f"client pixels other than button face: {screen.describe(wrong)}")
+        # As described, and with the button reaching past the window's
+        # right and bottom edges, where what does not fit is cut off.
+        for name, button in (("as described", BUTTON), ("past the edges", (400, 360, 110, 43))):
+            with self.subTest(name):
+                exe = None
+                if button != BUTTON:
+                    text = FORMS.text()
+                    for old, new in (("    Left = 176\n", f"    Left = {button[0]}\n"),
+                                     ("    Top = 326\n", f"    Top = {button[1]}\n")):
+                        self.assertEqual(text.count(old), 1, old)
+                        text = text.replace(old, new)
+                    stream = FORMS.compile(text)
+                    exe = self.exe_with(name.replace(" ", "-"),
+                                        lambda image: replace_resource(image, "TFORM1", stream))
+                shot = self.start_form(exe)
+                bx, by, bw, bh = button
+                wrong = {(x, y) for y in range(FORM_CLIENT[1]) for x in range(FORM_CLIENT[0])
+                         if not (bx <= x < bx + bw and by <= y < by + bh)
+                         and shot.getpixel(self.screen_of_client(x, y)) != BUTTON_FACE}
+                self.assertFalse(wrong, f"client pixels other than button face: {screen.describe(wrong)}")
+                self.stop()
 
     def test_button_looks_like_a_push_button(self):
         self.check_push_button_look(self.start_form())
