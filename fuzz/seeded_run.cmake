@@ -4,7 +4,7 @@
 # Runs the fuzzer for a fixed number of executions from seed 1, on a scratch
 # copy of the corpus. Fails when the fuzzer does (a finding) and keeps the
 # fuzzer's output and any crash input under WORK.
-foreach(var FUZZER CORPUS DICT RUNS WORK)
+foreach(var FUZZER CORPUS DICT RUNS LIMITS WORK)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "seeded_run.cmake needs -D${var}=...")
   endif()
@@ -19,7 +19,7 @@ endif()
 file(COPY ${seeds} DESTINATION "${WORK}/corpus")
 
 execute_process(
-  COMMAND "${FUZZER}" -seed=1 -runs=${RUNS} -dict=${DICT} -max_len=4096
+  COMMAND "${FUZZER}" -seed=1 -runs=${RUNS} ${LIMITS} -dict=${DICT} -max_len=4096
           -artifact_prefix=${WORK}/artifacts/ ${WORK}/corpus
   RESULT_VARIABLE result
   OUTPUT_VARIABLE output

@@ -126,7 +126,8 @@ TEST(Program, AShrunkWindowHidesPartOfTheLineButAllWritesAreMade) {
   Screen screen;
   runLinedraw(screen, [](Screen& s) {
     s.resize(200, 120);  // client columns 0..199, rows 0..119
-    clickButton(s);      // the button is outside now: nothing happens
+    EXPECT_EQ(s.image().size(), 200u * 120u) << "the window drawn again at its new size";
+    clickButton(s);  // the button is outside now: nothing happens
     EXPECT_TRUE(s.writes().empty());
     s.press(Screen::Key::Space);
     ASSERT_EQ(s.writes().size(), 301u);
@@ -526,8 +527,8 @@ TEST(Program, AWindowLargerThanTheScreenIsCutToIt) {
                                                 {"Left = 176", "Left = -2147483000"},
                                                 {"Width = 110", "Width = 2147483647"}}));
   int status = runLinedraw(screen, [](Screen& s) {
-    EXPECT_EQ(s.clientWidth(), 4096);
-    EXPECT_EQ(s.clientHeight(), 4096);
+    EXPECT_EQ(s.clientWidth(), Screen::kScreenWidth);
+    EXPECT_EQ(s.clientHeight(), Screen::kScreenHeight);
     EXPECT_EQ(s.pixel(0, kButton.top + 5), Screen::kButtonBody) << "the button reaches in from far left";
     s.press(Screen::Key::Space);
     EXPECT_EQ(s.writes().size(), 301u);

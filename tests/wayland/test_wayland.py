@@ -30,6 +30,7 @@ import os
 import re
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -93,11 +94,11 @@ class Session(ButtonChecks, ScreenSession, unittest.TestCase):
         # The pointer rests in the output's corner, off every window.
         INPUT.move(0, 0)
 
-    def start(self, exe=None, env=None):
+    def start(self, exe=None, env=None, pass_fds=()):
         self.stderr_path = os.path.join(self.tmp, f"stderr-{time.monotonic_ns()}")
         with open(self.stderr_path, "wb") as err:
             self.proc = subprocess.Popen([exe or ARGS.exe], stdout=subprocess.DEVNULL, stderr=err,
-                                         env=env)
+                                         env=env, pass_fds=pass_fds)
 
     def exe_with(self, variant, patch):
         """A copy of the program whose image `patch` has changed; same file
@@ -295,13 +296,47 @@ class Window(Session):
         self.assertEqual(view["border"], "normal", "the compositor's title bar and border")
         self.assertEqual(len(self.windows()), 1, "one window")
 
+    def test_a_connection_handed_over_in_wayland_socket(self):
+        # A session that offers the compositor only as a connection its
+        # parent opened (WAYLAND_SOCKET, no WAYLAND_DISPLAY) is a Wayland
+        # session: the window is the compositor's own, not XWayland's.
+        conn = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.addCleanup(conn.close)
+        conn.connect(os.path.join(os.environ["XDG_RUNTIME_DIR"], os.environ["WAYLAND_DISPLAY"]))
+        env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "LINEDRAW_BACKEND")}
+        env["WAYLAND_SOCKET"] = str(conn.fileno())
+        self.start(env=env, pass_fds=(conn.fileno(),))
+        conn.close()
+        # The compositor knows the connection by the process that opened it,
+        # this one: the window is found by its title.
+        found = self.poll("the window on the handed-over connection",
+                          lambda: [v for v in self.sway.views() if v["name"] == "Form1"])
+        self.assertTrue(found, f"no window titled 'Form1' appeared{self.ended_detail()}")
+        self.assertEqual(found[0]["shell"], "xdg_shell", "a native Wayland window, not through XWayland")
+        self.assertIsNone(self.proc.poll(), "the program runs")
+
     def test_client_area_is_button_face_before_a_press(self):
-        shot = self.start_form()
-        bx, by, bw, bh = BUTTON
-        wrong = {(x, y) for y in range(FORM_CLIENT[1]) for x in range(FORM_CLIENT[0])
-                 if not (bx <= x < bx + bw and by <= y < by + bh)
-                 and shot.getpixel(self.screen_of_client(x, y)) != BUTTON_FACE}
-        self.assertFalse(wrong, f"client pixels other than button face: {screen.describe(wrong)}")
+        # As described, and with the button reaching past the window's
+        # right and bottom edges, where what does not fit is cut off.
+        for name, button in (("as described", BUTTON), ("past the edges", (400, 360, 110, 43))):
+            with self.subTest(name):
+                exe = None
+                if button != BUTTON:
+                    text = FORMS.text()
+                    for old, new in (("    Left = 176\n", f"    Left = {button[0]}\n"),
+                                     ("    Top = 326\n", f"    Top = {button[1]}\n")):
+                        self.assertEqual(text.count(old), 1, old)
+                        text = text.replace(old, new)
+                    stream = FORMS.compile(text)
+                    exe = self.exe_with(name.replace(" ", "-"),
+                                        lambda image: replace_resource(image, "TFORM1", stream))
+                shot = self.start_form(exe)
+                bx, by, bw, bh = button
+                wrong = {(x, y) for y in range(FORM_CLIENT[1]) for x in range(FORM_CLIENT[0])
+                         if not (bx <= x < bx + bw and by <= y < by + bh)
+                         and shot.getpixel(self.screen_of_client(x, y)) != BUTTON_FACE}
+                self.assertFalse(wrong, f"client pixels other than button face: {screen.describe(wrong)}")
+                self.stop()
 
     def test_button_looks_like_a_push_button(self):
         self.check_push_button_look(self.start_form())
@@ -638,6 +673,39 @@ class ClickError(MessageBoxSession):
                 self.expect_change(clean, set(), "the window after OK")
 
 
+    def test_the_box_stays_over_form1_which_cannot_be_closed_under_it(self):
+        exe = self.exe_with("no-paint-box",
+                            lambda image: replace_resource(image, "TFORM1",
+                                                           FORMS.without_object("PaintBox1")))
+        self.start_form(exe)
+        # Form1 fills the screen: only a window that belongs to it (its
+        # parent given to the compositor) is shown over it and gets the
+        # keyboard.
+        self.sway.on(self.view, "fullscreen enable")
+        self.assertTrue(self.poll("Form1 fullscreen",
+                                  lambda: self.sway.view(self.view["id"])["fullscreen_mode"] == 1))
+        self.handled()
+        INPUT.key("space")
+        box = self.poll("the box shown over Form1",
+                        lambda: [v for v in self.windows() if v["name"] == "linedraw" and v["visible"]])
+        self.assertTrue(box, f"the box is shown over the fullscreen Form1: {self.windows()}")
+        box = box[0]
+        # What a desktop's close button does to Form1 while the box is
+        # open: refused, as Windows refuses it; Form1 and the box stay.
+        self.sway.on(self.view, "kill")
+        self.handled()
+        self.assertEqual(sorted(v["name"] for v in self.windows()), ["Form1", "linedraw"],
+                         "Form1 still there under the box")
+        self.sway.on(box, "focus")
+        self.assertTrue(self.poll("the box to have the keyboard", lambda: self.has_keyboard(box["id"])))
+        INPUT.key("Return")
+        self.assertTrue(self.poll("the box to go", lambda: [v["name"] for v in self.windows()] == ["Form1"]))
+        self.assertIsNone(self.proc.poll(), "the program goes on after OK")
+        # Closed once the box has gone, it ends as usual.
+        self.sway.on(self.view, "kill")
+        self.assertEqual(self.wait_exit(), 0)
+
+
 class Lost(Session):
     """The compositor gone under the running program: one line on standard
     error and status 1, never a hang."""
@@ -713,6 +781,13 @@ class Scale(Session):
         # The caption's glyphs drawn at twice the size from the font, not
         # scaled up: their edges fall inside program pixels.
         self.assertTrue(self.blocks(clean, caption), "the caption is drawn at the screen's resolution")
+        # And at twice the size: "Button1" in a 12-pixel font has at most
+        # 12 rows of ink, so more than 12 device rows is the font at 24.
+        rows = set()
+        for x, y in caption:
+            dx, dy = self.device(self.screen_of_client(x, y))
+            rows |= {dy + j for i in (0, 1) for j in (0, 1) if luminance(clean.getpixel((dx + i, dy + j))) < 100}
+        self.assertGreater(len(rows), 12, f"the caption's ink is {len(rows)} device rows tall")
         # A press: the line's 301 pixels, each a black 2 x 2 block, and
         # nothing else.
         self.press("space")

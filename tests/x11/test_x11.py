@@ -1686,6 +1686,11 @@ class Lost(Session):
             ({"LINEDRAW_BACKEND": "wayland", "WAYLAND_DISPLAY": missing},
              f'linedraw: cannot connect to the Wayland compositor "{missing}": '
              "No such file or directory\n"),
+            # Asked for, Wayland is tried even where the session names no
+            # compositor: the default one, which is not there.
+            ({"LINEDRAW_BACKEND": "wayland", "XDG_RUNTIME_DIR": self.tmp},
+             'linedraw: cannot connect to the Wayland compositor "wayland-0": '
+             "No such file or directory\n"),
             ({"LINEDRAW_BACKEND": "Wayland"},
              'linedraw: LINEDRAW_BACKEND=Wayland is not a back end: use "wayland" or "x11"\n'),
         ]

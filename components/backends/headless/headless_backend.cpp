@@ -18,11 +18,14 @@ bool inside(const Rect& r, std::int64_t x, std::int64_t y) {
   return x >= r.left && y >= r.top && x - r.left < r.width && y - r.top < r.height;
 }
 
-// Like a real screen, the model screen holds no window larger than this; a
-// bigger client size from a description is cut down to it.
-constexpr std::int32_t kMaxClientSize = 4096;
-
-std::int32_t clientSize(std::int32_t stored) { return std::clamp(stored, 0, kMaxClientSize); }
+// As Windows does, the model screen holds no window larger than itself: a
+// bigger client size from a description is cut down to the screen's, so
+// what a window costs (its image, each repaint) follows the screen, never
+// the description.
+std::int32_t shownWidth(std::int32_t stored) { return std::clamp(stored, 0, HeadlessBackend::kScreenWidth); }
+std::int32_t shownHeight(std::int32_t stored) {
+  return std::clamp(stored, 0, HeadlessBackend::kScreenHeight);
+}
 
 }  // namespace
 
@@ -62,15 +65,14 @@ std::unique_ptr<BackendForm> HeadlessBackend::createForm(const FormSpec& params,
   form_ = form.get();
   ++formsCreated_;
   formSpec_ = params;
-  clientWidth_ = clientSize(params.bounds.width);
-  clientHeight_ = clientSize(params.bounds.height);
-  render();
+  clientWidth_ = shownWidth(params.bounds.width);
+  clientHeight_ = shownHeight(params.bounds.height);
   return form;
 }
 
 void HeadlessForm::addButton(const ButtonSpec& params, ButtonEvents& events) {
   screen_.buttons_.push_back(HeadlessBackend::Button{params, &events});
-  screen_.render();
+  if (screen_.visible_) screen_.render();
 }
 
 std::unique_ptr<BackendCanvas> HeadlessForm::createCanvas(Rect area) {
@@ -95,6 +97,8 @@ void HeadlessBackend::formDestroyed() {
   clientWidth_ = clientHeight_ = 0;
 }
 
+// The image is made when the window is shown, and again on each repaint:
+// nothing is drawn for a window nobody sees yet.
 void HeadlessBackend::render() {
   image_.assign(std::size_t(clientWidth_) * std::size_t(clientHeight_), kButtonFace);
   for (const Button& b : buttons_) {
@@ -111,6 +115,7 @@ void HeadlessBackend::render() {
 }
 
 Rgb HeadlessBackend::pixel(std::int32_t x, std::int32_t y) const {
+  if (!visible_) throw Exception("no window is shown");
   if (!inside(Rect{0, 0, clientWidth_, clientHeight_}, x, y))
     throw Exception("pixel outside the client area");
   return image_[std::size_t(y) * std::size_t(clientWidth_) + std::size_t(x)];
@@ -153,9 +158,9 @@ void HeadlessBackend::repaint() {
 
 void HeadlessBackend::resize(std::int32_t w, std::int32_t h) {
   if (!form_) return;
-  clientWidth_ = clientSize(w);
-  clientHeight_ = clientSize(h);
-  render();
+  clientWidth_ = shownWidth(w);
+  clientHeight_ = shownHeight(h);
+  if (visible_) render();
 }
 
 void HeadlessBackend::close() {

@@ -30,6 +30,10 @@ class HeadlessBackend : public Backend {
   static constexpr Rgb kButtonFace = 0xF0F0F0;
   static constexpr Rgb kButtonBody = 0xE1E1E1;
   static constexpr Rgb kButtonBorder = 0xADADAD;
+  // The model screen's size, the commonest desktop's: the largest client
+  // area a window gets.
+  static constexpr std::int32_t kScreenWidth = 1920;
+  static constexpr std::int32_t kScreenHeight = 1080;
 
   enum class Key { Space, Enter, Tab, Escape };
 
