@@ -68,14 +68,14 @@ echo "== Wine (64-bit builds): start-up, press, memory; $runs runs each" >&2
 # tree's copy may be edited while the benchmark runs.
 cp tests/e2e/wine-sandbox.sh "$out/wine-sandbox.sh"
 LINEDRAW_SETUP_I386="$root/scripts/setup-i386.sh" LINEDRAW_XVFB_SH="$root/tests/support/xvfb.sh" \
-sh "$out/wine-sandbox.sh" -- "$py" bench/wine_bench.py \
+LINEDRAW_REAPER_SH="$root/tests/support/reaper.sh" sh "$out/wine-sandbox.sh" -- "$py" bench/wine_bench.py \
   --a build/win64/src/linedraw.exe --b build/bench-win64/floor.exe \
   --where build/bench-win64/where.exe --runs "$runs" --out "$out/wine.json" >&2
 
 echo "== Wine (32-bit builds, emulated where the kernel runs no 32-bit code); $runs runs each" >&2
 scripts/setup-i386.sh
 LINEDRAW_SETUP_I386="$root/scripts/setup-i386.sh" LINEDRAW_XVFB_SH="$root/tests/support/xvfb.sh" \
-sh "$out/wine-sandbox.sh" --wine /usr/lib/wine/wine -- "$py" bench/wine_bench.py \
+LINEDRAW_REAPER_SH="$root/tests/support/reaper.sh" sh "$out/wine-sandbox.sh" --wine /usr/lib/wine/wine -- "$py" bench/wine_bench.py \
   --a build/win32/src/linedraw.exe --b build/bench-win32/floor.exe \
   --where build/bench-win32/where.exe --runs "$runs" --out "$out/wine32.json" >&2
 

@@ -61,7 +61,7 @@ echo "== start-up, press, memory; $runs runs each" >&2
 # tree's copy may be edited while the benchmark runs.
 cp tests/wayland/wayland-sandbox.sh "$out/wayland-sandbox.sh"
 mkdir -p "$out/wayland-work"
-sh "$out/wayland-sandbox.sh" --output 1024x768@1000Hz -- "$py" bench/wayland_bench.py \
+LINEDRAW_REAPER_SH="$root/tests/support/reaper.sh" sh "$out/wayland-sandbox.sh" --output 1024x768@1000Hz -- "$py" bench/wayland_bench.py \
   --a build/linux/src/linedraw --b "$out/floor_wayland" --watcher "$out/frame_watch" \
   --input build/linux/tests/wayland/virtual_input --work "$out/wayland-work" \
   --runs "$runs" --out "$out/wayland.json" >&2

@@ -46,7 +46,8 @@ echo "== start-up, press, memory; $runs runs each" >&2
 # The sandbox script runs from a copy: sh reads a script as it goes, and the
 # tree's copy may be edited while the benchmark runs.
 cp tests/x11/x11-sandbox.sh "$out/x11-sandbox.sh"
-LINEDRAW_XVFB_SH="$root/tests/support/xvfb.sh" sh "$out/x11-sandbox.sh" -- "$py" bench/x11_bench.py \
+LINEDRAW_XVFB_SH="$root/tests/support/xvfb.sh" LINEDRAW_REAPER_SH="$root/tests/support/reaper.sh" \
+  sh "$out/x11-sandbox.sh" -- "$py" bench/x11_bench.py \
   --a build/linux/src/linedraw --b "$out/floor_x11" --runs "$runs" --out "$out/x11.json" >&2
 
 "$py" bench/x11_report.py --sizes "$out/x11-sizes.txt" --json "$out/x11.json" \

@@ -28,7 +28,18 @@ done
 command -v Xvfb >/dev/null 2>&1 || {
   echo "fresh-desktop: CANNOT RUN: Xvfb is not installed" >&2; exit 77; }
 
+# The reaper (tests/support/reaper.sh); a copy of this script run from
+# elsewhere names it in LINEDRAW_REAPER_SH.
+reaper=${LINEDRAW_REAPER_SH:-$(dirname "$0")/../support/reaper.sh}
+[ -r "$reaper" ] || { echo "fresh-desktop: $reaper is missing" >&2; exit 2; }
+
 dir=$(mktemp -d "${TMPDIR:-/tmp}/fresh-desktop.XXXXXX")
+# Everything started from here on carries the folder's name in its
+# environment, and ends with the sandbox however the sandbox ends: the
+# reaper ends it in the cleanup below, and watches, in a session of its own,
+# for this script killed before it could clean up.
+export LINEDRAW_SANDBOX="$dir"
+env -u LINEDRAW_SANDBOX setsid sh "$reaper" watch $$ "$dir" </dev/null >/dev/null 2>&1 &
 export HOME="$dir/home"
 mkdir "$HOME"
 
@@ -40,10 +51,16 @@ cleanup() {
     WINEPREFIX=$prefix /usr/lib/wine/wineserver -w >/dev/null 2>&1
   done
   xvfb_stop
+  env -u LINEDRAW_SANDBOX sh "$reaper" end "$dir"
   rm -rf "$dir"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
 
 xvfb_start fresh-desktop "$dir" "$screen"
-"$@"
+# In the background, waited for: a signal ends the wait at once, and the
+# trap's cleanup ends the command with the rest (in the foreground the trap
+# would wait for the command to end first). Its standard input is kept.
+exec 3<&0
+"$@" 0<&3 3<&- &
+wait $!

@@ -48,8 +48,13 @@ SOAK_PRESSES = 5000
 SOAK_CHUNK = 500  # presses between two looks at the program's memory
 SOAK_WARMUP = 50
 SOAK_MEMORY_SLACK = 1 << 20  # bytes
-# Far more than a chunk needs (about 5 ms a press here): only a hang stops it.
-SOAK_CHUNK_TIMEOUT = 90.0
+# The probe gives up on a press the program has not taken within 10 s
+# (probe.cpp, pressButton): that, not the time a chunk takes, is what stops
+# a hung program. A chunk takes about 2.5 s a 64-bit build, 16 s a 32-bit
+# one under emulation, and several times that on a busy machine; the wait
+# for the probe is only for a probe that hangs itself.
+SOAK_PRESS_LIMIT = 10.0
+SOAK_CHUNK_TIMEOUT = SOAK_CHUNK * SOAK_PRESS_LIMIT
 
 # How far, per channel, the caption's icon may be from the icon composited
 # here over the caption's colour: alpha blending may round a unit or two
@@ -57,12 +62,20 @@ SOAK_CHUNK_TIMEOUT = 90.0
 ICON_TOLERANCE = 2
 
 TIMEOUT = 15.0
+# The bound on a wait for Wine (a probe's answer, a window to show, the
+# program to end), set in main: TIMEOUT, four times that with a 32-bit
+# loader, which runs under emulation where the kernel runs no 32-bit code
+# (scripts/setup-i386.sh), each Wine process starting several times slower
+# than natively, and slower still on a busy machine. A bound only delays a
+# failure: a test that passes takes no longer.
+WINE_TIMEOUT = TIMEOUT
+EMULATED_TIMEOUT_FACTOR = 4
 
 OK, CANCEL = 1, 2  # the message box's button ids
 
 
-def run(cmd, timeout=TIMEOUT, **kw):
-    return session.run(cmd, timeout, **kw)
+def run(cmd, timeout=None, **kw):
+    return session.run(cmd, timeout or WINE_TIMEOUT, **kw)
 
 
 # Wine's own errors, for the program and the probe, so that a Wine process
@@ -70,7 +83,7 @@ def run(cmd, timeout=TIMEOUT, **kw):
 WINE_ERRORS_ENV = {**os.environ, "WINEDEBUG": "-all,err+all"}
 
 
-def probe(*args, timeout=TIMEOUT):
+def probe(*args, timeout=None):
     out = run([ARGS.wine, ARGS.probe, *args], timeout=timeout, env=WINE_ERRORS_ENV).stdout
     return json.loads(out)
 
@@ -130,7 +143,7 @@ def tearDownModule():
     if HOLDER and HOLDER.poll() is None:
         HOLDER.kill()
     if HOLDER:
-        HOLDER.wait(timeout=TIMEOUT)
+        HOLDER.wait(timeout=WINE_TIMEOUT)
 
 
 class LinedrawSession(ScreenSession, unittest.TestCase):
@@ -154,7 +167,7 @@ class LinedrawSession(ScreenSession, unittest.TestCase):
         if self.proc and self.proc.poll() is None:
             self.proc.kill()
         if self.proc:
-            self.proc.wait(timeout=TIMEOUT)
+            self.proc.wait(timeout=WINE_TIMEOUT)
         self.proc = None
         self.poll("the program's windows to go", lambda: not self.windows()["windows"])
 
@@ -221,10 +234,10 @@ class LinedrawSession(ScreenSession, unittest.TestCase):
                       f"the input{self.ended_detail()}")
         form = x_window_of(self.proc.pid, "Form1")
         self.assertTrue(form, f"the program's window Form1 is on the X screen{self.ended_detail()}")
-        self.assertTrue(PINGER.ping(form, TIMEOUT),
+        self.assertTrue(PINGER.ping(form, WINE_TIMEOUT),
                         f"the program answers a ping{self.ended_detail()}")
         self.look("handled", "Form1")
-        self.assertTrue(PINGER.ping(form, TIMEOUT),
+        self.assertTrue(PINGER.ping(form, WINE_TIMEOUT),
                         f"the program answers a ping after painting{self.ended_detail()}")
 
     def settled_screen(self):
@@ -513,7 +526,7 @@ class Keys(LinedrawSession):
                         self.auto_repeat(True)
                     if self.front:
                         self.front.kill()
-                        self.front.wait(timeout=TIMEOUT)
+                        self.front.wait(timeout=WINE_TIMEOUT)
                     self.kill_wine()
 
     def check_sequence(self, steps, look, repeat):
@@ -565,7 +578,7 @@ class Keys(LinedrawSession):
             return
         if step == "focus back":
             self.front.kill()
-            self.front.wait(timeout=TIMEOUT)
+            self.front.wait(timeout=WINE_TIMEOUT)
             self.front = None
             # A click on the window, away from the button and the drawing area.
             self.click_at(*self.screen_of_client(BUTTON[0] // 2, BUTTON[1] + BUTTON[3] // 2))
@@ -894,7 +907,7 @@ class Soak(LinedrawSession):
 
 
 def main():
-    global ARGS, FORMS
+    global ARGS, FORMS, WINE_TIMEOUT
     parser = argparse.ArgumentParser()
     parser.add_argument("--exe", required=True)
     parser.add_argument("--probe", required=True)
@@ -902,6 +915,10 @@ def main():
     parser.add_argument("--form", help="the readable description, for the BadForm group")
     parser.add_argument("--wine", default=os.environ.get("E2E_WINE", "wine"))
     ARGS, rest = parser.parse_known_args()
+    with open(shutil.which(ARGS.wine) or ARGS.wine, "rb") as f:
+        if f.read(5) == b"\x7fELF\x01":
+            WINE_TIMEOUT = TIMEOUT * EMULATED_TIMEOUT_FACTOR
+    LinedrawSession.TIMEOUT = WINE_TIMEOUT
     FORMS = FormTool(ARGS.formtool, ARGS.form, TIMEOUT)
     for tool in ("xdotool",):
         if not shutil.which(tool):

@@ -60,7 +60,21 @@ case "$(basename "$loader")" in
   *) arch=win32 ;;
 esac
 
+# The reaper (tests/support/reaper.sh); a copy of this script run from
+# elsewhere names it in LINEDRAW_REAPER_SH.
+reaper=${LINEDRAW_REAPER_SH:-$(dirname "$0")/../support/reaper.sh}
+[ -r "$reaper" ] || { echo "wine-sandbox: $reaper is missing" >&2; exit 2; }
+
 dir=$(mktemp -d "${TMPDIR:-/tmp}/wine-sandbox.XXXXXX")
+# Wine makes its server's folder (wine-XXXXXX) in TMPDIR and leaves it
+# behind: in the sandbox's folder, it goes with it.
+export TMPDIR="$dir"
+# Everything started from here on carries the folder's name in its
+# environment, and ends with the sandbox however the sandbox ends: the
+# reaper ends it in the cleanup below, and watches, in a session of its own,
+# for this script killed before it could clean up.
+export LINEDRAW_SANDBOX="$dir"
+env -u LINEDRAW_SANDBOX setsid sh "$reaper" watch $$ "$dir" </dev/null >/dev/null 2>&1 &
 export WINEPREFIX="$dir/prefix" WINEARCH=$arch WINEDEBUG=-all E2E_WINE=$loader
 # No Mono or Gecko: nothing here needs them and their installers would prompt.
 # No menu builder: it would copy every Start-menu shortcut that a program
@@ -74,6 +88,7 @@ cleanup() {
   "$WINESERVER" -k >/dev/null 2>&1
   "$WINESERVER" -w >/dev/null 2>&1
   xvfb_stop
+  env -u LINEDRAW_SANDBOX sh "$reaper" end "$dir"
   rm -rf "$dir"
 }
 trap cleanup EXIT
@@ -119,4 +134,9 @@ if ! "$loader" wineboot >>"$dir/wineboot.log" 2>&1; then
   echo "wine-sandbox: wineboot failed:" >&2; cat "$dir/wineboot.log" >&2; exit 1
 fi
 
-"$@"
+# In the background, waited for: a signal ends the wait at once, and the
+# trap's cleanup ends the command with the rest (in the foreground the trap
+# would wait for the command to end first). Its standard input is kept.
+exec 3<&0
+"$@" 0<&3 3<&- &
+wait $!

@@ -47,6 +47,7 @@ from elf_resources import Resources, rename_resource, replace_resource  # noqa: 
 from form import (AREA, BUTTON, CLICK_ERROR_TEXT, FORM_CLIENT, LINE,  # noqa: E402
                   MISSING_FORM_TEXT, FormTool)
 from button_checks import BOX_TEXT_WIDTH, BUTTON_FACE, ButtonChecks, luminance, ring  # noqa: E402
+from screen_reader import ScreenReaderChecks  # noqa: E402
 from session import ScreenSession  # noqa: E402
 from sway import Sway, SwayDriver  # noqa: E402
 from mutter import Mutter  # noqa: E402
@@ -1078,7 +1079,7 @@ class Desktop(ButtonChecks, ScreenSession, unittest.TestCase):
         return exe
 
 
-class AccessibilitySession(MessageBoxSession):
+class AccessibilitySession(ScreenReaderChecks, MessageBoxSession):
     """The program as a screen reader or an automation tool meets it on
     Wayland, over AT-SPI with python3-pyatspi. There is no root window to
     name the accessibility bus: the program asks the session bus whether
@@ -1159,18 +1160,19 @@ class AccessibilitySession(MessageBoxSession):
         self.assertIsNotNone(found, f"a {role} named {name!r} under {parent.name!r}")
         return found
 
-    def check_served(self, clean):
+    def check_served(self, clean, heard=None):
         """The application holding the one frame "Form1", active, with the
-        button "Button1" focused, where it is in the window, and its one
-        action, "click", drawing the line."""
+        button "Button1" focused, as a screen reader starting now finds
+        them (and hears them, with `heard`: see screen_reader.py), where it
+        is in the window, and its one action, "click", drawing the line."""
         app = self.application()
         frames = [app.getChildAtIndex(i) for i in range(app.childCount)]
         self.assertEqual([(f.getRole(), f.name) for f in frames], [(pyatspi.ROLE_FRAME, "Form1")])
         frame = frames[0]
         button = self.find(frame, pyatspi.ROLE_PUSH_BUTTON, "Button1")
-        self.assertTrue(frame.getState().contains(pyatspi.STATE_ACTIVE), "the frame is active")
+        self.check_screen_reader_view(app, (pyatspi.ROLE_FRAME, "Form1"), "Button1", heard)
         states = button.getState()
-        for state in (pyatspi.STATE_SHOWING, pyatspi.STATE_FOCUSABLE, pyatspi.STATE_FOCUSED):
+        for state in (pyatspi.STATE_SHOWING, pyatspi.STATE_FOCUSABLE):
             self.assertTrue(states.contains(state), f"the button's state {state}")
         self.assertEqual(tuple(button.queryComponent().getExtents(pyatspi.WINDOW_COORDS)), BUTTON)
         action = button.queryAction()
@@ -1227,8 +1229,34 @@ class AccessibilityLater(AccessibilitySession):
         self.assertFalse(any(a is not None and a.get_process_id() == self.proc.pid
                              for a in (desktop.getChildAtIndex(i) for i in range(desktop.childCount))),
                          "off, the program stays off the accessibility bus")
+        heard = self.listen_as_a_screen_reader()
         self.turn_on_a_screen_reader()
-        self.check_served(clean)
+        self.check_served(clean, heard)
+
+    def test_a_screen_reader_turned_on_with_the_box_open(self):
+        """Turned on while the press's error box is open: the box is the
+        active window, modal, with OK focused, and Form1 behind it is not
+        active; answered with OK, Form1 is active again with its button
+        focused."""
+        exe = self.exe_with("no-paint-box",
+                            lambda image: replace_resource(image, "TFORM1",
+                                                           FORMS.without_object("PaintBox1")))
+        clean = self.start_form(exe)
+        self.click_at(*self.button_centre())
+        self.message_box()
+        self.launch_bus()
+        self.turn_on_a_screen_reader()
+        app = self.application()
+        alert = self.find(app, pyatspi.ROLE_ALERT, "linedraw")
+        self.assertTrue(alert.getState().contains(pyatspi.STATE_MODAL), "the box is modal")
+        # A screen reader that starts listening once the program is on the
+        # bus (the one that turned it on is slower, or another).
+        self.check_screen_reader_view(app, (pyatspi.ROLE_ALERT, "linedraw"), "OK",
+                                      self.listen_as_a_screen_reader())
+        self.find(alert, pyatspi.ROLE_PUSH_BUTTON, "OK").queryAction().doAction(0)
+        self.assertFalse(self.after_answer("OK"))
+        self.check_screen_reader_view(app, (pyatspi.ROLE_FRAME, "Form1"), "Button1")
+        self.expect_quiet(clean, "the window after OK")
 
 
 def main():

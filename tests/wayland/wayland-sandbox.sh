@@ -29,7 +29,18 @@ done
 [ $# -gt 0 ] || { echo "wayland-sandbox: no command given" >&2; exit 2; }
 command -v sway >/dev/null 2>&1 || { echo "wayland-sandbox: sway is not installed" >&2; exit 1; }
 
+# The reaper (tests/support/reaper.sh); a copy of this script run from
+# elsewhere names it in LINEDRAW_REAPER_SH.
+reaper=${LINEDRAW_REAPER_SH:-$(dirname "$0")/../support/reaper.sh}
+[ -r "$reaper" ] || { echo "wayland-sandbox: $reaper is missing" >&2; exit 2; }
+
 dir=$(mktemp -d "${TMPDIR:-/tmp}/wayland-sandbox.XXXXXX")
+# Everything started from here on carries the folder's name in its
+# environment, and ends with the sandbox however the sandbox ends: the
+# reaper ends it in the cleanup below, and watches, in a session of its own,
+# for this script killed before it could clean up.
+export LINEDRAW_SANDBOX="$dir"
+env -u LINEDRAW_SANDBOX setsid sh "$reaper" watch $$ "$dir" </dev/null >/dev/null 2>&1 &
 runtime="$dir/runtime"
 mkdir -m 700 "$runtime"
 sway_pid=
@@ -38,6 +49,7 @@ cleanup() {
     kill "$sway_pid" 2>/dev/null
     wait "$sway_pid" 2>/dev/null
   fi
+  env -u LINEDRAW_SANDBOX sh "$reaper" end "$dir"
   rm -rf "$dir"
 }
 trap cleanup EXIT
@@ -75,8 +87,9 @@ if [ "$(id -u)" -eq 0 ]; then
   as_user="setpriv --reuid=nobody --regid=nogroup --clear-groups --reset-env --"
 fi
 # Its own configuration and nobody's home: the stock settings, nobody's own.
+# The sandbox's name passed on by hand, as setpriv clears the environment.
 # shellcheck disable=SC2086
-$as_user env HOME="$dir" XDG_RUNTIME_DIR="$runtime" PATH=/usr/bin:/bin \
+$as_user env LINEDRAW_SANDBOX="$dir" HOME="$dir" XDG_RUNTIME_DIR="$runtime" PATH=/usr/bin:/bin \
   XCURSOR_PATH="$dir/icons" XCURSOR_THEME=blank \
   WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
   sway --config "$dir/config" >"$dir/sway.log" 2>&1 &
@@ -101,4 +114,9 @@ unset DISPLAY
 export XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="${wayland##*/}" SWAYSOCK="$sock"
 # The program's own cursors from the same theme.
 export XCURSOR_PATH="$dir/icons" XCURSOR_THEME=blank
-"$@"
+# In the background, waited for: a signal ends the wait at once, and the
+# trap's cleanup ends the command with the rest (in the foreground the trap
+# would wait for the command to end first). Its standard input is kept.
+exec 3<&0
+"$@" 0<&3 3<&- &
+wait $!

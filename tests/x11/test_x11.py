@@ -43,6 +43,7 @@ from session import ScreenSession  # noqa: E402
 from xping import Pinger  # noqa: E402
 from button_checks import BOX_TEXT_WIDTH, BUTTON_FACE, ButtonChecks, luminance, ring  # noqa: E402
 from elf_resources import Resources, rename_resource, replace_resource  # noqa: E402
+from screen_reader import ScreenReaderChecks  # noqa: E402
 
 from PIL import Image  # noqa: E402
 from Xlib import X, Xutil, display as xdisplay, error as xerror  # noqa: E402
@@ -1503,7 +1504,7 @@ class Accessibility(MessageBoxSession):
                 changes.clear()
 
 
-class AccessibilityBus(Accessibility):
+class AccessibilityBus(ScreenReaderChecks, Accessibility):
     """How the program finds the accessibility bus: announced on the root
     window after the program started (a screen reader turned on later
     starts the bus on demand), or named only in the environment. Each test
@@ -1566,10 +1567,11 @@ class AccessibilityBus(Accessibility):
             self.assertIsNone(self.x.prop(self.x.root, "AT_SPI_BUS"), "the bus is not on the root window")
         return found
 
-    def check_served(self, clean):
+    def check_served(self, clean, heard=None):
         """The program on the bus as if it had been there from the start:
-        its window active, the button focused, and the button's action
-        drawing the line."""
+        its window active, the button focused, as a screen reader started
+        now finds them (and hears them, with `heard`: see
+        screen_reader.py), and the button's action drawing the line."""
         app = self.application()
         frame = self.find(app, pyatspi.ROLE_FRAME, "Form1")
         button = self.find(frame, pyatspi.ROLE_PUSH_BUTTON, "Button1")
@@ -1577,8 +1579,7 @@ class AccessibilityBus(Accessibility):
             states = part.getState()
             self.assertTrue(states.contains(pyatspi.STATE_SHOWING) and states.contains(pyatspi.STATE_VISIBLE),
                             f"{part.name} is showing")
-        self.assertTrue(frame.getState().contains(pyatspi.STATE_ACTIVE), "the frame is active")
-        self.assertTrue(button.getState().contains(pyatspi.STATE_FOCUSED), "the button has the focus")
+        self.check_screen_reader_view(app, (pyatspi.ROLE_FRAME, "Form1"), "Button1", heard)
         button.queryAction().doAction(0)
         after = self.expect_change(clean, self.line_on_screen(), "the click action")
         for p in self.line_on_screen():
@@ -1599,7 +1600,40 @@ class AccessibilityBus(Accessibility):
         # Some time with no bus, as a desktop without a screen reader.
         time.sleep(2)
         self.launch_bus(announce=True)
-        self.check_served(clean)
+        # A screen reader that starts once the program is on the bus.
+        self.application()
+        self.check_served(clean, self.listen_as_a_screen_reader())
+
+    def test_a_bus_started_with_the_box_open(self):
+        """The bus, and a screen reader with it, comes while the press's
+        error box is open: the box is the active window, modal, with OK
+        focused, and Form1 behind it is not active; answered with OK, Form1
+        is active again with its button focused."""
+        exe = self.exe_with("no-paint-box",
+                            lambda image: replace_resource(image, "TFORM1",
+                                                           FORMS.without_object("PaintBox1")))
+        clean = self.start_form(exe)
+        self.click_at(*self.button_centre())
+        self.message_box()
+        time.sleep(1)
+        self.launch_bus(announce=True)
+        app = self.application()
+        alert = self.find(app, pyatspi.ROLE_ALERT, "linedraw")
+        self.assertTrue(alert.getState().contains(pyatspi.STATE_MODAL), "the box is modal")
+        self.check_screen_reader_view(app, (pyatspi.ROLE_ALERT, "linedraw"), "OK",
+                                      self.listen_as_a_screen_reader())
+        focus = []
+        pyatspi.Registry.registerEventListener(focus.append, "object:state-changed:focused")
+        self.addCleanup(pyatspi.Registry.deregisterEventListener, focus.append, "object:state-changed:focused")
+        self.find(alert, pyatspi.ROLE_PUSH_BUTTON, "OK").queryAction().doAction(0)
+        self.assertFalse(self.after_answer("OK"))
+        self.check_screen_reader_view(app, (pyatspi.ROLE_FRAME, "Form1"), "Button1")
+
+        def told():
+            self.pump()
+            return [e.source.name for e in focus if e.detail1 and e.source is not None]
+        self.assertTrue(self.poll("Button1's focus told", lambda: "Button1" in told()), f"told: {told()}")
+        self.expect_quiet(clean, "the window after OK")
 
     def test_a_bus_named_only_in_the_environment(self):
         address = self.launch_bus(announce=False)
@@ -1623,23 +1657,10 @@ class AccessibilityBus(Accessibility):
         self.launch_bus(announce=False)
         time.sleep(2)
         self.assertFalse(self.on_the_bus(), "off, the program stays off the accessibility bus")
-        heard = []
-        for kind in ("window:activate", "object:state-changed:focused"):
-            pyatspi.Registry.registerEventListener(heard.append, kind)
-            self.addCleanup(pyatspi.Registry.deregisterEventListener, heard.append, kind)
+        # The screen reader listens before it turns itself on.
+        heard = self.listen_as_a_screen_reader()
         self.turn_on("ScreenReaderEnabled")
-        self.check_served(clean)
-
-        # What it said as it joined, as a screen reader hears it when the
-        # window is activated and the button focused.
-        def said():
-            self.pump()
-            return {(e.type, e.source.name) for e in heard
-                    if e.source is not None and e.source.get_process_id() == self.proc.pid
-                    and (e.type != "object:state-changed:focused" or e.detail1)}
-        expected = {("window:activate", "Form1"), ("object:state-changed:focused", "Button1")}
-        self.assertTrue(self.poll("the window's and the focus's events",
-                                  lambda: expected <= said()), f"heard: {said()}")
+        self.check_served(clean, heard)
 
     def on_the_bus(self):
         desktop = pyatspi.Registry.getDesktop(0)

@@ -35,11 +35,23 @@ for tool in Xvfb $wm; do
   command -v "$tool" >/dev/null 2>&1 || { echo "x11-sandbox: $tool is not installed" >&2; exit 1; }
 done
 
+# The reaper (tests/support/reaper.sh); a copy of this script run from
+# elsewhere names it in LINEDRAW_REAPER_SH.
+reaper=${LINEDRAW_REAPER_SH:-$(dirname "$0")/../support/reaper.sh}
+[ -r "$reaper" ] || { echo "x11-sandbox: $reaper is missing" >&2; exit 2; }
+
 dir=$(mktemp -d "${TMPDIR:-/tmp}/x11-sandbox.XXXXXX")
+# Everything started from here on carries the folder's name in its
+# environment, and ends with the sandbox however the sandbox ends: the
+# reaper ends it in the cleanup below, and watches, in a session of its own,
+# for this script killed before it could clean up.
+export LINEDRAW_SANDBOX="$dir"
+env -u LINEDRAW_SANDBOX setsid sh "$reaper" watch $$ "$dir" </dev/null >/dev/null 2>&1 &
 wm_pid=
 cleanup() {
   [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
   xvfb_stop
+  env -u LINEDRAW_SANDBOX sh "$reaper" end "$dir"
   rm -rf "$dir"
 }
 trap cleanup EXIT
@@ -62,4 +74,9 @@ if [ -n "$wm" ]; then
   done
 fi
 
-"$@"
+# In the background, waited for: a signal ends the wait at once, and the
+# trap's cleanup ends the command with the rest (in the foreground the trap
+# would wait for the command to end first). Its standard input is kept.
+exec 3<&0
+"$@" 0<&3 3<&- &
+wait $!

@@ -24,8 +24,13 @@
 // answered over the bus.
 #include <atk-bridge.h>
 #include <atk/atk.h>
+#include <atspi/atspi.h>
+#include <dbus/dbus.h>
 
 #include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
 #include <utility>
 
 #include "accessible_tree.h"
@@ -152,8 +157,12 @@ class AtkBridge final : public AccessibilityBridge {
   void changed(AccessibleNode& node, AccessibleState state) override;
 
   AtkObject* root() const { return objectOf(&tree_.root()); }
-  // Whether the tree's state is still to be said, and saying it, once.
+  // The tree's state said to the listeners (see utilAddListener).
   bool announcing() const { return announce_; }
+  void listening(bool on) { listening_ = on; }
+  // A screen reader `client` (its name on the bus) starts listening to a
+  // window's activation or the focus: it is told the tree's state, once.
+  void greet(const char* client);
   void announce();
   // A button's action, run by the event loop after the request.
   void queuePress(AtkObject* object) { pressesDue_.push_back(ATK_OBJECT(g_object_ref(object))); }
@@ -172,6 +181,9 @@ class AtkBridge final : public AccessibilityBridge {
   gint pollCount_ = 0, priority_ = 0;
   bool bridge_ = false;
   bool announce_ = false;
+  bool listening_ = false;         // the bridge has its listeners on ATK's events
+  std::set<std::string> greeted_;  // the screen readers told so far
+  bool filtering_ = false;         // listenerRegistered is on the bus
 };
 
 AtkStateSet* nodeStates(AtkObject* object) {
@@ -231,11 +243,18 @@ gboolean buttonDoAction(AtkAction* action, gint i) {
 
 AtkObject* utilRoot() { return instance ? instance->root() : nullptr; }
 
-// The bridge adds its listeners to ATK's events only once an assistive
-// technology listens, which it learns from the bus after it started: what
-// is said before then is lost. So the state of a tree that was there before
-// the bridge is said once the first listener is added.
+// The bridge adds its listeners to ATK's events only while an assistive
+// technology listens, and sends an event only to those that asked for it.
+// The window's activation and the focus happened before a screen reader
+// that starts later was there to hear them, and it presents nothing until
+// the next ones. So the tree's state is said once the bridge's listeners
+// are added (a tree there before the bridge: a bus started after the
+// program), and again to each screen reader that starts listening to a
+// window's activation or to the focus, with the window active or the
+// message box open, as it would have heard them had it been there all
+// along. (Those listening already hear them again: they say what is.)
 guint (*addListenerOfAtk)(GSignalEmissionHook, const gchar*) = nullptr;
+void (*removeListenerOfAtk)(guint) = nullptr;
 
 gboolean announceLater(gpointer) {
   if (instance) instance->announce();
@@ -244,14 +263,54 @@ gboolean announceLater(gpointer) {
 
 guint utilAddListener(GSignalEmissionHook listener, const gchar* type) {
   guint id = addListenerOfAtk ? addListenerOfAtk(listener, type) : 0;
+  if (!instance) return id;
+  instance->listening(true);
   // After the bridge's other listeners, which it adds at the same time.
-  if (instance && instance->announcing()) g_idle_add_full(G_PRIORITY_LOW, announceLater, nullptr, nullptr);
+  if (instance->announcing()) g_idle_add_full(G_PRIORITY_LOW, announceLater, nullptr, nullptr);
   return id;
+}
+
+// The bridge takes its listeners away all together.
+void utilRemoveListener(guint id) {
+  if (removeListenerOfAtk) removeListenerOfAtk(id);
+  if (instance) instance->listening(false);
+}
+
+// Whether a listener to `event` as the registry names it ("Window:",
+// "Object:StateChanged:Focused"; an empty part stands for any) hears
+// `wanted`.
+bool hears(const char* event, const char* wanted) {
+  while (*event) {
+    std::size_t part = std::strcspn(event, ":"), other = std::strcspn(wanted, ":");
+    if (part && (part != other || std::strncmp(event, wanted, part) != 0)) return false;
+    event += part + (event[part] == ':');
+    wanted += other + (wanted[other] == ':');
+  }
+  return true;
+}
+
+// The registry's news of a listener added, passed on to the bridge, which
+// adds the listener as this returns: the tree's state is said after that.
+DBusHandlerResult listenerRegistered(DBusConnection*, DBusMessage* message, void*) {
+  DBusMessageIter it;
+  const char* client = nullptr;
+  const char* event = nullptr;
+  if (instance && dbus_message_is_signal(message, "org.a11y.atspi.Registry", "EventListenerRegistered") &&
+      dbus_message_iter_init(message, &it) && dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_STRING) {
+    dbus_message_iter_get_basic(&it, &client);
+    if (dbus_message_iter_next(&it) && dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_STRING) {
+      dbus_message_iter_get_basic(&it, &event);
+      if (hears(event, "Window:Activate") || hears(event, "Object:StateChanged:Focused"))
+        instance->greet(client);
+    }
+  }
+  return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
 }
 const gchar* utilToolkitName() { return "linedraw"; }
 const gchar* utilToolkitVersion() { return "1.0"; }
 
 AtkBridge::~AtkBridge() {
+  if (filtering_) dbus_connection_remove_filter(atspi_get_a11y_bus(), listenerRegistered, nullptr);
   if (bridge_) atk_bridge_adaptor_cleanup();
   for (AtkObject* object : pressesDue_) g_object_unref(object);
   releaseAll(tree_.root());
@@ -267,6 +326,8 @@ bool AtkBridge::start() {
   if (util->add_global_event_listener != utilAddListener) {
     addListenerOfAtk = util->add_global_event_listener;
     util->add_global_event_listener = utilAddListener;
+    removeListenerOfAtk = util->remove_global_event_listener;
+    util->remove_global_event_listener = utilRemoveListener;
   }
   g_type_class_unref(util);
   AccessibleNode& app = tree_.root();
@@ -281,12 +342,25 @@ bool AtkBridge::start() {
   for (AccessibleNode* child : app.children) createAll(*child);
   announce_ = !app.children.empty();
   g_main_context_acquire(g_main_context_default());
+  // The connection the bridge takes: the registry's news of a listener
+  // comes to this filter before the bridge's, which keeps it to itself.
+  if (DBusConnection* bus = atspi_get_a11y_bus())
+    filtering_ = dbus_connection_add_filter(bus, listenerRegistered, nullptr, nullptr);
   bridge_ = atk_bridge_adaptor_init(nullptr, nullptr) == 0;
   return bridge_;
 }
 
+void AtkBridge::greet(const char* client) {
+  if (!client || !greeted_.insert(client).second) return;
+  announce_ = true;
+  // Once the bridge has taken the news and knows whom to send to.
+  g_idle_add_full(G_PRIORITY_LOW, announceLater, nullptr, nullptr);
+}
+
+// Said only while the bridge listens: said before, or after it stopped, it
+// would reach nobody.
 void AtkBridge::announce() {
-  if (!announce_) return;
+  if (!announce_ || !listening_) return;
   announce_ = false;
   for (AccessibleNode* child : tree_.root().children) announceAll(*child);
 }
