@@ -6,32 +6,21 @@
 // desktop without one loads neither ATK nor GLib, and the session bus's
 // watch where it is asked, so that other starts load no D-Bus library.
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <string>
 
 #include "accessibility_status.h"
 #include "accessible_tree.h"
+#include "native_module.h"
 
 namespace forms {
 
 namespace {
 
-// The module `file` beside the program (a build tree), else where the
-// install rules put it relative to the program's folder.
+// GLib's types cannot be unloaded, nor are the modules.
 void* loadModule(const char* file) {
-  std::string path(4096, '\0');
-  ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
-  if (n <= 0) return nullptr;
-  path.resize(std::size_t(n));
-  std::string folder = path.substr(0, path.find_last_of('/') + 1);
-  for (const char* place : {"", LINEDRAW_ATK_MODULE_FROM_BIN "/"}) {
-    std::string module = folder + place + file;
-    if (access(module.c_str(), R_OK) != 0) continue;
-    // Never unloaded: GLib's types cannot be.
-    if (void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL)) return handle;
-  }
-  return nullptr;
+  std::string error;
+  return openNativeModule(file, error);
 }
 
 }  // namespace
