@@ -48,11 +48,21 @@ cc -std=c11 -O2 -I"$glue" bench/tools/frame_watch.c "$glue/screencopy-protocol.c
 
 echo "== sizes" >&2
 : >"$out/wayland-sizes.txt"
-for pair in "linedraw build/linux/src/linedraw" "floor $out/floor_wayland"; do
-  set -- $pair
-  strip -o "$out/$1-wayland.stripped" "$2"
-  libs=$(readelf -d "$2" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
-  echo "$1 $(stat -c %s "$2") $(stat -c %s "$out/$1-wayland.stripped") $libs" >>"$out/wayland-sizes.txt"
+# linedraw: the program and the back end's module it loads, their sizes
+# added, their libraries together.
+for files in "linedraw build/linux/src/linedraw build/linux/src/linedraw-wayland.so" "floor $out/floor_wayland"; do
+  set -- $files
+  name=$1
+  shift
+  size=0 stripped=0 libs=
+  for file in "$@"; do
+    strip -o "$out/$name-wayland.stripped" "$file"
+    size=$((size + $(stat -c %s "$file")))
+    stripped=$((stripped + $(stat -c %s "$out/$name-wayland.stripped")))
+    libs="$libs $(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')"
+  done
+  libs=$(echo $libs | tr ' ' '\n' | awk '!seen[$0]++' | tr '\n' ' ')
+  echo "$name $size $stripped $libs" >>"$out/wayland-sizes.txt"
 done
 cat "$out/wayland-sizes.txt" >&2
 

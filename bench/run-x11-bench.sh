@@ -34,11 +34,21 @@ cc -std=c11 -Os -DNDEBUG -fstack-protector-strong -fstack-clash-protection -fcf-
 
 echo "== sizes" >&2
 : >"$out/x11-sizes.txt"
-for pair in "linedraw build/linux/src/linedraw" "floor $out/floor_x11"; do
-  set -- $pair
-  strip -o "$out/$1-x11.stripped" "$2"
-  libs=$(readelf -d "$2" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
-  echo "$1 $(stat -c %s "$2") $(stat -c %s "$out/$1-x11.stripped") $libs" >>"$out/x11-sizes.txt"
+# linedraw: the program and the back end's module it loads, their sizes
+# added, their libraries together.
+for files in "linedraw build/linux/src/linedraw build/linux/src/linedraw-x11.so" "floor $out/floor_x11"; do
+  set -- $files
+  name=$1
+  shift
+  size=0 stripped=0 libs=
+  for file in "$@"; do
+    strip -o "$out/$name-x11.stripped" "$file"
+    size=$((size + $(stat -c %s "$file")))
+    stripped=$((stripped + $(stat -c %s "$out/$name-x11.stripped")))
+    libs="$libs $(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')"
+  done
+  libs=$(echo $libs | tr ' ' '\n' | awk '!seen[$0]++' | tr '\n' ' ')
+  echo "$name $size $stripped $libs" >>"$out/x11-sizes.txt"
 done
 cat "$out/x11-sizes.txt" >&2
 

@@ -178,6 +178,23 @@ class ScreenBench:
         sys.exit(f"{self.prog}: {what} did not settle")
 
 
+def refuse_different(prog, a, b, width, bpp, names=("linedraw", "floor")):
+    """Ends the benchmark unless the two programs' settled client areas, `a`
+    and `b` (rows of `width` pixels of `bpp` bytes), are the same pixel for
+    pixel: two programs that do not show the same window do not do the same
+    work, and their figures would not compare."""
+    if a == b:
+        return
+    if len(a) != len(b):
+        sys.exit(f"{prog}: the settled client areas of {names[0]} and {names[1]} differ in size")
+    diff = [(i // bpp % width, i // bpp // width) for i in range(0, len(a), bpp)
+            if a[i:i + bpp] != b[i:i + bpp]]
+    xs, ys = [x for x, _ in diff], [y for _, y in diff]
+    sys.exit(f"{prog}: the settled client areas of {names[0]} and {names[1]} differ in "
+             f"{len(diff)} pixels, from ({min(xs)}, {min(ys)}) to ({max(xs)}, {max(ys)}) of the "
+             f"client area: they do not show the same window, so their figures would not compare")
+
+
 def summarise(runs, keys, times, slower=False):
     """Per figure in `keys`, the medians of both programs ("linedraw" and
     "floor"), the median of the per-run ratios and their range; the figures

@@ -48,7 +48,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "support"))
 import idle  # noqa: E402
-from screen_bench import AREA, LINE, TIMEOUT, cpu_ns, peak_kib, summarise  # noqa: E402
+from screen_bench import AREA, LINE, TIMEOUT, cpu_ns, peak_kib, refuse_different, summarise  # noqa: E402
 from sway import Sway, swaymsg  # noqa: E402
 from virtual_input import VirtualInput  # noqa: E402
 
@@ -184,10 +184,12 @@ class Bench:
         progs = [("linedraw", self.args.a), ("floor", self.args.b)]
         for name, exe in progs:
             self.warm_up(name, exe)
+        # frame_watch's pictures: a PPM's three lines of header, then RGB.
         with open(self.reference["linedraw"], "rb") as a, open(self.reference["floor"], "rb") as b:
-            same = a.read() == b.read()
-        print(f"client origin {self.origin}; settled client areas "
-              f"{'identical' if same else 'DIFFER'}", flush=True)
+            pixels = [f.read().split(b"\n", 3)[3] for f in (a, b)]
+        refuse_different("wayland_bench", *pixels, CLIENT[0], 3)
+        same = True
+        print(f"client origin {self.origin}; settled client areas identical", flush=True)
         runs = {name: [] for name, _ in progs}
         for i in range(self.args.runs):
             for name, exe in (progs if i % 2 == 0 else progs[::-1]):

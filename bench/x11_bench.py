@@ -51,8 +51,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import screen_bench  # noqa: E402
-from screen_bench import (AREA, LINE, TIMEOUT, ScreenBench, cpu_ns, peak_kib,  # noqa: E402
-                          summarise)
+from screen_bench import (AREA, CLIENT, LINE, TIMEOUT, ScreenBench, cpu_ns, peak_kib,  # noqa: E402
+                          refuse_different, summarise)
 
 PRESSES_PER_START = 5
 POLL_SLEEP = 0.0005
@@ -308,9 +308,10 @@ class Bench(ScreenBench):
         progs = [("linedraw", self.args.a), ("floor", self.args.b)]
         for name, exe in progs:
             self.warm_up(name, exe)
-        same = self.reference["linedraw"] == self.reference["floor"]
-        print(f"client origin {self.origin}; settled client areas "
-              f"{'identical' if same else 'DIFFER'}", flush=True)
+        refuse_different("x11_bench", self.reference["linedraw"], self.reference["floor"],
+                         CLIENT[0], 4)
+        same = True
+        print(f"client origin {self.origin}; settled client areas identical", flush=True)
         runs = {name: [] for name, _ in progs}
         for i in range(self.args.runs):
             # Alternate which goes first, so neither always follows the other.

@@ -49,6 +49,7 @@ static struct xdg_toplevel* toplevel;
 static struct xkb_context* xkb;
 static struct xkb_keymap* keymap;
 static FT_Face face;
+static FT_Int32 load_flags = FT_LOAD_DEFAULT;  // the hinting fontconfig asks for
 
 // Three buffers, as many as a window drawing pixel by pixel needs: the one
 // on the screen, the one given to the compositor after it, and one to draw
@@ -163,11 +164,13 @@ static void caption(uint32_t* p, int bx, int by, int pressed) {
   if (!face) return;
   int advance = 0;
   for (const char* c = text; *c; ++c)
-    if (FT_Load_Char(face, (FT_ULong)*c, FT_LOAD_DEFAULT) == 0) advance += (int)(face->glyph->advance.x >> 6);
-  int ascent = (int)(face->size->metrics.ascender >> 6), descent = (int)(-face->size->metrics.descender >> 6);
+    if (FT_Load_Char(face, (FT_ULong)*c, load_flags) == 0)
+      advance += (int)((face->glyph->advance.x + 32) >> 6);
+  int ascent = (int)((face->size->metrics.ascender + 63) >> 6),
+      descent = (int)(-(face->size->metrics.descender >> 6));
   int x = bx + (BW - advance) / 2 + pressed, y = by + (BH - (ascent + descent)) / 2 + ascent + pressed;
   for (const char* c = text; *c; ++c) {
-    if (FT_Load_Char(face, (FT_ULong)*c, FT_LOAD_RENDER) != 0) continue;
+    if (FT_Load_Char(face, (FT_ULong)*c, load_flags | FT_LOAD_RENDER) != 0) continue;
     FT_GlyphSlot g = face->glyph;
     for (unsigned r = 0; r < g->bitmap.rows; ++r)
       for (unsigned q = 0; q < g->bitmap.width; ++q) {
@@ -178,7 +181,7 @@ static void caption(uint32_t* p, int bx, int by, int pressed) {
         for (int s = 0; s < 24; s += 8) out |= (((under >> s & 0xFF) * (255 - a) + 127) / 255) << s;
         p[py * width + px] = out;
       }
-    x += (int)(g->advance.x >> 6);
+    x += (int)((g->advance.x + 32) >> 6);
   }
 }
 
@@ -197,9 +200,15 @@ static void paint_button(uint32_t* p) {
     hline(p, x + 1, x + w - 2, y + h - 2, 0xA0A0A0), vline(p, x + w - 2, y + 1, y + h - 2, 0xA0A0A0);
   }
   caption(p, x, y, pressed);
-  if (active) {  // a dotted rectangle three pixels inside
-    for (int i = 3; i <= w - 4; i += 2) fill(p, x + i, y + 3, 1, 1, 0), fill(p, x + i, y + h - 4, 1, 1, 0);
-    for (int j = 3; j <= h - 4; j += 2) fill(p, x + 3, y + j, 1, 1, 0), fill(p, x + w - 4, y + j, 1, 1, 0);
+  if (active) {  // a dotted rectangle three pixels inside, every other pixel of a checkerboard
+    for (int i = 3; i <= w - 4; ++i) {
+      if ((i - 3) % 2 == 0) fill(p, x + i, y + 3, 1, 1, 0);
+      if ((i - 3 + h - 7) % 2 == 0) fill(p, x + i, y + h - 4, 1, 1, 0);
+    }
+    for (int j = 3; j <= h - 4; ++j) {
+      if ((j - 3) % 2 == 0) fill(p, x + 3, y + j, 1, 1, 0);
+      if ((j - 3 + w - 7) % 2 == 0) fill(p, x + w - 4, y + j, 1, 1, 0);
+    }
   }
 }
 
@@ -409,7 +418,7 @@ static const struct wl_registry_listener registry_listener = {global, global_rem
 static void open_font(void) {
   FT_Library ft;
   if (!FcInit() || FT_Init_FreeType(&ft)) return;
-  FcPattern* want = FcNameParse((const FcChar8*)"sans-serif:pixelsize=12");
+  FcPattern* want = FcNameParse((const FcChar8*)"sans-serif:pixelsize=12:antialias=true");
   FcConfigSubstitute(NULL, want, FcMatchPattern);
   FcDefaultSubstitute(want);
   FcResult result;
@@ -420,6 +429,16 @@ static void open_font(void) {
     FcPatternGetInteger(got, FC_INDEX, 0, &index);
     if (FT_New_Face(ft, (const char*)file, index, &face) == 0) FT_Set_Pixel_Sizes(face, 0, 12);
     else face = NULL;
+    // Hinted as the desktop's fontconfig settings say, as Xft and the
+    // program do.
+    FcBool hinting = FcTrue, autohint = FcFalse;
+    int style = FC_HINT_SLIGHT;
+    FcPatternGetBool(got, FC_HINTING, 0, &hinting);
+    FcPatternGetBool(got, FC_AUTOHINT, 0, &autohint);
+    FcPatternGetInteger(got, FC_HINT_STYLE, 0, &style);
+    if (!hinting || style == FC_HINT_NONE) load_flags |= FT_LOAD_NO_HINTING;
+    else if (style == FC_HINT_SLIGHT) load_flags |= FT_LOAD_TARGET_LIGHT;
+    if (autohint) load_flags |= FT_LOAD_FORCE_AUTOHINT;
   }
 }
 

@@ -99,13 +99,17 @@ def read_desktop_entry(path):
     return dict(parser["Desktop Entry"])
 
 
-# The accessibility modules, which a build with ATK installs in a folder of
-# its own: ATK's, which the program loads only on an accessibility bus, and
-# the session bus's watch (libdbus), loaded only where the display names no
-# bus.
+# The program's modules, in a folder of their own: its two back ends, of
+# which it loads the one it starts on; and, in a build with ATK, the
+# accessibility modules: ATK's, which the program loads only on an
+# accessibility bus, and the session bus's watch (libdbus), loaded only where
+# the display names no bus.
+X11_MODULE = "lib/linedraw/modules/linedraw-x11.so"
+WAYLAND_MODULE = "lib/linedraw/modules/linedraw-wayland.so"
+BACKEND_MODULES = (X11_MODULE, WAYLAND_MODULE)
 MODULE = "lib/linedraw/modules/linedraw-atk.so"
 STATUS_MODULE = "lib/linedraw/modules/linedraw-status.so"
-MODULES = (MODULE, STATUS_MODULE)
+MODULES = BACKEND_MODULES + (MODULE, STATUS_MODULE)
 
 
 def has_module():
@@ -118,8 +122,9 @@ def expected_files(prefix):
     files = {"bin/linedraw", f"share/applications/{app}.desktop",
              f"share/metainfo/{app}.metainfo.xml", "share/man/man1/linedraw.1.gz",
              "share/doc/linedraw/changelog.gz", "share/doc/linedraw/copyright"}
+    files.update(BACKEND_MODULES)
     if has_module():
-        files.update(MODULES)
+        files.update((MODULE, STATUS_MODULE))
     files |= {f"share/icons/hicolor/{s}x{s}/apps/{app}.png" for s in ico_images()}
     return {os.path.join(prefix, f) if prefix else f for f in files}
 
@@ -416,6 +421,11 @@ class Deb(unittest.TestCase):
         for name in ("Position Independent Executable", "Stack protected",
                      "Fortify Source functions", "Read-only relocations", "Immediate binding"):
             self.assertRegex(program.get(name, ""), "^yes", f"the program's {name}: {program}")
+        for path in BACKEND_MODULES:
+            module = report(os.path.join(self.root, "usr", path))
+            for name in ("Stack protected", "Fortify Source functions", "Read-only relocations",
+                         "Immediate binding"):
+                self.assertRegex(module.get(name, ""), "^yes", f"{path}'s {name}: {module}")
         built = report(ARGS.hardened)
         self.assertEqual(built.get("Stack clash protection"), "yes", built)
 
@@ -457,16 +467,19 @@ class Deb(unittest.TestCase):
         program = os.path.join(self.root, "usr/bin/linedraw")
         dynamic = run(["readelf", "-d", "-W", program]).stdout.decode()
         needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", dynamic)
-        self.assertIn("libX11.so.6", needed)
-        self.assertIn("libXft.so.2", needed)
-        # One program for both window systems.
-        self.assertIn("libwayland-client.so.0", needed)
-        self.assertIn("libxkbcommon.so.0", needed)
+        # One program for both window systems, whose libraries are its back
+        # ends' modules', not its own.
+        for lib in ("libX11.so.6", "libwayland-client.so.0"):
+            self.assertNotIn(lib, needed, "the program itself")
         resolved = run(["ldd", program]).stdout.decode()
-        # The accessibility modules' own libraries too (ATK, its bridge;
+        # The modules' own libraries too: the back ends' (Xlib, Xft;
+        # libwayland, xkbcommon), the accessibility modules' (ATK's bridge;
         # libdbus).
-        for path, lib in ((MODULE, "libatk-bridge-2.0.so.0"), (STATUS_MODULE, "libdbus-1.so.3")):
-            if not has_module():
+        for path, lib in ((X11_MODULE, "libX11.so.6"), (X11_MODULE, "libXft.so.2"),
+                          (WAYLAND_MODULE, "libwayland-client.so.0"),
+                          (WAYLAND_MODULE, "libxkbcommon.so.0"),
+                          (MODULE, "libatk-bridge-2.0.so.0"), (STATUS_MODULE, "libdbus-1.so.3")):
+            if path in (MODULE, STATUS_MODULE) and not has_module():
                 break
             module = os.path.join(self.root, "usr", path)
             dynamic = run(["readelf", "-d", "-W", module]).stdout.decode()
@@ -616,8 +629,11 @@ def desktop_group():
         def test_a_renamed_copy_keeps_the_class(self):
             """ICCCM 4.1.2.5: the instance is RESOURCE_NAME, else the file's
             name; the class stays the entry's StartupWMClass."""
-            copy = os.path.join(self.tmp, "linedraw-1.0")
+            # In a folder of its own, with the modules where it looks.
+            copy = os.path.join(self.tmp, "bin", "linedraw-1.0")
+            os.mkdir(os.path.dirname(copy))
             shutil.copy(self.exe, copy)
+            test_x11.copy_modules(self.exe, os.path.dirname(copy))
             cases = [(None, "linedraw-1.0"), ("drawing", "drawing"), ("", "linedraw-1.0")]
             for resource_name, want in cases:
                 with self.subTest(RESOURCE_NAME=resource_name):

@@ -44,6 +44,7 @@ import idle  # noqa: E402
 import screen  # noqa: E402
 import sway as compositor  # noqa: E402
 from elf_resources import Resources, rename_resource, replace_resource  # noqa: E402
+from native_modules import copy_modules, foreign_libraries  # noqa: E402
 from form import (AREA, BUTTON, CLICK_ERROR_TEXT, FORM_CLIENT, LINE,  # noqa: E402
                   MISSING_FORM_TEXT, FormTool)
 from button_checks import BOX_TEXT_WIDTH, BUTTON_FACE, ButtonChecks, luminance, ring  # noqa: E402
@@ -113,11 +114,7 @@ class Session(ButtonChecks, ScreenSession, unittest.TestCase):
         with open(exe, "wb") as f:
             f.write(image)
         os.chmod(exe, 0o755)
-        # The accessibility modules, which the program looks for beside it.
-        for module in ("linedraw-atk.so", "linedraw-status.so"):
-            path = os.path.join(os.path.dirname(ARGS.exe), module)
-            if os.path.exists(path):
-                shutil.copy(path, folder)
+        copy_modules(ARGS.exe, folder)
         return exe
 
     def stderr(self):
@@ -338,6 +335,14 @@ class Window(Session):
                          and shot.getpixel(self.screen_of_client(x, y)) != BUTTON_FACE}
                 self.assertFalse(wrong, f"client pixels other than button face: {screen.describe(wrong)}")
                 self.stop()
+
+    def test_loads_no_library_of_x11(self):
+        """The Wayland back end is a module of its own, and a start on
+        Wayland loads none of the X11 back end's libraries."""
+        self.start_form()
+        foreign, own = foreign_libraries(self.proc.pid, "wayland")
+        self.assertEqual(foreign, [], "libraries of the X11 back end")
+        self.assertTrue(own, "the Wayland back end's module is loaded")
 
     def test_button_looks_like_a_push_button(self):
         self.check_push_button_look(self.start_form())

@@ -44,6 +44,7 @@ from xping import Pinger  # noqa: E402
 from button_checks import BOX_TEXT_WIDTH, BUTTON_FACE, ButtonChecks, luminance, ring  # noqa: E402
 from elf_resources import Resources, rename_resource, replace_resource  # noqa: E402
 from screen_reader import ScreenReaderChecks  # noqa: E402
+from native_modules import copy_modules, foreign_libraries, BACKENDS  # noqa: E402
 
 from PIL import Image  # noqa: E402
 from Xlib import X, Xutil, display as xdisplay, error as xerror  # noqa: E402
@@ -291,11 +292,11 @@ class Session(ButtonChecks, ScreenSession, unittest.TestCase):
         self.xvfb = xvfb
         return f":{number}"
 
-    def start(self, exe=None, env=None):
+    def start(self, exe=None, env=None, cwd=None):
         self.stderr_path = os.path.join(self.tmp, f"stderr-{time.monotonic_ns()}")
         with open(self.stderr_path, "wb") as err:
             self.proc = subprocess.Popen([exe or ARGS.exe], stdout=subprocess.DEVNULL, stderr=err,
-                                         env=env)
+                                         env=env, cwd=cwd)
 
     def exe_with(self, variant, patch):
         """A copy of the program whose image `patch` has changed; same file
@@ -309,13 +310,7 @@ class Session(ButtonChecks, ScreenSession, unittest.TestCase):
         with open(exe, "wb") as f:
             f.write(image)
         os.chmod(exe, 0o755)
-        # The accessibility module, where the program looks for it: beside
-        # it in the build tree, in the library folder when installed.
-        for place in ("", os.path.join("..", "lib", "linedraw", "modules")):
-            module = os.path.join(os.path.dirname(ARGS.exe), place, "linedraw-atk.so")
-            if os.path.exists(module):
-                os.makedirs(os.path.join(folder, place), exist_ok=True)
-                shutil.copy(module, os.path.join(folder, place))
+        copy_modules(ARGS.exe, folder)
         return exe
 
     def stderr(self):
@@ -538,6 +533,14 @@ class Window(Session):
                  if not (bx <= x < bx + bw and by <= y < by + bh)
                  and shot.getpixel(self.screen_of_client(x, y)) != BUTTON_FACE}
         self.assertFalse(wrong, f"client pixels other than button face: {screen.describe(wrong)}")
+
+    def test_loads_no_library_of_wayland(self):
+        """The X11 back end is a module of its own, and a start on X11
+        loads none of the Wayland back end's libraries."""
+        self.start_form()
+        foreign, own = foreign_libraries(self.proc.pid, "x11")
+        self.assertEqual(foreign, [], "libraries of the Wayland back end")
+        self.assertTrue(own, "the X11 back end's module is loaded")
 
     def test_button_looks_like_a_push_button(self):
         self.check_push_button_look(self.start_form())
@@ -1726,6 +1729,25 @@ class Lost(Session):
                 self.win = self.form()
                 self.assertEqual(self.stderr(), "", "nothing said on the way to X11")
                 self.stop()
+
+    def test_without_its_back_end(self):
+        """A copy of the program without its modules says which one it
+        cannot find, and where it looked: the program's own folders only,
+        never the working folder or a library path, though both hold them
+        here."""
+        folder = os.path.join(self.tmp, "alone")
+        os.mkdir(folder)
+        exe = os.path.join(folder, "linedraw")
+        shutil.copy(ARGS.exe, exe)
+        modules = os.path.dirname(os.path.realpath(ARGS.exe))
+        env = {**os.environ, "LD_LIBRARY_PATH": modules}
+        for extra in ({"LINEDRAW_BACKEND": "x11"}, {"LINEDRAW_BACKEND": "wayland"}):
+            with self.subTest(**extra):
+                self.start(exe, {**env, **extra}, cwd=modules)
+                name = BACKENDS[0] if extra["LINEDRAW_BACKEND"] == "x11" else BACKENDS[1]
+                self.assertEqual(self.check_ends(217),
+                                 f"linedraw: cannot load the back end {name}: {name} is neither in "
+                                 f"{folder}/ nor in {folder}/../lib/linedraw/modules\n")
 
     def test_window_destroyed_by_another_program(self):
         self.start_form()

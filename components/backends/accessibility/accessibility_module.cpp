@@ -6,32 +6,24 @@
 // desktop without one loads neither ATK nor GLib, and the session bus's
 // watch where it is asked, so that other starts load no D-Bus library.
 #include <dlfcn.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "accessibility_status.h"
 #include "accessible_tree.h"
+#include "native_module.h"
 
 namespace forms {
 
 namespace {
 
-// The module `file` beside the program (a build tree), else where the
-// install rules put it relative to the program's folder.
+// GLib's types cannot be unloaded, nor are the modules.
 void* loadModule(const char* file) {
-  std::string path(4096, '\0');
-  ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
-  if (n <= 0) return nullptr;
-  path.resize(std::size_t(n));
-  std::string folder = path.substr(0, path.find_last_of('/') + 1);
-  for (const char* place : {"", LINEDRAW_ATK_MODULE_FROM_BIN "/"}) {
-    std::string module = folder + place + file;
-    if (access(module.c_str(), R_OK) != 0) continue;
-    // Never unloaded: GLib's types cannot be.
-    if (void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL)) return handle;
-  }
-  return nullptr;
+  std::string error;
+  return openNativeModule(file, error);
 }
 
 }  // namespace
@@ -48,11 +40,26 @@ bool attachAccessibilityModule(AccessibleTree& tree) {
   return true;
 }
 
+std::string sessionBusAddress() {
+  if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address)
+    return std::strncmp(address, "autolaunch:", 11) == 0 ? std::string() : address;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (!runtime || !*runtime) return {};
+  std::string socket = std::string(runtime) + "/bus";
+  struct stat info;
+  if (stat(socket.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode)) return {};
+  return "unix:path=" + socket;
+}
+
+// Asked before the module is loaded: without a bus to ask, the start loads
+// no D-Bus library (libdbus and what it brings, about a megabyte).
 std::unique_ptr<AccessibilityStatus> openAccessibilityStatus() {
+  std::string address = sessionBusAddress();
+  if (address.empty()) return nullptr;
   static void* module = loadModule("linedraw-status.so");
   if (!module) return nullptr;
   auto open = reinterpret_cast<AccessibilityStatusOpen>(dlsym(module, kAccessibilityStatusEntry));
-  return std::unique_ptr<AccessibilityStatus>(open ? open() : nullptr);
+  return std::unique_ptr<AccessibilityStatus>(open ? open(address.c_str()) : nullptr);
 }
 
 bool accessibilityModuleBuilt() { return true; }

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace forms {
@@ -34,12 +35,19 @@ class AccessibilityStatus {
 };
 
 // The watch on the session bus; nothing when there is no session bus or
-// no module. It never starts the accessibility bus's launcher.
+// no module. It never starts the accessibility bus's launcher. Without a
+// session bus the module is not loaded at all.
 std::unique_ptr<AccessibilityStatus> openAccessibilityStatus();
 
-// What the module (linedraw-status.so) exports.
+// The session bus's address: the session's, or the usual socket of the
+// user's session; empty when there is neither. Never "autolaunch:", which
+// would start a bus of the program's own.
+std::string sessionBusAddress();
+
+// What the module (linedraw-status.so) exports: the watch on the session
+// bus at `address` (sessionBusAddress()).
 extern "C" {
-using AccessibilityStatusOpen = AccessibilityStatus* (*)();
+using AccessibilityStatusOpen = AccessibilityStatus* (*)(const char* address);
 }
 inline constexpr char kAccessibilityStatusEntry[] = "linedraw_status_open";
 

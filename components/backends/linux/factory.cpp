@@ -3,16 +3,19 @@
 //
 // Picks the native program's back end when it starts: Wayland when the
 // session offers it (WAYLAND_DISPLAY names a compositor that answers), X11
-// otherwise. LINEDRAW_BACKEND=wayland or x11 forces one.
+// otherwise. LINEDRAW_BACKEND=wayland or x11 forces one. Each back end is a
+// module of its own, loaded only once it is chosen, so that a start on one
+// window system loads none of the other's libraries.
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "application.h"
-#include "wayland_backend.h"
+#include "native_module.h"
 #include "native_program.h"
-#include "x11_backend.h"
 
 namespace forms {
 
@@ -29,12 +32,28 @@ constexpr char kVariable[] = "LINEDRAW_BACKEND";
   std::exit(kRunErrorStatus);
 }
 
+// The back end of the module `file`; null, with the reason in `error`,
+// when it has no window system to show on. A module that is not there or
+// does not load is a broken installation, which ends the start.
+std::unique_ptr<Backend> openBackend(const char* file, std::string& error) {
+  void* module = openNativeModule(file, error);
+  if (!module) cannotStart("cannot load the back end " + std::string(file) + ": " + error);
+  auto open = reinterpret_cast<NativeBackendOpen>(dlsym(module, kNativeBackendEntry));
+  if (!open) cannotStart("the back end " + std::string(file) + " has no entry " + kNativeBackendEntry);
+  return std::unique_ptr<Backend>(open(nativeResourceSection(), error));
+}
+
+std::unique_ptr<Backend> openX11() {
+  std::string error;
+  return openBackend("linedraw-x11.so", error);
+}
+
 }  // namespace
 
 std::unique_ptr<Backend> createBackend() {
   const char* forced = std::getenv(kVariable);
   std::string_view choice = forced ? forced : "";
-  if (choice == "x11") return std::make_unique<X11Backend>();
+  if (choice == "x11") return openX11();
   if (!choice.empty() && choice != "wayland")
     cannotStart(std::string(kVariable) + "=" + std::string(choice) +
                 " is not a back end: use \"wayland\" or \"x11\"");
@@ -46,11 +65,10 @@ std::unique_ptr<Backend> createBackend() {
   bool offered = (display && *display) || (socket && *socket);
   if (offered || choice == "wayland") {
     std::string error;
-    if (auto connection = WaylandConnection::open(error))
-      return std::make_unique<WaylandBackend>(std::move(connection));
+    if (auto backend = openBackend("linedraw-wayland.so", error)) return backend;
     if (choice == "wayland") cannotStart(error);
   }
-  return std::make_unique<X11Backend>();
+  return openX11();
 }
 
 }  // namespace forms

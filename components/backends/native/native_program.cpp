@@ -29,6 +29,9 @@ std::string computeProgramName() {
   return file;
 }
 
+std::span<const std::uint8_t> handedSection;
+bool sectionHanded = false;
+
 }  // namespace
 
 const std::string& nativeProgramName() {
@@ -36,7 +39,13 @@ const std::string& nativeProgramName() {
   return name;
 }
 
+void useNativeResourceSection(std::span<const std::uint8_t> section) {
+  handedSection = section;
+  sectionHanded = true;
+}
+
 std::span<const std::uint8_t> nativeResourceSection() {
+  if (sectionHanded) return handedSection;
   if (!__start_linedraw_rsrc || !__stop_linedraw_rsrc) return {};
   return {__start_linedraw_rsrc, std::size_t(__stop_linedraw_rsrc - __start_linedraw_rsrc)};
 }

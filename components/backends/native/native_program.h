@@ -20,4 +20,8 @@ const std::string& nativeProgramName();
 // the resource step; empty when it has none).
 std::span<const std::uint8_t> nativeResourceSection();
 
+// A back end's module has no section of its own: the program hands it the
+// executable's, which nativeResourceSection() then gives.
+void useNativeResourceSection(std::span<const std::uint8_t> section);
+
 }  // namespace forms

@@ -142,30 +142,15 @@ class DbusStatus final : public AccessibilityStatus {
   bool owned_ = false, enabled_ = false, screenReader_ = false;
 };
 
-// The session bus's address: the session's, or the usual socket of the
-// user's session. Never "autolaunch:", which would start a bus of the
-// program's own.
-std::string sessionBusAddress() {
-  if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address)
-    return std::strncmp(address, "autolaunch:", 11) == 0 ? std::string() : address;
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (!runtime || !*runtime) return {};
-  std::string socket = std::string(runtime) + "/bus";
-  struct stat info;
-  if (stat(socket.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode)) return {};
-  return "unix:path=" + socket;
-}
-
 }  // namespace
 
 }  // namespace forms
 
 // The module's one entry (accessibility_status.h): nothing without a
 // session bus.
-extern "C" __attribute__((visibility("default"))) forms::AccessibilityStatus* linedraw_status_open() {
-  std::string address = forms::sessionBusAddress();
-  if (address.empty()) return nullptr;
-  DBusConnection* connection = dbus_connection_open_private(address.c_str(), nullptr);
+extern "C" __attribute__((visibility("default"))) forms::AccessibilityStatus* linedraw_status_open(
+    const char* address) {
+  DBusConnection* connection = dbus_connection_open_private(address, nullptr);
   if (!connection) return nullptr;
   // Its loss is no reason for the program to end.
   dbus_connection_set_exit_on_disconnect(connection, FALSE);
