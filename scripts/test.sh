@@ -15,7 +15,8 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
 
 jobs=$(nproc)
-presets=(host x11 asan web win32 win64 fuzz)
+# LINEDRAW_PRESETS chooses fewer (the Debian 13 pass runs four of them).
+read -ra presets <<<"${LINEDRAW_PRESETS:-host x11 asan web win32 win64 fuzz}"
 for preset in "${presets[@]}"; do
   if ! grep -q "\"name\": \"$preset\"" CMakePresets.json; then continue; fi
   rm -rf "build/$preset"
@@ -53,6 +54,23 @@ for preset in "${presets[@]}"; do
   rm -f "$log"
 done
 
-echo
 echo "$passed passed, $failed failed, $skipped skipped"
-[ "$failed" -eq 0 ] && exit "$status" || exit 1
+[ "$failed" -eq 0 ] || status=1
+
+# Then the same suites on Debian 13, in a root of its own (from a Debian 12
+# machine; scripts/test-debian13.sh says which builds), counted in the total.
+if [ -z "${LINEDRAW_IN_DEBIAN13_ROOT:-}" ]; then
+  log=$(mktemp)
+  scripts/test-debian13.sh 2>&1 | tee "$log" || status=1
+  if summary=$(grep -E '^[0-9]+ passed, [0-9]+ failed, [0-9]+ skipped$' "$log" | tail -1); then
+    read -r p _ f _ s _ <<<"${summary//,/}"
+    passed=$((passed + p)) failed=$((failed + f)) skipped=$((skipped + s))
+  elif ! grep -q 'runs Debian 13 itself' "$log"; then
+    echo "no test summary from the Debian 13 pass" >&2
+    status=1
+  fi
+  rm -f "$log"
+  echo
+  echo "$passed passed, $failed failed, $skipped skipped"
+fi
+exit "$status"
