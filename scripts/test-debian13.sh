@@ -62,6 +62,11 @@ if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$made_from" ]; then
   rm -rf "$root.new"
   mkdir -p "$(dirname "$root")"
   mmdebstrap --variant=apt --components=main "$suite" "$root.new" "${sources[@]}" >&2
+  # The root is a cache, made again whenever in doubt: dpkg need not sync
+  # each file it writes, nor man-db index the manual pages of a thousand
+  # packages (the tests read theirs by path).
+  echo force-unsafe-io >"$root.new/etc/dpkg/dpkg.cfg.d/linedraw-unsafe-io"
+  echo 'man-db man-db/auto-update boolean false' | chroot "$root.new" debconf-set-selections
   printf '%s\n' "$made_from" >"$root.new/etc/linedraw-root"
   rm -rf "$root"
   mv "$root.new" "$root"
