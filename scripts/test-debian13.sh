@@ -10,6 +10,7 @@
 #
 #   scripts/test-debian13.sh            the Debian 13 pass
 #   scripts/test-debian13.sh --shell    a shell in the root, its mounts in place
+#   scripts/test-debian13.sh -- CMD...  one command there, in the tree's copy
 #
 # LINEDRAW_DEBIAN13_ROOT names the root's folder (/var/cache/linedraw/trixie);
 # delete it to have it made anew. On Debian 13 itself there is nothing to do:
@@ -131,10 +132,10 @@ done
 cp -L /etc/resolv.conf "$root/etc/resolv.conf"
 
 inside() { chroot "$root" /usr/bin/env -i "${env_inside[@]}" "$@"; }
-if [ "${1:-}" = --shell ]; then
-  inside bash -c "cd $tree && exec bash -i"
-  exit
-fi
+case "${1:-}" in
+  --shell) inside bash -c "cd $tree && exec bash -i"; exit ;;
+  --) shift; inside bash -c 'cd "$0" && exec "$@"' "$tree" "$@"; exit ;;
+esac
 
 say "Debian $(cat "$root/etc/debian_version") in $root: the suites of the $presets builds"
 inside bash -c "cd $tree && LINEDRAW_IN_DEBIAN13_ROOT=1 exec scripts/test.sh"
