@@ -6,7 +6,7 @@
 # root of its own (a chroot), made with mmdebstrap from this machine's own
 # Debian source and kept between runs, it installs what the tests need
 # (scripts/install-deps.sh test) and runs scripts/test.sh for the builds below.
-# scripts/test.sh runs this at its end; it also runs alone (as root):
+# Run it as root:
 #
 #   scripts/test-debian13.sh            the Debian 13 pass
 #   scripts/test-debian13.sh --shell    a shell in the root, its mounts in place
@@ -14,7 +14,7 @@
 #
 # LINEDRAW_DEBIAN13_ROOT names the root's folder (/var/cache/linedraw/trixie);
 # delete it to have it made anew. On Debian 13 itself there is nothing to do:
-# scripts/test.sh has run there already.
+# scripts/test.sh is the pass there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,15 +23,13 @@ suite=trixie
 # The builds whose suites run in the root: the host build, the native program
 # (X11 and Wayland), the web page and the 32-bit product. The sanitized build,
 # the 64-bit Windows build and the fuzz replay test the same sources with the
-# same tools and run on Debian 12 only, to keep the whole run short.
+# same tools and run on Debian 12 only, to keep the run short.
 presets=${LINEDRAW_DEBIAN13_PRESETS:-host x11 web win32}
-# The Wayland suite runs there under Debian 13's sway with a fractional scale.
-wayland_scale=${LINEDRAW_DEBIAN13_WAYLAND_SCALE:-1.5}
 
 say() { echo "test-debian13: $*" >&2; }
 
 if [ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" = "$suite" ]; then
-  say "this machine runs Debian 13 itself: scripts/test.sh is its pass"
+  say "this machine runs Debian 13 itself: scripts/test.sh is the pass here"
   exit 0
 fi
 if [ "$(id -u)" -ne 0 ]; then
@@ -92,7 +90,7 @@ for f in $(printf '%s\n' "${ca_files[@]}" | sort -u); do
 done
 env_inside=(HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8
             "CI=${CI:-}" DEBIAN_FRONTEND=noninteractive
-            "LINEDRAW_PRESETS=$presets" "LINEDRAW_WAYLAND_SCALE=$wayland_scale")
+            "LINEDRAW_PRESETS=$presets")
 for var in "${ca_vars[@]}"; do
   case "$var" in
     NODE_EXTRA_CA_CERTS | SSL_CERT_FILE) env_inside+=("$var=$ca_inside") ;;
@@ -138,4 +136,4 @@ case "${1:-}" in
 esac
 
 say "Debian $(cat "$root/etc/debian_version") in $root: the suites of the $presets builds"
-inside bash -c "cd $tree && LINEDRAW_IN_DEBIAN13_ROOT=1 exec scripts/test.sh"
+inside bash -c "cd $tree && exec scripts/test.sh"

@@ -54,23 +54,6 @@ for preset in "${presets[@]}"; do
   rm -f "$log"
 done
 
+echo
 echo "$passed passed, $failed failed, $skipped skipped"
-[ "$failed" -eq 0 ] || status=1
-
-# Then the same suites on Debian 13, in a root of its own (from a Debian 12
-# machine; scripts/test-debian13.sh says which builds), counted in the total.
-if [ -z "${LINEDRAW_IN_DEBIAN13_ROOT:-}" ]; then
-  log=$(mktemp)
-  scripts/test-debian13.sh 2>&1 | tee "$log" || status=1
-  if summary=$(grep -E '^[0-9]+ passed, [0-9]+ failed, [0-9]+ skipped$' "$log" | tail -1); then
-    read -r p _ f _ s _ <<<"${summary//,/}"
-    passed=$((passed + p)) failed=$((failed + f)) skipped=$((skipped + s))
-  elif ! grep -q 'runs Debian 13 itself' "$log"; then
-    echo "no test summary from the Debian 13 pass" >&2
-    status=1
-  fi
-  rm -f "$log"
-  echo
-  echo "$passed passed, $failed failed, $skipped skipped"
-fi
-exit "$status"
+[ "$failed" -eq 0 ] && exit "$status" || exit 1
