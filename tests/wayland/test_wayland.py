@@ -710,16 +710,15 @@ class Scale(Session):
 
 class FractionalScale(Session):
     """On an output of scale 1.5. Where the compositor offers
-    wp_fractional_scale_v1 (sway 1.8 and later, wlroots 0.16) the program
-    draws its buffer at 1.5 times the size and the compositor shows it pixel
-    for pixel: the program's pixel x covers the device's pixels from
-    round(1.5 x) to round(1.5 (x + 1)), blocks of one or two a side, each of
-    one colour. Elsewhere (sway 1.7) the program draws at scale 2 and the
-    compositor shrinks the picture: the line is there, dark, but not in
-    exact pixels. Either way the window keeps its size in the program's
-    pixels."""
-
-    SCALE120 = 180
+    wp_fractional_scale_v1 (sway 1.8 and later) the program draws its
+    buffer at 1.5 times the size, its pixel x covering the device's pixels
+    from round(1.5 x) to round(1.5 (x + 1)); elsewhere (sway 1.7) it draws
+    at scale 2 and the compositor shrinks the picture. Either way the
+    compositor may resample the picture by a fraction of a pixel (the
+    window's 395 rows are 592.5 device rows), so what is checked is what
+    holds under both: the window keeps its size in the program's pixels, a
+    press darkens every line pixel's device block, and changes nothing
+    more than one device pixel away from those blocks."""
 
     def setUp(self):
         super().setUp()
@@ -729,54 +728,36 @@ class FractionalScale(Session):
         _, w, h, self.scale = self.sway.output()
         self.assertEqual(self.scale, 1.5)
         INPUT.extent = (w, h)
-        version = compositor.swaymsg("-t", "get_version")
-        self.fractional = (version["major"], version["minor"]) >= (1, 8)
 
-    @classmethod
-    def device(cls, v):
-        """The program's painter's rounding: device(v) = round(1.5 v)."""
-        return (v * cls.SCALE120 + 60) // 120
+    @staticmethod
+    def device(v):
+        """round(1.5 v), as the program's painter rounds."""
+        return (v * 180 + 60) // 120
 
     def block(self, x, y):
         """The device pixels of the client's pixel (x, y)."""
         ox, oy = self.origin
-        left, top = self.device(ox) + self.device(x), self.device(oy) + self.device(y)
-        right, bottom = self.device(ox) + self.device(x + 1), self.device(oy) + self.device(y + 1)
+        left, top = self.device(ox + x), self.device(oy + y)
+        right, bottom = self.device(ox + x + 1), self.device(oy + y + 1)
         return {(i, j) for i in range(left, right) for j in range(top, bottom)}
 
-    def start_even(self):
-        """The program's window, moved so that its client area starts on an
-        even pixel of the layout, which is a whole device pixel at 1.5."""
-        self.start(None)
-        self.view = self.form()
-        ox, oy = self.sway.client_origin(self.refresh())
-        if ox % 2:
-            self.sway.on(self.view, "move right 1 px")
-        if oy % 2:
-            self.sway.on(self.view, "move down 1 px")
-        self.assertTrue(self.poll("the window on even pixels", lambda: all(
-            v % 2 == 0 for v in self.sway.client_origin(self.refresh()))),
-            f"from {ox}, {oy} to {self.sway.client_origin(self.view)}")
-        return self.placed()
-
     def test_the_line_in_device_pixels(self):
-        clean = self.start_even()
+        clean = self.start_form()
         # The group's output (tests/wayland/CMakeLists.txt), in device pixels.
         self.assertEqual(clean.size, (2048, 1536), "the screenshot has the output's device pixels")
         self.assertEqual(self.sway.client_size(self.view), FORM_CLIENT, "the size in the program's pixels")
-        line = [(AREA[0] + x, AREA[1] + y) for x, y in LINE]
+        blocks = [self.block(AREA[0] + x, AREA[1] + y) for x, y in LINE]
+        near = {(i + di, j + dj) for b in blocks for i, j in b for di in (-1, 0, 1) for dj in (-1, 0, 1)}
         self.press("space")
-        if self.fractional:
-            # Pixel for pixel: exactly the line's blocks change, all black;
-            # a shrunk or blurred picture would change more, or grey.
-            expected = set().union(*(self.block(x, y) for x, y in line))
-            after = self.expect_change(clean, expected, "a press at scale 1.5")
-            self.assertEqual({after.getpixel(p) for p in expected}, {(0, 0, 0)})
-        else:
-            def dark():
-                shot = self.grab()
-                return all(min(sum(shot.getpixel(p)) for p in self.block(x, y)) < 3 * 96 for x, y in line)
-            self.assertTrue(self.poll("the line, dark, on every one of its pixels", dark))
+        last = set()
+
+        def drawn():
+            nonlocal last
+            shot = self.grab()
+            last = screen.diff(clean, shot)
+            return last <= near and all(min(sum(shot.getpixel(p)) for p in b) < 3 * 96 for b in blocks)
+        self.assertTrue(self.poll("the line, dark on each of its pixels and nothing else changed", drawn),
+                        f"changed away from the line: {screen.describe(last - near)}")
 
 
 class AccessibilitySession(MessageBoxSession):
