@@ -64,9 +64,10 @@ test_pkgs=("${run_pkgs[@]}" "${native_pkgs[@]}" "${web_pkgs[@]}" "${web_test_pkg
 # The 32-bit build's MSI is made by wixl and made reproducible with Python's
 # olefile; its tests read it with msitools' msiinfo.
 test_pkgs+=(wixl msitools python3-olefile)
-# Every file's licence is checked with reuse (a host test); the C and C++
-# sources' layout is checked with clang-format 14.0 from npm (below).
-test_pkgs+=(reuse)
+# Every file's licence is checked with reuse (a host test), which asks git
+# what the tree ignores (npm's folders, builds); the C and C++ sources'
+# layout is checked with clang-format 14.0 from npm (below).
+test_pkgs+=(reuse git)
 # The native build's package tests: lintian on the .deb, groff and man
 # rendering the manual page, and the menu entry started as a desktop starts
 # it (gtk-launch, gio launch).
