@@ -65,6 +65,14 @@ if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$made_from" ]; then
   # each file it writes, nor man-db index the manual pages of a thousand
   # packages (the tests read theirs by path).
   echo force-unsafe-io >"$root.new/etc/dpkg/dpkg.cfg.d/linedraw-unsafe-io"
+  # binfmt_misc is the kernel's, shared with this machine: packages
+  # installed in the root (python3.13, llvm's runtime, qemu-user) must not
+  # register their handlers there. The machine's own i386 handler (its
+  # qemu-user, opened at registration) runs the root's 32-bit programs.
+  chroot "$root.new" dpkg-divert --quiet --local --rename --add /usr/sbin/update-binfmts
+  printf '#!/bin/sh\n# The Debian 13 root leaves binfmt_misc to the machine.\nexit 0\n' \
+    >"$root.new/usr/sbin/update-binfmts"
+  chmod 755 "$root.new/usr/sbin/update-binfmts"
   echo 'man-db man-db/auto-update boolean false' | chroot "$root.new" debconf-set-selections
   printf '%s\n' "$made_from" >"$root.new/etc/linedraw-root"
   rm -rf "$root"
