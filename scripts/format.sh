@@ -2,7 +2,7 @@
 # SPDX-FileCopyrightText: the linedraw developers
 # SPDX-License-Identifier: MIT
 #
-# Formats linedraw's C and C++ sources with clang-format 14 and the tree's
+# Formats linedraw's C and C++ sources with clang-format 14.0 and the tree's
 # .clang-format.
 #   format.sh                  rewrite each source file that is not formatted
 #   format.sh --check          change nothing; show each file's difference and
@@ -16,10 +16,13 @@ cd "$(dirname "$0")/.."
 check=
 if [ "${1:-}" = --check ]; then check=yes; shift; fi
 
-# Version 14 exactly: another version lays some constructs out differently.
-clang_format=clang-format-14
-if ! command -v "$clang_format" >/dev/null; then
-  echo "format.sh: $clang_format is missing (Debian package clang-format-14; scripts/install-deps.sh test installs it)" >&2
+# Version 14.0 exactly, and the same program on every Debian release: another
+# version lays some constructs out differently (Debian 13 has only 19). It is
+# the static build that npm's clang-format package carries, pinned in
+# tools/clang-format/package-lock.json.
+clang_format=tools/clang-format/node_modules/clang-format/bin/linux_x64/clang-format
+if [ ! -x "$clang_format" ]; then
+  echo "format.sh: $clang_format is missing (scripts/install-deps.sh test installs it, or scripts/npm-ci.sh tools/clang-format)" >&2
   exit 2
 fi
 

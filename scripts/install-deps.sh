@@ -23,9 +23,10 @@ here=$(dirname "$0")
 purpose=${1:-test}
 
 # The host build: the headless back end, the form tool and the host tests
-# (Google Test); its checks of the tree run reuse, clang-format 14, and git
-# to list the tree's files.
-host_pkgs=(cmake make g++ libgtest-dev python3 git reuse clang-format-14)
+# (Google Test); its checks of the tree run reuse, git to list the tree's
+# files, and the pinned clang-format from npm (below).
+host_pkgs=(cmake make g++ libgtest-dev python3 git reuse)
+command -v npm >/dev/null || host_pkgs+=(npm)
 run_pkgs=(cmake make g++ g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-i686
           binutils-mingw-w64-x86-64 wine wine64 xvfb xdotool imagemagick x11-utils fonts-wine
           python3 python3-pil)
@@ -67,15 +68,16 @@ web_test_pkgs=(webkit2gtk-driver libwebkit2gtk-4.1-0 xvfb firefox-esr python3-we
 # have validators.
 test_pkgs=("${host_pkgs[@]}" "${run_pkgs[@]}" "${native_pkgs[@]}" "${web_pkgs[@]}" "${web_test_pkgs[@]}"
            libgtest-dev python3-pefile
-           icoutils clang libclang-rt-14-dev llvm python3-xlib python3-pyelftools
+           icoutils clang libclang-rt-dev llvm python3-xlib python3-pyelftools
            strip-nondeterminism diffoscope-minimal binutils unzip zip xxd dpkg-dev
            desktop-file-utils appstream)
 # The 32-bit build's MSI is made by wixl and made reproducible with Python's
 # olefile; its tests read it with msitools' msiinfo.
 test_pkgs+=(wixl msitools python3-olefile)
-# Every file's licence is checked with reuse, and the C and C++ sources'
-# layout with clang-format 14 (both run as host tests).
-test_pkgs+=(reuse clang-format-14)
+# Every file's licence is checked with reuse (a host test), which asks git
+# what the tree ignores (npm's folders, builds); the C and C++ sources'
+# layout is checked with clang-format 14.0 from npm (below).
+test_pkgs+=(reuse git)
 # The native build's package tests: lintian on the .deb, groff and man
 # rendering the manual page, and the menu entry started as a desktop starts
 # it (gtk-launch, gio launch).
@@ -101,6 +103,9 @@ wayland_test_pkgs=(sway grim iproute2 util-linux)
 # which it draws no title bars. Only the tests need them.
 wayland_test_pkgs+=(mutter kwin-wayland kwin-style-breeze dbus libglib2.0-bin xvfb xdotool x11-utils)
 test_pkgs+=("${wayland_test_pkgs[@]}")
+# The Debian 13 pass (scripts/test-debian13.sh) makes its Debian 13 root with
+# mmdebstrap and copies the tree into it with rsync.
+test_pkgs+=(mmdebstrap rsync)
 # npm, for the tests' npm packages (below), where Node.js did not bring it.
 command -v npm >/dev/null || test_pkgs+=(npm)
 # Wine's 32-bit half, for running the 32-bit executable where the kernel can.
@@ -127,12 +132,15 @@ done
 # npm's packages, each folder's pinned by its lock file and installed beside
 # it (scripts/npm-ci.sh): Closure Compiler, which minifies the web page's
 # loader, for building the page; and axe-core, which the web suite runs in
-# the page, for the tests.
+# the page, and clang-format, one version on every Debian release, for the
+# tests.
 npm_packages() {
   local web="$here/../components/backends/web/closure" axe="$here/../tests/web/axe"
+  local format="$here/../tools/clang-format"
   case "$purpose" in
+    host) "$here/npm-ci.sh" "$format" ;;
     web) "$here/npm-ci.sh" "$web" ;;
-    test) "$here/npm-ci.sh" "$web" "$axe" ;;
+    test) "$here/npm-ci.sh" "$web" "$axe" "$format" ;;
   esac
 }
 finish() {

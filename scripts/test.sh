@@ -27,7 +27,8 @@ esac
 scripts/install-deps.sh test
 
 jobs=$(nproc)
-presets=(host linux asan web win32 win64 fuzz)
+# LINEDRAW_PRESETS chooses fewer (the Debian 13 pass runs four of them).
+read -ra presets <<<"${LINEDRAW_PRESETS:-host linux asan web win32 win64 fuzz}"
 if [ -n "$clean" ]; then
   echo "=== building every preset from nothing (--clean) ==="
 else

@@ -76,6 +76,15 @@ def run(cmd, env=None, check=True, **kw):
     return done
 
 
+def appstream_version():
+    """appstreamcli's version as numbers: "AppStream version: 1.0.5" -> (1, 0, 5)."""
+    out = run(["appstreamcli", "--version"]).stdout.decode()
+    found = re.search(r"version:\s*([0-9.]+)", out)
+    if not found:
+        raise AssertionError(f"appstreamcli --version said {out!r}")
+    return tuple(int(n) for n in found.group(1).strip(".").split("."))
+
+
 def fresh(path):
     if os.path.lexists(path):
         shutil.rmtree(path)
@@ -216,13 +225,26 @@ class Installed(unittest.TestCase):
         done = run(["appstreamcli", "validate", "--pedantic", "--no-net", self.metainfo], check=False)
         said = done.stdout.decode() + done.stderr.decode()
         self.assertEqual(done.returncode, 0, said)
-        # Not even a pedantic note: its only line is the verdict.
-        self.assertEqual([l for l in said.splitlines() if l.strip()],
-                         ["\N{HEAVY CHECK MARK} Validation was successful."], said)
+        # Not even a pedantic note: its only line is the verdict. AppStream
+        # before 1.0 (Debian 12's 0.16) predates the developer element that
+        # 1.0 asks for in place of developer_name, and notes it as unknown:
+        # that one note, and only from such a validator.
+        lines = [l for l in said.splitlines() if l.strip()]
+        if appstream_version() < (1, 0):
+            expected = [f"I: {ARGS.app_id}:{self.metainfo_line('<developer ')}: unknown-tag developer",
+                        "\N{HEAVY CHECK MARK} Validation was successful: infos: 1"]
+        else:
+            expected = ["\N{HEAVY CHECK MARK} Validation was successful."]
+        self.assertEqual(lines, expected, said)
         done = run(["desktop-file-validate", self.desktop], check=False)
         self.assertEqual(done.returncode, 0, done.stdout.decode() + done.stderr.decode())
         # It says nothing at all about an entry it finds clean: no hints either.
         self.assertEqual(done.stdout.decode().strip(), "", "desktop-file-validate's hints")
+
+    def metainfo_line(self, text):
+        """The number of the metainfo's first line that holds `text`."""
+        with open(self.metainfo, encoding="utf-8") as f:
+            return next(n for n, line in enumerate(f, 1) if text in line)
 
     def test_desktop_entry(self):
         entry = read_desktop_entry(self.desktop)

@@ -1084,6 +1084,58 @@ class Desktop(ButtonChecks, ScreenSession, unittest.TestCase):
         return exe
 
 
+class FractionalScale(Session):
+    """On an output of scale 1.5. Where the compositor offers
+    wp_fractional_scale_v1 (sway 1.8 and later) the program draws its
+    buffer at 1.5 times the size, its pixel x covering the device's pixels
+    from round(1.5 x) to round(1.5 (x + 1)); elsewhere (sway 1.7) it draws
+    at scale 2 and the compositor shrinks the picture. Either way the
+    compositor may resample the picture by a fraction of a pixel (the
+    window's 395 rows are 592.5 device rows), so what is checked is what
+    holds under both: the window keeps its size in the program's pixels, a
+    press darkens every line pixel's device block, and changes nothing
+    more than one device pixel away from those blocks."""
+
+    def setUp(self):
+        super().setUp()
+        name = self.sway.output()[0]
+        self.sway.command(f"output {name} scale 1.5")
+        self.addCleanup(self.sway.command, f"output {name} scale 1")
+        _, w, h, self.scale = self.sway.output()
+        self.assertEqual(self.scale, 1.5)
+        INPUT.extent = (w, h)
+
+    @staticmethod
+    def device(v):
+        """round(1.5 v), as the program's painter rounds."""
+        return (v * 180 + 60) // 120
+
+    def block(self, x, y):
+        """The device pixels of the client's pixel (x, y)."""
+        ox, oy = self.origin
+        left, top = self.device(ox + x), self.device(oy + y)
+        right, bottom = self.device(ox + x + 1), self.device(oy + y + 1)
+        return {(i, j) for i in range(left, right) for j in range(top, bottom)}
+
+    def test_the_line_in_device_pixels(self):
+        clean = self.start_form()
+        # The group's output (tests/wayland/CMakeLists.txt), in device pixels.
+        self.assertEqual(clean.size, (2048, 1536), "the screenshot has the output's device pixels")
+        self.assertEqual(self.sway.client_size(self.view), FORM_CLIENT, "the size in the program's pixels")
+        blocks = [self.block(AREA[0] + x, AREA[1] + y) for x, y in LINE]
+        near = {(i + di, j + dj) for b in blocks for i, j in b for di in (-1, 0, 1) for dj in (-1, 0, 1)}
+        self.press("space")
+        last = set()
+
+        def drawn():
+            nonlocal last
+            shot = self.grab()
+            last = screen.diff(clean, shot)
+            return last <= near and all(min(sum(shot.getpixel(p)) for p in b) < 3 * 96 for b in blocks)
+        self.assertTrue(self.poll("the line, dark on each of its pixels and nothing else changed", drawn),
+                        f"changed away from the line: {screen.describe(last - near)}")
+
+
 class AccessibilitySession(ScreenReaderChecks, MessageBoxSession):
     """The program as a screen reader or an automation tool meets it on
     Wayland, over AT-SPI with python3-pyatspi. There is no root window to

@@ -179,7 +179,6 @@ class AtkBridge final : public AccessibilityBridge {
   std::vector<AtkObject*> pressesDue_;
   std::vector<GPollFD> pollFds_;
   gint pollCount_ = 0, priority_ = 0;
-  bool bridge_ = false;
   bool announce_ = false;
   bool listening_ = false;         // the bridge has its listeners on ATK's events
   std::set<std::string> greeted_;  // the screen readers told so far
@@ -309,9 +308,16 @@ DBusHandlerResult listenerRegistered(DBusConnection*, DBusMessage* message, void
 const gchar* utilToolkitName() { return "linedraw"; }
 const gchar* utilToolkitVersion() { return "1.0"; }
 
+// The bridge is not cleaned up: the process ends next, and the bus tells
+// screen readers that the program has gone when its connection closes.
+// at-spi2-core 2.56 (Debian 13) cannot clean up after a tree it has
+// cached, the application's object always among it: its cache hands each
+// entry's value, which is empty, instead of the object to
+// g_object_weak_unref (GLib's critical warning on standard error), and so
+// leaves its weak references on the objects, whose release would then
+// write into the freed cache.
 AtkBridge::~AtkBridge() {
   if (filtering_) dbus_connection_remove_filter(atspi_get_a11y_bus(), listenerRegistered, nullptr);
-  if (bridge_) atk_bridge_adaptor_cleanup();
   for (AtkObject* object : pressesDue_) g_object_unref(object);
   releaseAll(tree_.root());
   instance = nullptr;
@@ -346,8 +352,7 @@ bool AtkBridge::start() {
   // comes to this filter before the bridge's, which keeps it to itself.
   if (DBusConnection* bus = atspi_get_a11y_bus())
     filtering_ = dbus_connection_add_filter(bus, listenerRegistered, nullptr, nullptr);
-  bridge_ = atk_bridge_adaptor_init(nullptr, nullptr) == 0;
-  return bridge_;
+  return atk_bridge_adaptor_init(nullptr, nullptr) == 0;
 }
 
 void AtkBridge::greet(const char* client) {
