@@ -50,6 +50,12 @@ class Tree:
         target.parent.mkdir(parents=True, exist_ok=True)
         shutil.copy2(SOURCE / path, target)
 
+    def link(self, path):
+        """The source tree's own `path` seen from here, not copied."""
+        target = self.root / path
+        target.parent.mkdir(parents=True, exist_ok=True)
+        target.symlink_to(SOURCE / path)
+
     def run(self, *command):
         return subprocess.run(list(command), cwd=self.root, capture_output=True, text=True, timeout=120)
 
@@ -165,6 +171,9 @@ class ClangFormat(unittest.TestCase):
         tree = Tree(self, files)
         tree.copy(".clang-format")
         tree.copy("scripts/format.sh")
+        # The pinned clang-format the checker runs, installed in the source
+        # tree by the install step.
+        tree.link("tools/clang-format/node_modules")
         return tree.run("bash", "scripts/format.sh", "--check")
 
     def test_formatted_sources_pass(self):
