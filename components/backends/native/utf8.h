@@ -20,4 +20,16 @@ char32_t utf8Decode(std::string_view s, std::size_t n);
 // `text` with each byte that starts no valid sequence replaced by '?'.
 std::string validUtf8(std::string_view text);
 
+// Calls `each` with each character of `text`, in order; `text` is valid
+// (validUtf8's).
+template <typename Each>
+void forEachChar(std::string_view text, Each each) {
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t n = utf8SequenceLength(text.substr(at));
+    if (n == 0) n = 1;
+    each(utf8Decode(text.substr(at), n));
+    at += n;
+  }
+}
+
 }  // namespace forms

@@ -15,17 +15,6 @@ namespace forms {
 
 namespace {
 
-// Each character of valid UTF-8 text, in order.
-template <typename Each>
-void forEachChar(std::string_view text, Each each) {
-  for (std::size_t at = 0; at < text.size();) {
-    std::size_t n = utf8SequenceLength(text.substr(at));
-    if (n == 0) n = 1;
-    each(utf8Decode(text.substr(at), n));
-    at += n;
-  }
-}
-
 // FreeType's 26.6 fixed point, rounded outwards as Xft does for its
 // metrics.
 int ceil26(FT_Pos v) { return int((v + 63) >> 6); }

@@ -39,21 +39,6 @@ std::string buttonLabel(std::string_view caption) {
   return out;
 }
 
-namespace {
-
-// Each character of valid UTF-8 text, in order.
-template <typename Each>
-void forEachChar(std::string_view text, Each each) {
-  for (std::size_t at = 0; at < text.size();) {
-    std::size_t n = utf8SequenceLength(text.substr(at));
-    if (n == 0) n = 1;
-    each(utf8Decode(text.substr(at), n));
-    at += n;
-  }
-}
-
-}  // namespace
-
 std::unique_ptr<X11Font> X11Font::open(Display* display, int screen, const std::string& name) {
   FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(name.c_str()));
   if (!pattern) return nullptr;
