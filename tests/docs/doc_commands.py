@@ -8,7 +8,7 @@ preset, a build tree, a script or a script's option that does not exist.
 What is checked, wherever the pages name it (in code or in text):
 - `--preset NAME`: a configure preset of CMakePresets.json;
 - `build/NAME`: the build tree (binaryDir) of a configure preset;
-- `scripts/FILE` and `tools/FILE`: a file of the tree;
+- `scripts/FILE` and `tools/FILE`: a file or folder of the tree;
 - `scripts/FILE --OPTION` (also as `run.sh --OPTION`): an option that the
   script's text names as a word of its own.
 """
@@ -39,8 +39,8 @@ def main():
                 problems.append(f"{page} names {tree}, which is no preset's build tree")
         for path in re.findall(r"(?<![\w/])((?:scripts|tools)/[\w.-]+)", text):
             checked += 1
-            if not (root / path).is_file():
-                problems.append(f"{page} names {path}, which is not a file of the tree")
+            if not (root / path).exists():
+                problems.append(f"{page} names {path}, which is not in the tree")
         for script, option in re.findall(r"(?<![\w.-])(?:scripts/)?([\w-]+\.(?:sh|py))((?: --?[\w-]+)+)", text):
             path = root / "scripts" / script
             if not path.is_file():
