@@ -67,11 +67,15 @@ void WaylandEventLoop::dispatchOnce() {
   } else {
     wl_display_cancel_read(d);
   }
+  // The accessibility buses' answers before the window's events: an event
+  // may run a loop of its own (a message box), whose waits prepare the
+  // buses again, so that after it this wait's descriptors would no longer
+  // be the ones the buses asked for.
+  if (accessible) accessibility_->dispatch(fds, 2);
   if (wl_display_dispatch_queue_pending(d, connection_.bufferQueue()) < 0 ||
       wl_display_dispatch_pending(d) < 0)
     waylandConnectionLost(d);
   if (seat_ && (fds[1].revents & POLLIN)) seat_->repeatDue();
-  if (accessible) accessibility_->dispatch(fds, 2);
 }
 
 }  // namespace forms
