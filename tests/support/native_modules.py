@@ -24,6 +24,22 @@ def copy_modules(exe, folder):
                 shutil.copy(module, os.path.join(folder, place))
 
 
+def program_copy(exe, folder, patch):
+    """A copy of the program `exe` in the new folder `folder`, with the
+    modules it loads, whose image `patch` has changed; same file name, so
+    that a box's caption is the same."""
+    os.mkdir(folder)
+    copy = os.path.join(folder, os.path.basename(exe))
+    with open(exe, "rb") as f:
+        image = bytearray(f.read())
+    patch(image)
+    with open(copy, "wb") as f:
+        f.write(image)
+    os.chmod(copy, 0o755)
+    copy_modules(exe, folder)
+    return copy
+
+
 # The libraries of each window system that the other's start must not load:
 # each back end's own, not what both take (FreeType and fontconfig are
 # Xft's as well as the Wayland captions').

@@ -44,7 +44,7 @@ import idle  # noqa: E402
 import screen  # noqa: E402
 import sway as compositor  # noqa: E402
 from elf_resources import Resources, rename_resource, replace_resource  # noqa: E402
-from native_modules import copy_modules, foreign_libraries  # noqa: E402
+from native_modules import foreign_libraries, program_copy  # noqa: E402
 from form import (AREA, BUTTON, CLICK_ERROR_TEXT, FORM_CLIENT, LINE,  # noqa: E402
                   MISSING_FORM_TEXT, FormTool)
 from button_checks import BOX_TEXT_WIDTH, BUTTON_FACE, ButtonChecks, luminance, ring  # noqa: E402
@@ -76,22 +76,6 @@ COMPOSITOR_QUIET = 4.0
 MODIFIERS = {"alt": "Alt_L", "shift": "Shift_L", "ctrl": "Control_L"}
 
 
-def program_copy(tmp, variant, patch):
-    """A copy of the program, with the back ends' modules it loads, whose
-    image `patch` has changed; same file name, so that a box's title is the
-    same."""
-    folder = os.path.join(tmp, variant)
-    os.mkdir(folder)
-    exe = os.path.join(folder, os.path.basename(ARGS.exe))
-    with open(ARGS.exe, "rb") as f:
-        image = bytearray(f.read())
-    patch(image)
-    with open(exe, "wb") as f:
-        f.write(image)
-    os.chmod(exe, 0o755)
-    copy_modules(ARGS.exe, folder)
-    return exe
-
 class Session(ButtonChecks, ScreenSession, unittest.TestCase):
     """Each test starts its own program and ends it when it ends, whatever
     happened; its standard error is kept for the checks."""
@@ -119,7 +103,7 @@ class Session(ButtonChecks, ScreenSession, unittest.TestCase):
                                          env=env, pass_fds=pass_fds)
 
     def exe_with(self, variant, patch):
-        return program_copy(self.tmp, variant, patch)
+        return program_copy(ARGS.exe, os.path.join(self.tmp, variant), patch)
 
     def stderr(self):
         with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
@@ -1076,7 +1060,7 @@ class Desktop(ButtonChecks, ScreenSession, unittest.TestCase):
         self.assertEqual(self.stderr(), "", "nothing on standard error")
 
     def exe_without_paint_box(self):
-        return program_copy(self.tmp, "no-paint-box",
+        return program_copy(ARGS.exe, os.path.join(self.tmp, "no-paint-box"),
                             lambda image: replace_resource(image, "TFORM1", FORMS.without_object("PaintBox1")))
 
 

@@ -44,7 +44,7 @@ from xping import Pinger  # noqa: E402
 from button_checks import BOX_TEXT_WIDTH, BUTTON_FACE, ButtonChecks, luminance, ring  # noqa: E402
 from elf_resources import Resources, rename_resource, replace_resource  # noqa: E402
 from screen_reader import ScreenReaderChecks  # noqa: E402
-from native_modules import copy_modules, foreign_libraries, BACKENDS  # noqa: E402
+from native_modules import foreign_libraries, program_copy, BACKENDS  # noqa: E402
 
 from PIL import Image  # noqa: E402
 from Xlib import X, Xutil, display as xdisplay, error as xerror  # noqa: E402
@@ -299,19 +299,7 @@ class Session(ButtonChecks, ScreenSession, unittest.TestCase):
                                          env=env, cwd=cwd)
 
     def exe_with(self, variant, patch):
-        """A copy of the program whose image `patch` has changed; same file
-        name, so that a box's caption is the same."""
-        folder = os.path.join(self.tmp, variant)
-        os.mkdir(folder)
-        exe = os.path.join(folder, os.path.basename(ARGS.exe))
-        with open(ARGS.exe, "rb") as f:
-            image = bytearray(f.read())
-        patch(image)
-        with open(exe, "wb") as f:
-            f.write(image)
-        os.chmod(exe, 0o755)
-        copy_modules(ARGS.exe, folder)
-        return exe
+        return program_copy(ARGS.exe, os.path.join(self.tmp, variant), patch)
 
     def stderr(self):
         with open(self.stderr_path, encoding="utf-8", errors="replace") as f:

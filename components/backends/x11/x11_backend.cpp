@@ -12,7 +12,6 @@
 #include "x11_form.h"
 #include "x11_message_box.h"
 #include "native_program.h"
-#include "native_program.h"
 #include "resource_records.h"
 
 namespace forms {
