@@ -628,6 +628,7 @@ class Rebuild(unittest.TestCase):
 def desktop_group():
     """The Desktop group: tests/x11/test_x11.py's session, on the program
     unpacked from the package."""
+    import native_modules
     import test_x11
 
     class Desktop(test_x11.Session):
@@ -655,7 +656,7 @@ def desktop_group():
             copy = os.path.join(self.tmp, "bin", "linedraw-1.0")
             os.mkdir(os.path.dirname(copy))
             shutil.copy(self.exe, copy)
-            test_x11.copy_modules(self.exe, os.path.dirname(copy))
+            native_modules.copy_modules(self.exe, os.path.dirname(copy))
             cases = [(None, "linedraw-1.0"), ("drawing", "drawing"), ("", "linedraw-1.0")]
             for resource_name, want in cases:
                 with self.subTest(RESOURCE_NAME=resource_name):
