@@ -48,13 +48,15 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "behaviour"))
 import screen  # noqa: E402
+import behaviours  # noqa: E402
+from behaviours import luminance  # noqa: E402
+from driver import Driver  # noqa: E402
 import browser as engines  # noqa: E402
 from browser import Site  # noqa: E402
 from form import (AREA, BUTTON, CLICK_ERROR_TEXT, FORM_CLIENT, FORM_OUTER_TOPLEFT, LINE,  # noqa: E402
-                  LINE_END,
-                  MISSING_FORM_TEXT, FormTool)
-from session import ScreenSession  # noqa: E402
+                  LINE_END, FormTool)
 
 from PIL import Image  # noqa: E402
 
@@ -75,8 +77,6 @@ REST = (5, 5)
 # Longer than a double click's interval (Windows' default, 500 ms): two
 # clicks this far apart are two clicks.
 DOUBLE_CLICK = 0.6
-# How long "nothing happens" is watched for.
-QUIET = 1.5
 
 # What the program says when a pixel cannot reach the screen (the core's
 # pixelNotDrawn, as the host tests have it).
@@ -205,13 +205,55 @@ class PageProgram:
         return self.returncode
 
 
-class Session(ScreenSession, unittest.TestCase):
-    """One browser per group; each test loads the page afresh, from the
-    build's folder or a changed copy of it, served by a server of its own.
-    self.browser is the engine's driver (tests/support/browser.py)."""
+# X keysym names, as the behaviours name keys, that the browser's driver
+# names otherwise (tests/support/browser.py's KEYS has X's names for the
+# rest: space, Return, KP_Enter, Escape, Tab, the arrows, F1...).
+KEYSYMS = {"alt": "Alt", "Alt_L": "Alt", "Alt_R": "Alt", "shift": "Shift", "Shift_L": "Shift",
+           "Shift_R": "Shift", "ctrl": "Control", "Control_L": "Control",
+           "Control_R": "Control", "super": "Meta", "Super_L": "Meta"}
+# How many repeats of a held key the driver sends while the screen is
+# watched for nothing to happen (WebDriver has no auto-repeat of its own).
+REPEATS = 3
+
+
+class Session(behaviours.Checks, Driver, unittest.TestCase):
+    """The web page's driver for the behaviours (tests/behaviour), and the
+    page's own helpers. One browser per group; each test loads the page
+    afresh, from the build's folder or a changed copy of it, served by a
+    server of its own. self.browser is the engine's driver
+    (tests/support/browser.py).
+
+    What the page makes different:
+    - the program is the page's (PageProgram); a "copy of the program" is
+      a copy of the build's folder with its .wasm changed;
+    - what lies outside the window on the page is the page's desktop: a
+      click on it takes the keyboard from the window, as a click on
+      Windows' desktop does, and a click on the window's caption gives it
+      back. (Another browser window would not do in every engine: headless
+      Chromium keeps each of its windows focused.)
+    - a repaint of the whole client area is the window minimised and
+      restored by its caption's button (which takes no focus); hidden and
+      shown is the page hidden behind another tab and shown again;
+    - WebDriver has no auto-repeat: while nothing is awaited with a key
+      held, the driver sends the held key's repeats itself (a second
+      keydown of a key that is down, which the browser marks a repeat);
+    - after a release, the pointer rests in the page's corner, off the
+      window, where nothing has the browser's hover look;
+    - the standard error is the page's console errors."""
 
     TIMEOUT = TIMEOUT
     POLL_INTERVAL = 0.05
+    face = BUTTON_FACE
+    CLOSE_WAYS = ("the caption's close button",)
+    # The page's message box has no close button of its own.
+    ANSWERS = ("OK", "Cancel", "Return", "Escape")
+    LACKS = {
+        "test_button_looks_like_a_push_button":
+            "the page draws the themed button (a flat face in a one-pixel border, as the "
+            "program's manifest asks of Windows), not the classic raised edges; its caption "
+            "is checked by Window.test_button_caption_is_centred",
+    }
+    forms = property(lambda self: FORMS)
 
     @classmethod
     def setUpClass(cls):
@@ -225,11 +267,24 @@ class Session(ScreenSession, unittest.TestCase):
         self.proc = None
         self.site = None
         self.origin = None
+        self.held_keys = []
+        self.mouse_held = False
+        self.repeat = True
         self.tmp = tempfile.mkdtemp(prefix="linedraw-web-")
         self.addCleanup(shutil.rmtree, self.tmp, True)
         self.addCleanup(self.leave)
+        # Before the page goes: nothing held into the next test (WebDriver
+        # keeps the keys and buttons it holds from one page to the next).
+        self.addCleanup(self.let_go)
         if self.browser:  # a group may start its own browsers (Scale)
             self.browser.console()  # what earlier tests left
+            self.scale = self.browser.scale
+
+    def let_go(self):
+        for name in list(reversed(self.held_keys)):
+            self.key_up(name)
+        if self.mouse_held:
+            self.mouse_up()
 
     def leave(self):
         """The page goes (its program with it), then its server."""
@@ -247,6 +302,250 @@ class Session(ScreenSession, unittest.TestCase):
 
     def grab(self):
         return self.browser.screenshot()
+
+    # -- the program (the driver's) ---------------------------------------------
+
+    def description(self):
+        with open(wasm_path(ARGS.site), "rb") as f:
+            return Resources(bytearray(f.read())).data("TFORM1")
+
+    def program_with(self, variant, stream):
+        if stream is None:
+            return self.site_with(variant, lambda image: rename_resource(image, "TFORM1", "XFORM1"))
+        return self.site_with(variant, lambda image: replace_resource(image, "TFORM1", stream))
+
+    def start(self, exe=None, env=None):
+        self.open(exe)
+
+    def start_form(self, exe=None, env=None, types=None, inject=""):
+        self.open(exe, types, inject)
+        self.win = self.form()
+        self.origin = self.device_point(self.rect(self.find(".window .client"))[:2])
+        # The first paint settles before anything is compared with it.
+        return self.settled_screen()
+
+    def handled(self):
+        """The page's listeners hand each event to the program as it comes
+        and the program draws before it returns; WebDriver's actions have
+        been dispatched when they return. What the program drew is on the
+        screen once the browser has painted a frame after them: two
+        animation frames, then a task after the second's paint. (A hidden
+        page paints no frames: then not longer than a second.)"""
+        if self.proc is None or self.proc.poll() is not None:
+            return
+        self.browser.script(
+            "return new Promise(done => {"
+            "  const t = setTimeout(done, 1000);"
+            "  requestAnimationFrame(() => requestAnimationFrame(() => {"
+            "    const c = new MessageChannel();"
+            "    c.port1.onmessage = () => { clearTimeout(t); done(); };"
+            "    c.port2.postMessage(0); })); })")
+
+    def stderr(self):
+        return "\n".join(line for line in self.browser.console() if line.startswith("error:"))
+
+    def stop(self):
+        self.let_go()
+        self.leave()
+
+    def wait_exit(self):
+        """The program's exit status, once it has ended; and the page says
+        so: the window and any box gone, the status in sight."""
+        status = super().wait_exit()
+        self.assertEqual(self.find("#status").text, f"linedraw ended with exit status {status}.")
+        self.assertTrue(self.find("#status").is_displayed(), "the status in sight")
+        self.assertEqual(self.find_all(".window"), [], "the window is gone")
+        self.assertEqual([b for b in self.find_all("dialog") if b.is_displayed()], [],
+                         "no box is left")
+        return status
+
+    # -- the window (the driver's) ----------------------------------------------
+
+    def has_keyboard(self):
+        return bool(self.browser.script(
+            "const a = document.activeElement;"
+            "return document.hasFocus() && !!a && !!a.closest('.window');"))
+
+    def wipe(self, clean):
+        """The window minimised and restored by its caption's button: out of
+        sight meanwhile, then painted anew, the focus back on its button."""
+        self.click_on(self.caption_button("minimize"))
+        self.poll("minimised", lambda: self.window_has_class("minimized"))
+        minimised = self.settled_screen()
+        client = {p for p in screen.diff(clean, minimised) if self.in_client(p)}
+        area = self.device(FORM_CLIENT[0]) * self.device(FORM_CLIENT[1])
+        self.assertGreater(len(client), area // 2, "the client area is out of sight while minimised")
+        self.click_on(self.caption_button("minimize"))
+        self.poll("restored", lambda: not self.window_has_class("minimized"))
+        self.assertTrue(self.poll("the focus back on the button", self.button_focused),
+                        "the focus back on the button")
+        return self.expect_change(clean, set(), "the window minimised and restored")
+
+    def hide_and_show(self):
+        """The page hidden and shown again: another tab in front, then this one."""
+        self.browser.hide_and_show()
+        self.assertTrue(self.poll("the keyboard back", self.has_keyboard),
+                        "the window has the keyboard again")
+
+    def resize_client(self, width, height):
+        """The window sized by its bottom right corner: its top left corner
+        stays, and the button where it was in the client area."""
+        frame = self.rect(self.win)
+        cw, ch = self.rect(self.find(".window .client"))[2:]
+        corner = self.centre(self.find(".window .edge[data-edge='se']"))
+        self.drag(corner, (corner[0] + width - cw, corner[1] + height - ch))
+        self.poll("resized", lambda: self.rect(self.find(".window .client"))[2:] == (width, height))
+        client = self.rect(self.find(".window .client"))
+        self.assertEqual(client[2:], (width, height), "the new client size")
+        self.assertEqual(self.rect(self.win)[:2], frame[:2], "the corner stays")
+        x, y, w, h = self.rect(self.find(".window .client button.push"))
+        self.assertEqual((x - client[0], y - client[1], w, h), BUTTON, "the button stays")
+        self.assertTrue(self.button_focused(), "the button keeps the focus")
+        self.origin = self.device_point(client[:2])
+
+    def close(self, way):
+        self.click_on(self.caption_button("close"))
+
+    def take_keyboard(self):
+        """A click on the page's desktop, off the window."""
+        self.click_at(*self.device_point(REST))
+        self.assertTrue(self.poll("the keyboard gone", lambda: not self.has_keyboard()),
+                        "the page's desktop took the keyboard")
+
+    def give_keyboard_back(self):
+        """A click on the window's caption."""
+        self.click_on(self.find(".window .caption .title"))
+        self.assertTrue(self.poll("the keyboard back", self.has_keyboard),
+                        "a click on the caption gives the window the keyboard back")
+        self.assertTrue(self.button_focused(), "the focus back on the button")
+
+    def auto_repeat(self, on):
+        self.repeat = on
+
+    def expect_quiet(self, before, what, seconds=behaviours.QUIET):
+        """As the behaviours', a held key repeating meanwhile: the repeats a
+        keyboard sends for the last key held, before the watch."""
+        if self.repeat and self.held_keys:
+            for _ in range(REPEATS):
+                self.browser.keys(("down", self.web_key(self.held_keys[-1])))
+        super().expect_quiet(before, what, seconds)
+
+    # -- input (the driver's) ---------------------------------------------------
+
+    def device_point(self, p):
+        """A viewport point (CSS pixels) in the screenshot's pixels."""
+        return (self.device(p[0]), self.device(p[1]))
+
+    def css(self, x, y):
+        """A screenshot point in the viewport's CSS pixels, for WebDriver."""
+        return (int(x / self.scale), int(y / self.scale))
+
+    def mouse_move(self, x, y):
+        self.pointer(("move", *self.css(x, y)))
+
+    def mouse_down(self):
+        self.pointer(("down",))
+        self.mouse_held = True
+
+    def mouse_up(self):
+        self.pointer(("up",), ("move", *REST))
+        self.mouse_held = False
+
+    def web_key(self, name):
+        return KEYSYMS.get(name, name)
+
+    def key_down(self, name):
+        self.browser.keys(("down", self.web_key(name)))
+        self.held_keys.append(name)
+
+    def key_up(self, name):
+        self.browser.keys(("up", self.web_key(name)))
+        if name in self.held_keys:
+            self.held_keys.remove(name)
+
+    # -- message boxes (the driver's) -------------------------------------------
+
+    def message_box(self):
+        def shown():
+            boxes = [b for b in self.find_all("dialog#MessageBox") if b.is_displayed()]
+            return boxes[0] if boxes else None
+        box = self.poll("the message box", shown)
+        self.assertTrue(box, f"no message box appeared; state {self.proc.state()}")
+        self.assertTrue(self.browser.script("return arguments[0].matches(':modal')", box),
+                        "the box is modal")
+        self.assertTrue(self.poll("OK to have the focus", lambda: self.active_id() == "MessageOK"),
+                        "OK has the focus")
+        return box
+
+    def box_text(self, box):
+        return box.find("#MessageText").prop("textContent")
+
+    def box_buttons(self, box):
+        return [b.text for b in box.find_all(".buttons button")]
+
+    def answer(self, box, how):
+        if how in ("OK", "Cancel"):
+            self.click_on(box.find(f"#Message{how}"))
+        else:
+            self.key(how)
+
+    def boxes_open(self):
+        return len([b for b in self.find_all("dialog") if b.is_displayed()])
+
+    def check_box_look(self, box):
+        """The box's caption, and its text on the screen: drawn inside the
+        box, wrapped to it."""
+        self.assertEqual(box.find(".caption .title").text, "linedraw")
+        text = self.box_text(box)
+        shown = self.find("#MessageText")
+        shot = self.settled_screen()
+        x, y, w, h = self.rect(shown, whole=False)
+        bx, by, bw, bh = self.rect(box, whole=False)
+        self.assertTrue(bx <= x and x + w <= bx + bw and by <= y and y + h <= by + bh,
+                        "the text inside the box")
+        dark = [[luminance(shot.getpixel(self.device_point((x + i, y + j)))) < 128
+                 for i in range(w)] for j in range(h)]
+        ink = sum(map(sum, dark))
+        self.assertGreater(ink, 3 * len(text), "the text is drawn")
+        # Wrapped to the box: a text wider than the box (the font's
+        # characters are 5 pixels wide at the least) takes several lines.
+        rows = [any(row) for row in dark]
+        lines = sum(1 for j in range(h) if rows[j] and (j == 0 or not rows[j - 1]))
+        if 5 * len(text) > bw:
+            self.assertGreaterEqual(lines, 2, "a text wider than the box is wrapped")
+        else:
+            self.assertGreaterEqual(lines, 1)
+
+    def check_startup_box(self, box):
+        windows = [w for w in self.find_all(".window") if w.is_displayed()]
+        self.assertEqual(windows, [], "no window besides the box")
+        self.check_box_look(box)
+
+    def check_click_box(self, box):
+        self.check_box_look(box)
+        # Modal: a click on the window's button reaches nothing, and the
+        # focus stays in the box.
+        with_box = self.settled_screen()
+        self.click_at(*self.button_centre())
+        self.expect_quiet(with_box, "a click on Form1's button while the box is up")
+        self.assertEqual(self.active_id(), "MessageOK", "the focus stays in the box")
+
+    def check_after_box(self):
+        self.assertIsNone(self.proc.poll(), "the program goes on")
+        self.assertTrue(self.button_focused(), "the focus back on the button")
+
+    # -- the page ---------------------------------------------------------------
+
+    def site_with(self, variant, patch):
+        """A copy of the build's folder whose .wasm `patch` has changed."""
+        folder = os.path.join(self.tmp, variant)
+        shutil.copytree(ARGS.site, folder)
+        with open(wasm_path(folder), "rb") as f:
+            image = bytearray(f.read())
+        patch(image)
+        with open(wasm_path(folder), "wb") as f:
+            f.write(image)
+        return folder
 
     # -- the page ---------------------------------------------------------------
 
@@ -326,21 +625,6 @@ class Session(ScreenSession, unittest.TestCase):
                         "Button1 has the focus")
         return forms[0]
 
-    def start_form(self, folder=None, types=None, inject=""):
-        self.open(folder, types, inject)
-        self.win = self.form()
-        self.origin = self.rect(self.find(".window .client"))[:2]
-        # The first paint settles before anything is compared with it.
-        return self.settled_screen()
-
-    def button_box(self):
-        left, top = self.screen_of_client(BUTTON[0], BUTTON[1])
-        return (left, top, left + BUTTON[2], top + BUTTON[3])
-
-    def in_client(self, p):
-        return (0 <= p[0] - self.origin[0] < FORM_CLIENT[0]
-                and 0 <= p[1] - self.origin[1] < FORM_CLIENT[1])
-
     def centre(self, element):
         x, y, w, h = self.rect(element, whole=False)
         return (x + w // 2, y + h // 2)
@@ -352,9 +636,13 @@ class Session(ScreenSession, unittest.TestCase):
         self.browser.pointer(*steps)
 
     def click_at(self, x, y):
-        """A click, then the pointer away to the page's corner, off the
+        """A click at (x, y) in the screenshot's pixels (the viewport's at
+        ratio 1), then the pointer away to the page's corner, off the
         window, where nothing has a hover look."""
-        self.pointer(("move", x, y), ("down",), ("up",), ("move", *REST))
+        self.pointer(("move", *self.css(x, y)), ("down",), ("up",), ("move", *REST))
+
+    def click_on(self, element):
+        self.click_at(*self.device_point(self.centre(element)))
 
     def drag(self, start, end):
         """Press at `start`, move to `end` in a few steps, release there."""
@@ -372,25 +660,6 @@ class Session(ScreenSession, unittest.TestCase):
         """The page's console errors since the last look."""
         return [line for line in self.browser.console() if line.startswith("error:")]
 
-    def key_down(self, name):
-        self.browser.keys(("down", name))
-
-    def key_up(self, name):
-        self.browser.keys(("up", name))
-
-    def key(self, name):
-        self.browser.key(name)
-
-    def press(self, how):
-        if how == "mouse":
-            self.click_at(*self.button_centre())
-        else:
-            self.key(how)
-
-    def hide_and_show(self):
-        """The page hidden and shown again: another tab in front, then this one."""
-        self.browser.hide_and_show()
-
     def caption_button(self, name):
         return self.find(f".window .caption button.{name}")
 
@@ -405,20 +674,9 @@ class Session(ScreenSession, unittest.TestCase):
         self.click_at(*self.centre(self.caption_button("minimize")))
         self.poll("restored", lambda: not self.window_has_class("minimized"))
 
-    def expect_quiet(self, before, what):
-        """Nothing on the screen changes from `before` for a while."""
-        deadline = time.monotonic() + QUIET
-        while time.monotonic() < deadline:
-            changed = screen.diff(before, self.grab())
-            self.assertEqual(changed, set(), f"{what}: {screen.describe(changed)}")
-
     def draw(self, before, how="mouse"):
         self.press(how)
         return self.expect_change(before, self.line_on_screen(), f"a press by {how}")
-
-
-def luminance(rgb):
-    return sum(rgb) / 3
 
 
 def composite(icon, background):
@@ -449,7 +707,7 @@ def icon_images():
     return out
 
 
-class Window(Session):
+class Window(behaviours.Window, Session):
     def test_geometry_caption_and_parts(self):
         self.start_form()
         frame = self.rect(self.win)
@@ -531,18 +789,9 @@ class Window(Session):
                 sizes.append(w)
         self.assertTrue({16, 32} <= set(sizes), f"the page's icon sizes: {sorted(sizes)}")
 
-    def test_client_area_is_button_face_before_a_press(self):
-        shot = self.start_form()
-        bx, by, bw, bh = BUTTON
-        wrong = {(x, y) for y in range(FORM_CLIENT[1]) for x in range(FORM_CLIENT[0])
-                 if not (bx <= x < bx + bw and by <= y < by + bh)
-                 and shot.getpixel(self.screen_of_client(x, y)) != BUTTON_FACE}
-        self.assertFalse(wrong, f"client pixels other than button face: {screen.describe(wrong)}")
-
-    def test_button_caption_and_pressed_look(self):
-        clean = self.start_form()
-        box = self.button_box()
-        raised = clean.crop(box)
+    def test_button_caption_is_centred(self):
+        """The caption's ink in the middle of the themed button."""
+        raised = self.start_form().crop(self.button_box())
         w, h = raised.size
         inner = {(x, y) for x in range(5, w - 5) for y in range(5, h - 5)}
         ink = {p for p in inner if luminance(raised.getpixel(p)) < 128}
@@ -550,29 +799,6 @@ class Window(Session):
         xs, ys = [p[0] for p in ink], [p[1] for p in ink]
         self.assertLessEqual(abs((min(xs) + max(xs)) / 2 - (w - 1) / 2), 3, "centred across")
         self.assertLessEqual(abs((min(ys) + max(ys)) / 2 - (h - 1) / 2), 3, "centred down")
-        # Held down by the mouse: the button looks pressed, nothing else changes.
-        self.pointer(("move", *self.button_centre()), ("down",))
-        held = [True]
-        self.addCleanup(lambda: held[0] and self.pointer(("up",)))
-        pressed = self.poll("the pressed look",
-                            lambda: (lambda img: None if screen.same(img, raised) else img)(
-                                self.grab().crop(box)))
-        self.assertTrue(pressed, "the button looks pressed while the mouse button is held")
-        outside = {p for p in screen.diff(clean, self.grab())
-                   if not (box[0] <= p[0] < box[2] and box[1] <= p[1] < box[3])}
-        self.assertEqual(outside, set(), "only the button changes while held, nothing drawn")
-        # The release inside clicks.
-        self.pointer(("up",), ("move", *REST))
-        held[0] = False
-        self.expect_change(clean, self.line_on_screen(), "the release inside the button")
-
-    def test_release_outside_the_button_does_not_click(self):
-        clean = self.start_form()
-        box = self.button_box()
-        self.pointer(("move", *self.button_centre()), ("down",),
-                     ("move", box[2] + 30, box[1] - 30), ("up",), ("move", *REST))
-        self.expect_quiet(clean, "a release outside the button draws nothing")
-        self.assertTrue(self.button_focused())
 
     def test_kept_on_a_small_page(self):
         self.browser.set_viewport(*SMALL_WINDOW)
@@ -590,23 +816,12 @@ class Window(Session):
         self.assertLessEqual(caption[1] + caption[3], height, "the caption bar in sight")
 
 
-class Press(Session):
+class Press(behaviours.Press, Session):
     def check_press(self, how):
-        before = self.start_form()
-        line = self.line_on_screen()
-        self.assertEqual(len(line), 301)
-        for p in line:
-            self.assertEqual(before.getpixel(p), BUTTON_FACE, f"pixel {p} is button face before")
-        self.press(how)
-        after = self.expect_change(before, line, f"first press by {how}")
-        for p in line:
-            self.assertEqual(after.getpixel(p), (0, 0, 0), f"pixel {p} is black")
-        # The canvas itself holds the same pixels (a second look, by script).
-        drawn = self.canvas_pixels()
-        self.assertEqual(drawn, {(AREA[0] + x, AREA[1] + y) for x, y in LINE},
+        super().check_press(how)
+        # The canvas itself holds the line's pixels (a second look, by script).
+        self.assertEqual(self.canvas_pixels(), {(AREA[0] + x, AREA[1] + y) for x, y in LINE},
                          "the canvas's opaque pixels are the line's")
-        self.press(how)
-        self.expect_quiet(after, f"a second press by {how} changes nothing")
 
     def canvas_pixels(self):
         """Client coordinates of the canvas's pixels that are not transparent,
@@ -622,82 +837,12 @@ class Press(Session):
             self.assertEqual((r, g, b, a), (0, 0, 0, 255), f"canvas pixel {(x, y)}")
         return {(AREA[0] + x, AREA[1] + y) for x, y, *_ in data}
 
-    def test_mouse(self):
-        self.check_press("mouse")
 
-    def test_space(self):
-        self.check_press("space")
-
-    def test_enter(self):
-        self.check_press("Return")
-
-    def test_keypad_enter(self):
-        self.check_press("KP_Enter")
-
-    def test_held_enter_presses_once(self):
-        clean = self.start_form()
-        self.key_down("Return")
-        self.addCleanup(self.key_up, "Return")
-        self.expect_change(clean, self.line_on_screen(), "Enter down")
-        # The line wiped while the key is held (the window minimised and
-        # restored from its caption bar, which takes no focus), then the
-        # key's repeat: a second key-down with no release between, which
-        # must not press again.
-        self.minimise_and_restore()
-        self.expect_change(clean, set(), "the line wiped")
-        self.key_down("Return")
-        self.expect_quiet(clean, "the held key's repeat presses nothing")
-        self.key_up("Return")
-        self.expect_quiet(clean, "the release of Enter presses nothing")
-
-    def test_space_presses_on_release_once(self):
-        clean = self.start_form()
-        box = self.button_box()
-        raised = clean.crop(box)
-        self.key_down("space")
-        self.addCleanup(self.key_up, "space")
-        self.assertTrue(self.poll("the pressed look",
-                                  lambda: not screen.same(self.grab().crop(box), raised)),
-                        "the button looks pressed while Space is held")
-        held = self.settled_screen()
-        outside = {p for p in screen.diff(clean, held)
-                   if not (box[0] <= p[0] < box[2] and box[1] <= p[1] < box[3])}
-        self.assertEqual(outside, set(), "Space down draws nothing yet")
-        self.key_down("space")
-        self.expect_quiet(held, "the held key's repeat presses nothing")
-        self.key_up("space")
-        self.expect_change(clean, self.line_on_screen(), "the release of Space")
-        self.minimise_and_restore()
-        self.expect_change(clean, set(), "the line wiped")
-        self.expect_quiet(clean, "one release, one press")
-
-    def test_tab_keeps_the_focus_on_the_button(self):
-        clean = self.start_form()
-        self.key("Tab")
-        self.assertTrue(self.button_focused(), "after Tab")
-        self.browser.chord("Shift", "Tab")
-        self.assertTrue(self.button_focused(), "after Shift+Tab")
-        self.expect_quiet(clean, "Tab moves the focus nowhere else")
-        self.draw(clean, "space")
+class Keys(behaviours.Keys, Session):
+    pass
 
 
-class Repaint(Session):
-    def test_minimise_and_restore_wipe_the_line(self):
-        clean = self.start_form()
-        self.draw(clean)
-        self.click_at(*self.centre(self.caption_button("minimize")))
-        self.poll("minimised", lambda: "minimized" in self.win.get_attribute("class").split())
-        minimised = self.settled_screen()
-        client = {p for p in screen.diff(clean, minimised) if self.in_client(p)}
-        self.assertGreater(len(client), FORM_CLIENT[0] * FORM_CLIENT[1] // 2,
-                           "the client area is out of sight while minimised")
-        self.click_at(*self.centre(self.caption_button("minimize")))
-        self.poll("restored", lambda: "minimized" not in self.win.get_attribute("class").split())
-        self.pointer(("move", *REST))
-        self.expect_change(clean, set(), "the window as it started")
-        self.assertTrue(self.button_focused(), "the focus back on the button")
-        self.draw(clean, "space")
-
+class Repaint(behaviours.Repaint, Session):
     def test_maximise_and_restore_wipe_the_line(self):
         clean = self.start_form()
         self.draw(clean)
@@ -712,45 +857,6 @@ class Repaint(Session):
         self.origin = self.rect(self.find(".window .client"))[:2]
         self.pointer(("move", *REST))
         self.expect_change(clean, set(), "the window as it started")
-        self.draw(clean, "space")
-
-    def resize_by_corner(self, dx, dy):
-        corner = self.find(".window .edge[data-edge='se']")
-        start = self.centre(corner)
-        self.drag(start, (start[0] + dx, start[1] + dy))
-
-    def test_resize_by_the_edge_wipes_the_line(self):
-        clean = self.start_form()
-        self.draw(clean)
-        self.resize_by_corner(40, 30)
-        want = (FORM_CLIENT[0] + 40, FORM_CLIENT[1] + 30)
-        self.poll("resized", lambda: self.rect(self.find(".window .client"))[2:] == want)
-        self.assertEqual(self.rect(self.find(".window .client"))[2:], want, "the new client size")
-        self.assertEqual(self.rect(self.win)[:2], FORM_OUTER_TOPLEFT, "the corner stays")
-        shot = self.settled_screen()
-        drawn = {p for p in self.line_on_screen() if shot.getpixel(p) != BUTTON_FACE}
-        self.assertEqual(drawn, set(), f"the resize wiped the line: {screen.describe(drawn)}")
-        # The drawing area and the button stay where they were.
-        client = self.rect(self.find(".window .client"))
-        x, y, w, h = self.rect(self.find(".window .client button.push"))
-        self.assertEqual((x - client[0], y - client[1], w, h), BUTTON)
-        self.assertTrue(self.button_focused())
-        self.draw(shot, "space")
-
-    def test_shrunk_window_hides_that_part_of_the_line(self):
-        self.start_form()
-        cw, ch = 200, 150
-        self.resize_by_corner(cw - FORM_CLIENT[0], ch - FORM_CLIENT[1])
-        self.poll("resized", lambda: self.rect(self.find(".window .client"))[2:] == (cw, ch))
-        self.assertEqual(self.rect(self.find(".window .client"))[2:], (cw, ch))
-        before = self.settled_screen()
-        self.expect_press_in_shrunk_window(before, cw, ch)
-
-    def test_hidden_page_wipes_the_line(self):
-        clean = self.start_form()
-        self.draw(clean)
-        self.hide_and_show()
-        self.expect_change(clean, set(), "the page shown again")
         self.draw(clean, "space")
 
     def test_moving_the_window_keeps_the_line(self):
@@ -768,148 +874,25 @@ class Repaint(Session):
         self.assertTrue(self.button_focused())
 
 
-class Close(Session):
-    def test_close_button_ends_with_status_0(self):
-        clean = self.start_form()
-        self.draw(clean)
-        self.click_at(*self.centre(self.find(".window .caption button.close")))
-        self.assertEqual(self.wait_exit(), 0)
-        self.assertEqual(self.find_all(".window"), [], "the window is gone")
-        self.assertEqual(self.find("#status").text, "linedraw ended with exit status 0.")
-        self.assertTrue(self.find("#status").is_displayed())
+class Close(behaviours.Close, Session):
+    pass
 
 
-class MessageBoxSession(Session):
-    """The page's message box: a modal <dialog>, read from the DOM and the
-    screen, answered by real input."""
+class StartupError(behaviours.StartupError, Session):
+    pass
 
-    def site_with(self, variant, patch):
-        """A copy of the build's folder whose .wasm `patch` has changed."""
-        folder = os.path.join(self.tmp, variant)
-        shutil.copytree(ARGS.site, folder)
-        with open(wasm_path(folder), "rb") as f:
-            image = bytearray(f.read())
-        patch(image)
-        with open(wasm_path(folder), "wb") as f:
-            f.write(image)
-        return folder
 
-    def message_box(self):
-        def shown():
-            boxes = [b for b in self.find_all("dialog#MessageBox") if b.is_displayed()]
-            return boxes[0] if boxes else None
-        box = self.poll("the message box", shown)
-        self.assertTrue(box, f"no message box appeared; state {self.proc.state()}")
-        self.assertTrue(self.browser.script("return arguments[0].matches(':modal')", box),
-                        "the box is modal")
-        self.assertTrue(self.poll("OK to have the focus", lambda: self.active_id() == "MessageOK"),
-                        "OK has the focus")
-        return box
+class ClickError(behaviours.ClickError, Session):
+    pass
+
+
+class MessageBoxSession(behaviours.MessageBoxChecks, Session):
+    """The page's message box as the web's own groups see it: the
+    behaviours' checks of its text and buttons, and the page's of its look."""
 
     def check_box(self, box, text):
-        self.assertEqual(box.find(".caption .title").text, "linedraw")
-        shown = self.find("#MessageText")
-        self.assertEqual(shown.prop("textContent"), text)
-        self.assertEqual(self.find("#MessageOK").text, "OK")
-        self.assertEqual(self.find("#MessageCancel").text, "Cancel")
-        # On the screen: ink in the text's rectangle, inside the box.
-        shot = self.settled_screen()
-        x, y, w, h = self.rect(shown, whole=False)
-        bx, by, bw, bh = self.rect(box, whole=False)
-        self.assertTrue(bx <= x and x + w <= bx + bw and by <= y and y + h <= by + bh,
-                        "the text inside the box")
-        dark = [[luminance(shot.getpixel((x + i, y + j))) < 128 for i in range(w)]
-                for j in range(h)]
-        ink = sum(map(sum, dark))
-        self.assertGreater(ink, 3 * len(text), "the text is drawn")
-        # Wrapped to the box: a text wider than the box (the font's
-        # characters are 5 pixels wide at the least) takes several lines.
-        rows = [any(row) for row in dark]
-        lines = sum(1 for j in range(h) if rows[j] and (j == 0 or not rows[j - 1]))
-        if 5 * len(text) > bw:
-            self.assertGreaterEqual(lines, 2, "a text wider than the box is wrapped")
-        else:
-            self.assertGreaterEqual(lines, 1)
-
-    def answer(self, how):
-        if how in ("OK", "Cancel"):
-            self.click_at(*self.centre(self.find(f"#Message{how}")))
-        else:
-            self.key(how)
-
-
-class StartupError(MessageBoxSession):
-    """A program that cannot load its window: the box with the reason, no
-    window, status 217 whichever way the box is answered."""
-
-    def check_error_box(self, folder, text, how):
-        self.open(folder)
-        box = self.message_box()
-        windows = [w for w in self.find_all(".window") if w.is_displayed()]
-        self.assertEqual(windows, [], "no window besides the box")
-        self.check_box(box, text)
-        self.answer(how)
-        self.assertEqual(self.wait_exit(), 217)
-        self.assertEqual(self.find("#status").text, "linedraw ended with exit status 217.")
-        self.assertFalse(box.is_displayed(), "the box is gone")
-        self.leave()
-
-    def test_missing_description(self):
-        folder = self.site_with("missing", lambda image: rename_resource(image, "TFORM1", "XFORM1"))
-        for how in ("OK", "Cancel", "Return", "Escape"):
-            with self.subTest(how):
-                self.check_error_box(folder, MISSING_FORM_TEXT, how)
-
-    def test_bad_descriptions(self):
-        with open(wasm_path(ARGS.site), "rb") as f:
-            stream = Resources(bytearray(f.read())).data("TFORM1")
-        self.assertEqual(stream[:4], b"TPF0")
-        self.assertEqual(FORMS.compile(FORMS.text()), stream,
-                         "the form tool makes the embedded stream from the readable text")
-        answered = {"truncated": ("OK", "Escape"), "wrong signature": ("Cancel",),
-                    "unknown property": ("Return",), "unknown class": ("Cancel",)}
-        for name, make, text in FORMS.bad_descriptions(stream):
-            bad = make(stream)
-            self.assertNotEqual(bad, stream, name)
-            folder = self.site_with(name.replace(" ", "-"),
-                                    lambda image: replace_resource(image, "TFORM1", bad))
-            for how in answered[name]:
-                with self.subTest(name, answer=how):
-                    self.check_error_box(folder, text, how)
-
-
-class ClickError(MessageBoxSession):
-    """An error in the click handler (a description without the drawing
-    area): the box over the window; OK goes on, Cancel ends with 217."""
-
-    def test_ok_goes_on_and_cancel_ends_with_217(self):
-        folder = self.site_with("no-paint-box", lambda image: replace_resource(
-            image, "TFORM1", FORMS.without_object("PaintBox1")))
-        clean = self.start_form(folder)
-        for how, answer in (("mouse", "OK"), ("space", "Return"), ("Return", "Cancel")):
-            with self.subTest(press=how, answer=answer):
-                self.press(how)
-                box = self.message_box()
-                self.check_box(box, CLICK_ERROR_TEXT)
-                with_box = self.settled_screen()
-                # Modal: a click on the window's button reaches nothing.
-                self.click_at(*self.button_centre())
-                self.expect_quiet(with_box, "a click on Form1's button while the box is up")
-                self.assertEqual(len([b for b in self.find_all("dialog") if b.is_displayed()]), 1,
-                                 "still one box")
-                self.assertEqual(self.active_id(), "MessageOK", "the focus stays in the box")
-                self.answer(answer)
-                if answer == "Cancel":
-                    self.assertEqual(self.wait_exit(), 217)
-                    self.assertEqual(self.find("#status").text,
-                                     "linedraw ended with exit status 217.")
-                    break
-                self.poll("the box to go", lambda: not box.is_displayed())
-                self.assertIsNone(self.proc.poll(), "the program goes on")
-                self.assertTrue(self.poll("the focus back on the button",
-                                          self.button_focused))
-                self.pointer(("move", *REST))
-                self.expect_change(clean, set(), "the window after OK, as it started")
+        super().check_box(box, text)
+        self.check_box_look(box)
 
 
 class Faults(MessageBoxSession):
@@ -1000,7 +983,7 @@ class Faults(MessageBoxSession):
         self.press("mouse")
         box = self.message_box()
         self.check_box(box, CANNOT_DRAW_TEXT)
-        self.answer("OK")
+        self.answer(box, "OK")
         self.poll("the box to go", lambda: not box.is_displayed())
         self.assertIsNone(self.proc.poll(), "the program goes on after OK")
         self.pointer(("move", *REST))
@@ -1013,7 +996,7 @@ class Faults(MessageBoxSession):
         self.press("space")
         box = self.message_box()
         self.check_box(box, CANNOT_DRAW_TEXT)
-        self.answer("Cancel")
+        self.answer(box, "Cancel")
         self.assertEqual(self.wait_exit(), 217)
 
     def test_lost_context_is_reported(self):

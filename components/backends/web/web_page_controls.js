@@ -30,7 +30,13 @@ function addButton(formId, left, top, width, height, caption) {
     // The button is the window's one tab stop: Tab keeps the focus on it.
     if (ev.key === 'Tab') ev.preventDefault();
   });
-  b.addEventListener('focus', function () { form.focus = b; });
+  // The window's focused button keeps its focused edge while another
+  // window, or the page's desktop, has the keyboard: only its focus mark
+  // goes, as on Windows.
+  b.addEventListener('focus', function () {
+    form.focus = b;
+    form.buttons.forEach(function (other) { other.classList.toggle('focused', other === b); });
+  });
   form.buttons.push(b);
   return id;
 }
@@ -171,16 +177,48 @@ function repaint(id) {
   });
 }
 
-// A button held down by Space looks pressed, as on Windows, in every
-// browser: Firefox does not make a button :active for a key.
+// A button held down by Space or a pointer looks pressed, as on Windows,
+// in every browser: Firefox does not make a button :active for a key, and
+// no browser makes it :active again when the pointer comes back onto it
+// still held.
 function setUpButtons() {
+  function isPush(target) { return target.classList && target.classList.contains('push'); }
   document.addEventListener('keydown', function (ev) {
-    if (ev.key === ' ' && ev.target.classList && ev.target.classList.contains('push'))
-      ev.target.classList.add('pressed');
+    if (ev.key === ' ' && isPush(ev.target)) ev.target.classList.add('pressed');
   });
   function unpress(ev) {
     if (ev.target.classList) ev.target.classList.remove('pressed');
   }
-  document.addEventListener('keyup', function (ev) { if (ev.key === ' ') unpress(ev); });
+  document.addEventListener('keyup', function (ev) {
+    if (ev.key !== ' ') return;
+    // Space let go while Alt is down is a system key on Windows, not the
+    // button's release: the button stays pressed, and the next Space's
+    // release presses it, once.
+    if (ev.altKey && isPush(ev.target)) {
+      ev.preventDefault();
+      return;
+    }
+    unpress(ev);
+  });
   document.addEventListener('focusout', unpress);
+  // A pointer: pressed while it is on the button it went down on, raised
+  // while it is off it.
+  var held = null;
+  document.addEventListener('pointerdown', function (ev) {
+    if (ev.button !== 0 || !isPush(ev.target)) return;
+    held = ev.target;
+    held.classList.add('pressed');
+  });
+  document.addEventListener('pointerover', function (ev) {
+    if (held && ev.target === held) held.classList.add('pressed');
+  });
+  document.addEventListener('pointerout', function (ev) {
+    if (held && ev.target === held) held.classList.remove('pressed');
+  });
+  function release() {
+    if (held) held.classList.remove('pressed');
+    held = null;
+  }
+  document.addEventListener('pointerup', release);
+  document.addEventListener('pointercancel', release);
 }

@@ -168,13 +168,23 @@ function createForm(left, top, width, height, caption) {
   bar.addEventListener('dblclick', function (ev) {
     if (ev.target === bar || ev.target === title) setMaximized(form, !form.maximized);
   });
-  e.addEventListener('pointerdown', function () { activeForm = form; });
   e.addEventListener('focusin', function () { activeForm = form; });
   // The form's button keeps the keyboard focus: a click elsewhere on the
   // window does not take it away, as on Windows, where the button is the
   // only control that can have it.
   e.addEventListener('mousedown', function (ev) {
     if (!ev.target.classList.contains('push')) ev.preventDefault();
+  });
+  // A click on the window while nothing has the keyboard (a click on the
+  // page's desktop took it) makes it the active window again, as on
+  // Windows: the control that had the focus gets the keyboard back. (On
+  // the pointer's press: its caption takes no mouse events.)
+  e.addEventListener('pointerdown', function () {
+    activeForm = form;
+    var focused = document.activeElement;
+    if ((!focused || focused === document.body) && !form.minimized && form.focus &&
+        form.focus.isConnected)
+      form.focus.focus({'preventScroll': true});
   });
   setClientSize(form, width, height);
   // Built off the page: showForm puts it there, all of it in one insertion.
