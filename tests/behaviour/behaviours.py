@@ -243,7 +243,8 @@ class Press(Checks):
     def check_press(self, how):
         before = self.start_form()
         line = self.line_on_screen()
-        self.assertEqual(len(line), 301 * self.device(1) ** 2)
+        if self.scale == int(self.scale):  # each client pixel an s x s block
+            self.assertEqual(len(line), 301 * self.device(1) ** 2)
         for p in line:
             self.assertEqual(before.getpixel(p), self.face, f"pixel {p} is button face before")
         self.press(how)
@@ -492,8 +493,7 @@ class Close(Checks):
 
 class MessageBoxChecks(Checks):
     def check_box(self, box, text):
-        self.assertEqual(self.box_text(box), text)
-        self.assertEqual(self.box_buttons(box), ["OK", "Cancel"], "OK and Cancel only")
+        self.check_box_says(box, text)
 
     def answers(self, wanted):
         """Those of `wanted` this screen has, else its first."""

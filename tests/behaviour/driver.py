@@ -202,6 +202,15 @@ class Driver(ScreenSession):
         """How many message boxes the program shows."""
         raise NotImplementedError
 
+    def check_box_says(self, box, text):
+        """The box says `text` and offers OK and Cancel only, as
+        box_text() and box_buttons() read them. A screen that shows them
+        only as pixels (Wayland: no window of its own for the text or a
+        button, nothing but the picture) checks instead what the pixels
+        tell, and says so."""
+        self.assertEqual(self.box_text(box), text)
+        self.assertEqual(self.box_buttons(box), ["OK", "Cancel"], "OK and Cancel only")
+
     # -- what a platform adds (nothing unless the driver says) -----------
 
     def check_startup_box(self, box):
