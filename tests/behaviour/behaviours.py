@@ -79,7 +79,6 @@ class Checks:
     def focus_mark(self):
         """The pixels of the button's dotted focus mark's ring, 3 client
         pixels inside its edge."""
-        box = self.button_box()
         return {p for x, y in ring(BUTTON[2], BUTTON[3], 3)
                 for p in self.client_pixel(BUTTON[0] + x, BUTTON[1] + y)}
 
