@@ -11,13 +11,15 @@ Run inside wayland-sandbox.sh, which provides a private headless compositor
         --input build/linux/tests/wayland/virtual_input --formtool formtool \\
         --form src/unit1.form [GROUP | -k NAME]
 
-The checks are the X11 suite's (tests/x11/test_x11.py), where Wayland has
-the same thing: input is real input through the compositor's seat (a
-virtual pointer and keyboard, tests/support/virtual_input.py), results are
-read from screenshots of the output (grim) and from what the compositor
-knows of the program's windows (swaymsg). What only X has (window
-properties, grabs, a window covered and uncovered, which the compositor
-keeps to itself on Wayland) is the X11 suite's alone.
+The groups Window, Press, Keys, Repaint, Close, StartupError and
+ClickError are the program's behaviour on every screen (tests/behaviour),
+with Session as their Wayland driver, and what only Wayland has beside
+them. Input is real input through the compositor's seat (a virtual
+pointer and keyboard, tests/support/virtual_input.py), results are read
+from screenshots of the output (grim) and from what the compositor knows
+of the program's windows (swaymsg). What only X has (window properties,
+grabs, a window covered and uncovered, which the compositor keeps to
+itself on Wayland) is the X11 suite's alone.
 
 A look at the screen for a settled state or for "nothing happens" comes
 once the program has handled what was sent to it: Wayland offers a test no
@@ -50,7 +52,7 @@ from elf_resources import Resources, rename_resource, replace_resource  # noqa: 
 from native_modules import foreign_libraries, program_copy  # noqa: E402
 from form import AREA, BUTTON, CLICK_ERROR_TEXT, FORM_CLIENT, LINE, FormTool  # noqa: E402
 from behaviours import luminance, ring  # noqa: E402
-from button_checks import BOX_TEXT_WIDTH, BUTTON_FACE, ButtonChecks  # noqa: E402
+from button_checks import BOX_TEXT_WIDTH, ButtonChecks  # noqa: E402
 from driver import Driver  # noqa: E402
 from screen_reader import ScreenReaderChecks  # noqa: E402
 from sway import Sway, SwayDriver  # noqa: E402
@@ -459,10 +461,10 @@ class Window(behaviours.Window, Session):
         bx, by, bw, bh = button
         wrong = {(x, y) for y in range(FORM_CLIENT[1]) for x in range(FORM_CLIENT[0])
                  if not (bx <= x < bx + bw and by <= y < by + bh)
-                 and shot.getpixel(self.screen_of_client(x, y)) != BUTTON_FACE}
+                 and shot.getpixel(self.screen_of_client(x, y)) != self.face}
         self.assertFalse(wrong, f"client pixels other than button face: {screen.describe(wrong)}")
         edge = {shot.getpixel(self.screen_of_client(bx, y)) for y in range(by + 2, FORM_CLIENT[1])}
-        self.assertNotEqual(edge, {BUTTON_FACE}, "the part of the button inside is drawn")
+        self.assertNotEqual(edge, {self.face}, "the part of the button inside is drawn")
 
     def test_the_caption_is_anti_aliased(self):
         """The caption's ink has shades between the ink and the face, not
@@ -470,7 +472,7 @@ class Window(behaviours.Window, Session):
         img = self.start_form().crop(self.button_box())
         w, h = img.size
         inner = {img.getpixel((x, y)) for x in range(5, w - 5) for y in range(5, h - 5)}
-        self.assertGreater(len(inner - {BUTTON_FACE, (0, 0, 0)}), 4, "anti-aliased caption")
+        self.assertGreater(len(inner - {self.face, (0, 0, 0)}), 4, "anti-aliased caption")
 
     def test_loads_no_library_of_x11(self):
         """The Wayland back end is a module of its own, and a start on
@@ -500,7 +502,7 @@ class Repaint(behaviours.Repaint, Session):
         self.sway.on(self.view, "fullscreen enable")
         self.assertTrue(self.poll("fullscreen", lambda: self.sway.client_size(self.refresh()) == (ow, oh)))
         shot = self.settled_screen()
-        drawn = {p for p in self.line_on_screen() if shot.getpixel(p) != BUTTON_FACE}
+        drawn = {p for p in self.line_on_screen() if shot.getpixel(p) != self.face}
         self.assertEqual(drawn, set(), f"the line wiped: {screen.describe(drawn)}")
         self.sway.on(self.view, "fullscreen disable")
         self.assertTrue(self.poll("back", lambda: self.sway.client_size(self.refresh()) == FORM_CLIENT))
@@ -705,8 +707,7 @@ class Desktop(behaviours.Close, Driver, unittest.TestCase):
             self.handled()
         return super().settled_screen()
 
-    @staticmethod
-    def client_area(shot, box):
+    def client_area(self, shot, box):
         """(left, top, width, height) of the first window's client area
         inside `box` of the screenshot, top down: the first row with a run
         of button face as wide as a window's, its width that run's and its
@@ -715,15 +716,15 @@ class Desktop(behaviours.Close, Driver, unittest.TestCase):
         for y in range(top, bottom):
             x = left
             while x < right:
-                if shot.getpixel((x, y)) != BUTTON_FACE:
+                if shot.getpixel((x, y)) != self.face:
                     x += 1
                     continue
                 start = x
-                while x < right and shot.getpixel((x, y)) == BUTTON_FACE:
+                while x < right and shot.getpixel((x, y)) == self.face:
                     x += 1
                 if x - start >= 100:
                     end = y
-                    while end < bottom and shot.getpixel((start, end)) == BUTTON_FACE:
+                    while end < bottom and shot.getpixel((start, end)) == self.face:
                         end += 1
                     return (start, y, x - start, end - y)
         return None
