@@ -384,10 +384,6 @@ class Session(behaviours.Checks, Driver, unittest.TestCase):
         # The first paint settles before anything is compared with it.
         return self.settled_screen()
 
-    def in_client(self, p):
-        return (0 <= p[0] - self.origin[0] < FORM_CLIENT[0]
-                and 0 <= p[1] - self.origin[1] < FORM_CLIENT[1])
-
     def has_keyboard(self):
         return self.x.has_keyboard(self.win)
 
@@ -479,12 +475,12 @@ class Session(behaviours.Checks, Driver, unittest.TestCase):
         """An exposure of the whole client area: a window of another program
         covers it and goes away; the server refills what it uncovers."""
         s = self.x.d.screen()
-        w, h = FORM_CLIENT
+        w, h = self.device(FORM_CLIENT[0]), self.device(FORM_CLIENT[1])
         cover = self.x.root.create_window(self.origin[0], self.origin[1], w, h, 0, s.root_depth,
                                           background_pixel=s.black_pixel, override_redirect=True)
         cover.map()
         self.x.d.sync()
-        corner = self.screen_of_client(w - 1, h - 1)
+        corner = (self.origin[0] + w - 1, self.origin[1] + h - 1)
         self.poll("the cover", lambda: screen.grab().getpixel(corner) == (0, 0, 0))
         cover.destroy()
         self.x.d.sync()
@@ -1444,6 +1440,25 @@ class AccessibilityBus(ScreenReaderChecks, Accessibility):
         desktop = pyatspi.Registry.getDesktop(0)
         return any(app is not None and app.get_process_id() == self.proc.pid
                    for app in (desktop.getChildAtIndex(i) for i in range(desktop.childCount)))
+
+
+class AtScale2(Session):
+    """The X11 driver on a desktop at 200 %: the program started with
+    LINEDRAW_SCALE=2, each of its pixels a 2 x 2 block of the screen's."""
+
+    scale = 2
+
+    def start(self, exe=None, env=None, cwd=None):
+        env = dict(os.environ if env is None else env, LINEDRAW_SCALE="2")
+        super().start(exe, env, cwd)
+
+
+class PressAtScale2(behaviours.Press, AtScale2):
+    pass
+
+
+class WindowAtScale2(behaviours.Window, AtScale2):
+    pass
 
 
 class Lost(Session):
