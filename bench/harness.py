@@ -10,8 +10,11 @@ A benchmark's runner keeps what its platform makes different: how a program
 is started, what is measured, and which figures its table shows (`Figure`).
 
     measure(names, rounds, [run], alternate=True)   {name: [one dict a run]}
+    settle(look, ...), refuse_different(...)         a picture settled; two the same
     summarise(runs, keys, times=())                  {key: medians, ratio, spread}
     figure_rows(summary, figures, rounds, ...)       the table's rows
+    native_table(result, sizes, ...)                 a native program's whole table
+    command_line(parser, ...)                        measure, or --report JSON
 """
 import json
 import math
@@ -98,8 +101,8 @@ def ratios(a, b):
 
 
 def summarise(runs, keys, times=(), program="linedraw", floor="floor"):
-    """Per figure in `keys`: the medians of `program` and `floor` (under
-    the names "program" and "floor"), the median of the per-round ratios
+    """Per figure in `keys`: the medians of `program` and `floor` (keyed
+    by the program's name and "floor"), the median of the per-round ratios
     program/floor with their range, how many rounds the program was the
     slower of the pair, and each spread. The figures in `times` are seconds
     and are given in ms."""
@@ -174,20 +177,15 @@ def figure_rows(summary, figures, rounds, quartiles=False, slower="slower in ", 
     return out
 
 
-def native_sizes(path):
-    """A sizes file of the native benchmarks ("name bytes stripped-bytes
-    libs..." a line): {name: (bytes, stripped bytes, [libs])}."""
+def native_size_rows(path):
+    """The rows of a native program's sizes and shared libraries beside the
+    floor's, from the sizes file setup.sh's native_sizes writes ("name bytes
+    stripped-bytes libs..." a line)."""
     sizes = {}
     with open(path) as f:
         for line in f:
             name, size, stripped, *libs = line.split()
             sizes[name] = (int(size), int(stripped), libs)
-    return sizes
-
-
-def native_size_rows(sizes):
-    """The rows of a native program's sizes and shared libraries beside the
-    floor's."""
     ls, fs = sizes["linedraw"], sizes["floor"]
     return [f"| size as built (bytes) | {ls[0]} | {fs[0]} | {ls[0] / fs[0]:.2f} | — | |",
             f"| size stripped (bytes) | {ls[1]} | {fs[1]} | {ls[1] / fs[1]:.2f} | — | |",
@@ -224,9 +222,55 @@ def write(path, result):
         json.dump(result, f, indent=1)
 
 
+def print_round(i, rounds, runs, times):
+    """A line as each round ends: each variant's `times` ((key, digits)...,
+    seconds given in ms) and peak memory."""
+    print(f"run {i + 1}/{rounds}: " + "; ".join(
+        f"{n} " + " ".join(f"{key} {r[-1][key] * 1e3:.{digits}f} ms" for key, digits in times)
+        + f" peak {r[-1]['peak_kib']} KiB" for n, r in runs.items()), flush=True)
+
+
 def print_summary(summary, rounds, program="linedraw"):
     """Each figure's medians and ratio, as the runners print them when done."""
     for key, s in summary.items():
         print(f"{key}: {program} {s[program]:.4g}, floor {s['floor']:.4g}, "
               f"ratio {s['ratio']:.3f} (pairs {s['ratio_min']:.3f}..{s['ratio_max']:.3f}, "
               f"{program} slower in {s['slower']} of {rounds})")
+
+
+def native_table(r, sizes, figures, keys, times, command, output="", polling=""):
+    """The table (markdown) of a native program's raw result `r` and its
+    sizes file (`native_size_rows`): the figures, then the sizes; `output` and
+    `polling` are what the caption says of the screen."""
+    n = rounds_of(r)
+    s = summarise(r["runs"], keys, times)
+    return "\n".join([
+        f"Made by `{command} {n}` on {time.strftime('%Y-%m-%d at %H:%M UTC', time.gmtime())}, "
+        f"tree {tree()}; load average {r['load_before']} before, {r['load_after']} after{output}. "
+        f"{n} runs of each program, interleaved; medians; the ratio is the median of the per-pair "
+        f"ratios linedraw/floor, their range in brackets, and how often linedraw was the slower "
+        f"of the pair.{polling} The settled client areas of the two programs were "
+        f"{'identical, pixel for pixel' if r['identical_client_areas'] else 'DIFFERENT'}.",
+        "",
+        header(["figure", "linedraw", "floor", "ratio", "target", ""]),
+        *figure_rows(s, figures, n),
+        *native_size_rows(sizes)])
+
+
+def command_line(p, needed, measure, report, report_needs=()):
+    """A runner's command line: with --report JSON, `report(result, args)`
+    printed (a table from a raw result); else `measure(args)`, given the
+    options `needed`."""
+    p.add_argument("--report", metavar="JSON", help="print the table of this raw result instead "
+                   "of measuring")
+    args = p.parse_args()
+    if args.report:
+        missing = [f"--{o}" for o in report_needs if getattr(args, o) is None]
+        if missing:
+            p.error(f"--report needs {', '.join(missing)}")
+        print(report(read(args.report), args))
+    else:
+        missing = [f"--{o}" for o in needed if getattr(args, o) is None]
+        if missing:
+            p.error(f"measuring needs {', '.join(missing)}")
+        measure(args)

@@ -186,7 +186,8 @@ class Bench:
         harness.refuse_different("wayland_bench", *pixels, CLIENT[0], 3)
         print(f"client origin {self.origin}; settled client areas identical", flush=True)
         runs = harness.measure(progs, self.args.runs, [lambda name: self.run(name, progs[name])],
-                               progress=self.progress)
+                               progress=lambda i, runs: harness.print_round(
+                                   i, self.args.runs, runs, [("shown", 1), ("press", 2)]))
         result = {
             "load_before": self.load_before,
             "load_after": harness.load_average(),
@@ -200,38 +201,12 @@ class Bench:
         harness.print_summary(result["summary"], self.args.runs)
         self.input.close()
 
-    def progress(self, i, runs):
-        print(f"run {i + 1}/{self.args.runs}: " + "; ".join(
-            f"{n} shown {r[-1]['shown'] * 1e3:.1f} ms "
-            f"press {r[-1]['press'] * 1e3:.2f} ms peak {r[-1]['peak_kib']} KiB"
-            for n, r in runs.items()), flush=True)
-
 
 FIGURES = [harness.Figure("shown", "start-up: process start → first whole frame (ms)", 2, "≤ 1.10×",
                           1.10),
            harness.Figure("press", "press → the frame with all 301 pixels (ms)", 3, "≤ 1.10×", 1.10),
            harness.Figure("press_cpu_ms", "press: CPU time of the program (ms)", 3),
            harness.Figure("peak_kib", "peak memory, VmHWM (KiB)", 0)]
-
-
-def report(r, sizes):
-    """The table (markdown) from the raw result and the sizes file
-    run-wayland-bench.sh writes."""
-    n = harness.rounds_of(r)
-    s = harness.summarise(r["runs"], KEYS, TIMES)
-    return "\n".join([
-        f"Made by `bench/run-wayland-bench.sh {n}` on "
-        f"{time.strftime('%Y-%m-%d at %H:%M UTC', time.gmtime())}, tree {harness.tree()}; load "
-        f"average {r['load_before']} before, {r['load_after']} after; the compositor's output at "
-        f"{r['refresh_mhz'] / 1000:g} Hz. {n} runs of each program, interleaved; medians; "
-        f"the ratio is the median of the per-pair ratios linedraw/floor, their range in "
-        f"brackets, and how often linedraw was the slower of the pair. The settled client "
-        f"areas of the two programs were "
-        f"{'identical, pixel for pixel' if r['identical_client_areas'] else 'DIFFERENT'}.",
-        "",
-        harness.header(["figure", "linedraw", "floor", "ratio", "target", ""]),
-        *harness.figure_rows(s, FIGURES, n),
-        *harness.native_size_rows(harness.native_sizes(sizes))])
 
 
 def main():
@@ -243,17 +218,13 @@ def main():
     p.add_argument("--work", help="a folder for the reference pictures")
     p.add_argument("--runs", type=int, default=21)
     p.add_argument("--out", help="the raw result (JSON) to write")
-    p.add_argument("--report", metavar="JSON", help="print the table of this raw result instead")
-    p.add_argument("--sizes", help="with --report: the sizes file")
-    args = p.parse_args()
-    if args.report:
-        if not args.sizes:
-            p.error("--report needs --sizes")
-        print(report(harness.read(args.report), args.sizes))
-    elif not all((args.a, args.b, args.watcher, args.input, args.work, args.out)):
-        p.error("--a, --b, --watcher, --input, --work and --out are needed to measure")
-    else:
-        Bench(args).main()
+    p.add_argument("--sizes", help="with --report: the sizes file run-wayland-bench.sh writes")
+    harness.command_line(
+        p, ("a", "b", "watcher", "input", "work", "out"), lambda args: Bench(args).main(),
+        lambda r, args: harness.native_table(
+            r, args.sizes, FIGURES, KEYS, TIMES, "bench/run-wayland-bench.sh",
+            output=f"; the compositor's output at {r['refresh_mhz'] / 1000:g} Hz"),
+        ("sizes",))
 
 
 if __name__ == "__main__":

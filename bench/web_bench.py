@@ -846,19 +846,17 @@ def main():
     p.add_argument("--warm", action="store_true",
                    help="also a later visit of linedraw, of the floor and of each --program page")
     p.add_argument("--out", help="the raw result (JSON) to write")
-    p.add_argument("--report", metavar="JSON", help="print the table of this raw result instead")
     p.add_argument("--command", help="with --report: the command that made the figures "
                    "(default: bench/run-web-bench.sh RUNS)")
     p.add_argument("--own", action="append", default=[], metavar="PAGE=MODULE_FLOOR",
                    help="with --report: the program's own start-up: PAGE's CPU to its first "
                    "frame less that of the module floor of its module")
-    args = p.parse_args()
-    if args.report:
-        print(report(harness.read(args.report), args.command,
-                     [pair.split("=", 1) for pair in args.own]))
-        return
-    if not (args.site and args.floor and args.out):
-        p.error("--site, --floor and --out are needed to measure")
+    harness.command_line(
+        p, ("site", "floor", "out"), lambda args: measure(p, args),
+        lambda r, args: report(r, args.command, [pair.split("=", 1) for pair in args.own]))
+
+
+def measure(p, args):
     names = [name for name, _ in args.programs + args.modules]
     if len(set(names)) != len(names):
         p.error(f"a page's name given twice: {names}")

@@ -207,7 +207,8 @@ class Bench(ScreenBench):
         runs = harness.measure(progs, self.args.runs,
                                [lambda name: self.run_shown_press(name, progs[name]),
                                 lambda name: self.run_ready(name, progs[name])],
-                               alternate=False, progress=self.progress)
+                               alternate=False, progress=lambda i, runs: harness.print_round(
+                                   i, self.args.runs, runs, [("shown", 0), ("ready", 0), ("press", 1)]))
         result = {
             "load_before": self.load_before,
             "runs": runs,
@@ -218,12 +219,6 @@ class Bench(ScreenBench):
         }
         harness.write(self.args.out, result)
         harness.print_summary(result["summary"], self.args.runs)
-
-    def progress(self, i, runs):
-        print(f"run {i + 1}/{self.args.runs}: " + "; ".join(
-            f"{n} shown {r[-1]['shown'] * 1e3:.0f} ms ready {r[-1]['ready'] * 1e3:.0f} ms "
-            f"press {r[-1]['press'] * 1e3:.1f} ms peak {r[-1]['peak_kib']} KiB"
-            for n, r in runs.items()), flush=True)
 
 
 # The table's rows from the Wine runs, and from those of the 32-bit builds.
@@ -334,21 +329,14 @@ def main():
     p.add_argument("--runs", type=int, default=15)
     p.add_argument("--out", help="the raw result (JSON) to write")
     p.add_argument("--wine", default=os.environ.get("E2E_WINE", "/usr/lib/wine/wine64"))
-    p.add_argument("--report", metavar="JSON", help="print the table of this raw result instead")
     p.add_argument("--report32", metavar="JSON", help="with --report: the 32-bit builds' result")
     p.add_argument("--host", help="with --report: the host benchmark's JSON")
     p.add_argument("--sizes", help="with --report: the sizes file")
-    args = p.parse_args()
-    if args.report:
-        if not (args.host and args.sizes):
-            p.error("--report needs --host and --sizes")
-        print(report(harness.read(args.report),
-                     harness.read(args.report32) if args.report32 else None,
-                     args.host, args.sizes))
-    elif not (args.a and args.b and args.where and args.out):
-        p.error("--a, --b, --where and --out are needed to measure")
-    else:
-        Bench(args).main()
+    harness.command_line(
+        p, ("a", "b", "where", "out"), lambda args: Bench(args).main(),
+        lambda r, args: report(r, harness.read(args.report32) if args.report32 else None,
+                               args.host, args.sizes),
+        ("host", "sizes"))
 
 
 if __name__ == "__main__":
