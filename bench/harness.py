@@ -27,6 +27,9 @@ from dataclasses import dataclass
 
 # A settled picture: two looks this far apart that agree.
 SETTLE_INTERVAL = 0.3
+# The native programs' figures, and those of them that are times.
+NATIVE_KEYS = ("shown", "press", "press_cpu_ms", "peak_kib")
+NATIVE_TIMES = ("shown", "press")
 
 
 def order(names, rounds, alternate=True):
@@ -238,12 +241,35 @@ def print_summary(summary, rounds, program="linedraw"):
               f"{program} slower in {s['slower']} of {rounds})")
 
 
-def native_table(r, sizes, figures, keys, times, command, output="", polling=""):
+def native_figures(shown, press):
+    """A native program's rows: the labels of its start-up and its press,
+    which each screen takes in its own way, then CPU and memory."""
+    return [Figure("shown", shown, 2, "≤ 1.10×", 1.10), Figure("press", press, 3, "≤ 1.10×", 1.10),
+            Figure("press_cpu_ms", "press: CPU time of the program (ms)", 3),
+            Figure("peak_kib", "peak memory, VmHWM (KiB)", 0)]
+
+
+def native_result(prog, progs, references, width, bpp, rounds, run, load_before, extra):
+    """A native program beside its floor (`progs`, {name: executable}),
+    once their settled client areas (`references`, rows of `width` pixels
+    of `bpp` bytes) are the same: the interleaved rounds (`run(name, executable)`), a line
+    as each ends, and the raw result, with what `extra()` adds to it."""
+    refuse_different(prog, *references, width, bpp)
+    print("settled client areas identical", flush=True)
+    runs = measure(progs, rounds, [lambda name: run(name, progs[name])],
+                   progress=lambda i, runs: print_round(i, rounds, runs, [("shown", 1), ("press", 2)]))
+    result = {"load_before": load_before, "load_after": load_average(), **extra(), "runs": runs,
+              "identical_client_areas": True, "summary": summarise(runs, NATIVE_KEYS, NATIVE_TIMES)}
+    print_summary(result["summary"], rounds)
+    return result
+
+
+def native_table(r, sizes, figures, command, output="", polling=""):
     """The table (markdown) of a native program's raw result `r` and its
     sizes file (`native_size_rows`): the figures, then the sizes; `output` and
     `polling` are what the caption says of the screen."""
     n = rounds_of(r)
-    s = summarise(r["runs"], keys, times)
+    s = summarise(r["runs"], NATIVE_KEYS, NATIVE_TIMES)
     return "\n".join([
         f"Made by `{command} {n}` on {time.strftime('%Y-%m-%d at %H:%M UTC', time.gmtime())}, "
         f"tree {tree()}; load average {r['load_before']} before, {r['load_after']} after{output}. "

@@ -55,8 +55,6 @@ from sway import Sway, swaymsg  # noqa: E402
 from virtual_input import VirtualInput  # noqa: E402
 
 CLIENT = (462, 395)
-KEYS = ("shown", "press", "press_cpu_ms", "peak_kib")
-TIMES = ("shown", "press")
 PLACED_STABLE = 0.3
 
 
@@ -183,30 +181,17 @@ class Bench:
             self.warm_up(name, exe)
         # frame_watch's pictures are PPM files.
         pixels = [Image.open(self.reference[name]).convert("RGB").tobytes() for name in progs]
-        harness.refuse_different("wayland_bench", *pixels, CLIENT[0], 3)
-        print(f"client origin {self.origin}; settled client areas identical", flush=True)
-        runs = harness.measure(progs, self.args.runs, [lambda name: self.run(name, progs[name])],
-                               progress=lambda i, runs: harness.print_round(
-                                   i, self.args.runs, runs, [("shown", 1), ("press", 2)]))
-        result = {
-            "load_before": self.load_before,
-            "load_after": harness.load_average(),
-            "refresh_mhz": [o for o in swaymsg("-t", "get_outputs")
-                            if o.get("active")][0]["current_mode"]["refresh"],
-            "runs": runs,
-            "identical_client_areas": True,
-            "summary": harness.summarise(runs, KEYS, TIMES),
-        }
+        print(f"client origin {self.origin}", flush=True)
+        result = harness.native_result(
+            "wayland_bench", progs, pixels, CLIENT[0], 3, self.args.runs, self.run, self.load_before,
+            lambda: {"refresh_mhz": [o for o in swaymsg("-t", "get_outputs")
+                                     if o.get("active")][0]["current_mode"]["refresh"]})
         harness.write(self.args.out, result)
-        harness.print_summary(result["summary"], self.args.runs)
         self.input.close()
 
 
-FIGURES = [harness.Figure("shown", "start-up: process start → first whole frame (ms)", 2, "≤ 1.10×",
-                          1.10),
-           harness.Figure("press", "press → the frame with all 301 pixels (ms)", 3, "≤ 1.10×", 1.10),
-           harness.Figure("press_cpu_ms", "press: CPU time of the program (ms)", 3),
-           harness.Figure("peak_kib", "peak memory, VmHWM (KiB)", 0)]
+FIGURES = harness.native_figures("start-up: process start → first whole frame (ms)",
+                                  "press → the frame with all 301 pixels (ms)")
 
 
 def main():
@@ -222,7 +207,7 @@ def main():
     harness.command_line(
         p, ("a", "b", "watcher", "input", "work", "out"), lambda args: Bench(args).main(),
         lambda r, args: harness.native_table(
-            r, args.sizes, FIGURES, KEYS, TIMES, "bench/run-wayland-bench.sh",
+            r, args.sizes, FIGURES, "bench/run-wayland-bench.sh",
             output=f"; the compositor's output at {r['refresh_mhz'] / 1000:g} Hz"),
         ("sizes",))
 

@@ -58,9 +58,6 @@ PRESSES_PER_START = 5
 POLL_SLEEP = 0.0005
 # How long the placed window's origin must stay put before it is read.
 PLACED_STABLE = 0.3
-# The figures summarised, and those of them that are times.
-KEYS = ("shown", "press", "press_cpu_ms", "peak_kib")
-TIMES = ("shown", "press")
 
 
 class XWindowAttributes(ctypes.Structure):
@@ -308,28 +305,16 @@ class Bench(ScreenBench):
         progs = {"linedraw": self.args.a, "floor": self.args.b}
         for name, exe in progs.items():
             self.warm_up(name, exe)
-        harness.refuse_different(self.prog, self.reference["linedraw"], self.reference["floor"],
-                                 CLIENT[0], 4)
-        print(f"client origin {self.origin}; settled client areas identical", flush=True)
-        runs = harness.measure(progs, self.args.runs, [lambda name: self.run(name, progs[name])],
-                               progress=lambda i, runs: harness.print_round(
-                                   i, self.args.runs, runs, [("shown", 1), ("press", 2)]))
-        result = {
-            "load_before": self.load_before,
-            "load_after": harness.load_average(),
-            "runs": runs,
-            "identical_client_areas": True,
-            "poll_resolution_ms": self.x.poll_resolution_ms(POLL_SLEEP),
-            "summary": harness.summarise(runs, KEYS, TIMES),
-        }
+        print(f"client origin {self.origin}", flush=True)
+        result = harness.native_result(
+            self.prog, progs, [self.reference[name] for name in progs], CLIENT[0], 4,
+            self.args.runs, self.run, self.load_before,
+            lambda: {"poll_resolution_ms": self.x.poll_resolution_ms(POLL_SLEEP)})
         harness.write(self.args.out, result)
-        harness.print_summary(result["summary"], self.args.runs)
 
 
-FIGURES = [harness.Figure("shown", "start-up: process start → window shown (ms)", 2, "≤ 1.10×", 1.10),
-           harness.Figure("press", "press → all 301 pixels on screen (ms)", 3, "≤ 1.10×", 1.10),
-           harness.Figure("press_cpu_ms", "press: CPU time of the program (ms)", 3),
-           harness.Figure("peak_kib", "peak memory, VmHWM (KiB)", 0)]
+FIGURES = harness.native_figures("start-up: process start → window shown (ms)",
+                                  "press → all 301 pixels on screen (ms)")
 
 
 def main():
@@ -342,7 +327,7 @@ def main():
     harness.command_line(
         p, ("a", "b", "out"), lambda args: Bench(args).main(),
         lambda r, args: harness.native_table(
-            r, args.sizes, FIGURES, KEYS, TIMES, "bench/run-x11-bench.sh",
+            r, args.sizes, FIGURES, "bench/run-x11-bench.sh",
             polling=f" Screen polling resolution {r['poll_resolution_ms']:.2f} ms."),
         ("sizes",))
 
