@@ -7,6 +7,7 @@
 costs to transfer.
 
     web_bench.py --site build/web --floor bench/floor --runs 21 --out result.json
+    web_bench.py --report result.json [--own PAGE=MODULE_FLOOR]...   (its tables, in Markdown)
 
 Both pages show a 437 x 291 canvas (class "paintbox") and a focused button
 "Button1"; a click draws the 301 Bresenham pixels from the canvas's (0, 0) to

@@ -281,13 +281,14 @@ def report(wine, wine32, host, sizes_path):
     def judged(summary, figures):
         return harness.figure_rows(summary, figures, n, slower=None, unjudged="—")
 
-    rows = judged(harness.summarise(wine["runs"], KEYS, TIMES), FIGURES)
+    summary = harness.summarise(wine["runs"], KEYS, TIMES)
+    rows = judged(summary, FIGURES)
     if wine32:
         emulated = "" if qemu_version() is None else ", emulated"
         rows += judged(harness.summarise(wine32["runs"], KEYS, TIMES),
                        [harness.Figure(key, f"32-bit{emulated}: {label} (ms)", 1, "≤ 1.10×", 1.10)
                         for key, label in FIGURES_32])
-    rows += judged(harness.summarise(wine["runs"], KEYS, TIMES), [PEAK])
+    rows += judged(summary, [PEAK])
     for arch in ("win32", "win64"):
         a, b = sizes[("linedraw", arch)][0], sizes[("floor", arch)][0]
         rows.append(harness.row([f"size, stripped, {arch}", kib(a), kib(b), f"{a / b:.2f}",
