@@ -1197,32 +1197,26 @@ class Accessibility(MessageBoxSession):
 
     def test_focus_events(self):
         clean, app, frame, button = self.parts()
-        seen = []
+        seen = {"focused": [], "active": []}
 
-        def heard(event):
-            if event.source == button:
-                seen.append(bool(event.detail1))
-        self.listen(heard, "object:state-changed:focused", button)
+        def hear(state, source):
+            def heard(event):
+                if event.source == source:
+                    seen[state].append(bool(event.detail1))
+            self.listen(heard, f"object:state-changed:{state}", button)
+        hear("focused", button)
+        hear("active", frame)
         # Another window takes the keyboard and gives it back: the button
-        # loses the focus and has it again, and says so each time.
-        s = self.x.d.screen()
-        other = self.x.root.create_window(10, 10, 100, 100, 0, s.root_depth,
-                                          background_pixel=s.white_pixel)
-        other.set_wm_normal_hints(flags=1, x=10, y=10)
-        other.set_wm_name("other")
-        other.map()
-        self.x.d.sync()
-        self.poll("the other window to be active", lambda: self.x.has_keyboard(other))
-        other.destroy()
-        self.x.d.sync()
-        xdotool("windowactivate", self.win.id)
-        self.poll("the window to be active again", lambda: self.x.has_keyboard(self.win))
+        # loses the focus and has it again, the frame stops being the
+        # active window and is again, and each says so each time.
+        self.take_keyboard()
+        self.give_keyboard_back()
 
         def both():
             self.pump()
-            return seen[-2:] == [False, True]
-        self.assertTrue(self.poll("the focus events", both),
-                        f"the button's focus events: lost, then back ({seen})")
+            return all(events[-2:] == [False, True] for events in seen.values())
+        self.assertTrue(self.poll("the focus and activity events", both),
+                        f"the button's focus and the frame's activity: lost, then back ({seen})")
 
     def test_message_box(self):
         exe = self.exe_with("no-paint-box",
