@@ -248,7 +248,10 @@ int wl_proxy_add_listener(wl_proxy* proxy, void (**implementation)(void), void* 
 }
 }
 
-// The connection, as far as the buffers use it: the compositor above.
+// The connection, as far as the buffers use it: the compositor above. The
+// test is linked without the connection's own file, which these stand in
+// for; were the buffers to use more of the connection, that file would be
+// linked in as well and the link would fail on these, not reach a display.
 namespace forms {
 WaylandConnection::WaylandConnection(wl_display* display) : display_(display) {
   shm_ = reinterpret_cast<wl_shm*>(&theCompositor->shm);
