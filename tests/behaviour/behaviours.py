@@ -189,6 +189,10 @@ class Window(Checks):
                              "centred across")
         self.assertLessEqual(abs((min(ys) + max(ys)) / 2 - (h - 1) / 2), 3 * self.scale,
                              "centred down")
+        if self.smooth_text:
+            # Anti-aliased: shades between the ink and the face, not just the two.
+            shades = {img.getpixel(p) for p in inner} - {face, (0, 0, 0)}
+            self.assertGreater(len(shades), 4, "anti-aliased caption")
 
     def test_focus_mark_follows_the_keyboard(self):
         focused = self.start_form()

@@ -52,6 +52,8 @@ class Driver(ScreenSession):
     ANSWERS = ("OK", "Cancel", "Return", "Escape", "close")
     # The colour of the window's background and the button's face.
     face = (240, 240, 240)
+    # Whether the captions' text is anti-aliased on this screen.
+    smooth_text = True
     scale = 1
     origin = None
 

@@ -466,14 +466,6 @@ class Window(behaviours.Window, Session):
         edge = {shot.getpixel(self.screen_of_client(bx, y)) for y in range(by + 2, FORM_CLIENT[1])}
         self.assertNotEqual(edge, {self.face}, "the part of the button inside is drawn")
 
-    def test_the_caption_is_anti_aliased(self):
-        """The caption's ink has shades between the ink and the face, not
-        just the two: the font drawn anti-aliased."""
-        img = self.start_form().crop(self.button_box())
-        w, h = img.size
-        inner = {img.getpixel((x, y)) for x in range(5, w - 5) for y in range(5, h - 5)}
-        self.assertGreater(len(inner - {self.face, (0, 0, 0)}), 4, "anti-aliased caption")
-
     def test_loads_no_library_of_x11(self):
         """The Wayland back end is a module of its own, and a start on
         Wayland loads none of the X11 back end's libraries."""
