@@ -754,6 +754,7 @@ def wayland_desktop_group():
     """The WaylandDesktop group: tests/wayland/test_wayland.py's session, on
     the program unpacked from the package, under a private compositor."""
     sys.path.insert(0, os.path.join(HERE, "..", "wayland"))
+    import behaviours
     import test_wayland
     from virtual_input import VirtualInput
 
@@ -774,7 +775,7 @@ def wayland_desktop_group():
             """The packaged program is a Wayland client too: its window's
             app id is the desktop entry's id, so the desktop shows the
             entry's icon and name for it."""
-            self.check_press("mouse")
+            behaviours.Press.check_press(self, "mouse")
             self.assertEqual(os.path.realpath(f"/proc/{self.proc.pid}/exe"),
                              os.path.realpath(self.exe), "the unpacked program runs")
             self.assertEqual(self.view["shell"], "xdg_shell", "on Wayland, not through XWayland")

@@ -384,10 +384,6 @@ class Session(behaviours.Checks, Driver, unittest.TestCase):
         # The first paint settles before anything is compared with it.
         return self.settled_screen()
 
-    def in_client(self, p):
-        return (0 <= p[0] - self.origin[0] < FORM_CLIENT[0]
-                and 0 <= p[1] - self.origin[1] < FORM_CLIENT[1])
-
     def has_keyboard(self):
         return self.x.has_keyboard(self.win)
 
@@ -479,12 +475,12 @@ class Session(behaviours.Checks, Driver, unittest.TestCase):
         """An exposure of the whole client area: a window of another program
         covers it and goes away; the server refills what it uncovers."""
         s = self.x.d.screen()
-        w, h = FORM_CLIENT
+        w, h = self.device(FORM_CLIENT[0]), self.device(FORM_CLIENT[1])
         cover = self.x.root.create_window(self.origin[0], self.origin[1], w, h, 0, s.root_depth,
                                           background_pixel=s.black_pixel, override_redirect=True)
         cover.map()
         self.x.d.sync()
-        corner = self.screen_of_client(w - 1, h - 1)
+        corner = (self.origin[0] + w - 1, self.origin[1] + h - 1)
         self.poll("the cover", lambda: screen.grab().getpixel(corner) == (0, 0, 0))
         cover.destroy()
         self.x.d.sync()
@@ -1201,32 +1197,26 @@ class Accessibility(MessageBoxSession):
 
     def test_focus_events(self):
         clean, app, frame, button = self.parts()
-        seen = []
+        seen = {"focused": [], "active": []}
 
-        def heard(event):
-            if event.source == button:
-                seen.append(bool(event.detail1))
-        self.listen(heard, "object:state-changed:focused", button)
+        def hear(state, source):
+            def heard(event):
+                if event.source == source:
+                    seen[state].append(bool(event.detail1))
+            self.listen(heard, f"object:state-changed:{state}", button)
+        hear("focused", button)
+        hear("active", frame)
         # Another window takes the keyboard and gives it back: the button
-        # loses the focus and has it again, and says so each time.
-        s = self.x.d.screen()
-        other = self.x.root.create_window(10, 10, 100, 100, 0, s.root_depth,
-                                          background_pixel=s.white_pixel)
-        other.set_wm_normal_hints(flags=1, x=10, y=10)
-        other.set_wm_name("other")
-        other.map()
-        self.x.d.sync()
-        self.poll("the other window to be active", lambda: self.x.has_keyboard(other))
-        other.destroy()
-        self.x.d.sync()
-        xdotool("windowactivate", self.win.id)
-        self.poll("the window to be active again", lambda: self.x.has_keyboard(self.win))
+        # loses the focus and has it again, the frame stops being the
+        # active window and is again, and each says so each time.
+        self.take_keyboard()
+        self.give_keyboard_back()
 
         def both():
             self.pump()
-            return seen[-2:] == [False, True]
-        self.assertTrue(self.poll("the focus events", both),
-                        f"the button's focus events: lost, then back ({seen})")
+            return all(events[-2:] == [False, True] for events in seen.values())
+        self.assertTrue(self.poll("the focus and activity events", both),
+                        f"the button's focus and the frame's activity: lost, then back ({seen})")
 
     def test_message_box(self):
         exe = self.exe_with("no-paint-box",
@@ -1444,6 +1434,25 @@ class AccessibilityBus(ScreenReaderChecks, Accessibility):
         desktop = pyatspi.Registry.getDesktop(0)
         return any(app is not None and app.get_process_id() == self.proc.pid
                    for app in (desktop.getChildAtIndex(i) for i in range(desktop.childCount)))
+
+
+class AtScale2(Session):
+    """The X11 driver on a desktop at 200 %: the program started with
+    LINEDRAW_SCALE=2, each of its pixels a 2 x 2 block of the screen's."""
+
+    scale = 2
+
+    def start(self, exe=None, env=None, cwd=None):
+        env = dict(os.environ if env is None else env, LINEDRAW_SCALE="2")
+        super().start(exe, env, cwd)
+
+
+class PressAtScale2(behaviours.Press, AtScale2):
+    pass
+
+
+class WindowAtScale2(behaviours.Window, AtScale2):
+    pass
 
 
 class Lost(Session):
