@@ -278,7 +278,6 @@ class Session(behaviours.Checks, Driver, unittest.TestCase):
         self.addCleanup(self.let_go)
         if self.browser:  # a group may start its own browsers (Scale)
             self.browser.console()  # what earlier tests left
-            self.scale = self.browser.scale
 
     def let_go(self):
         for name in list(reversed(self.held_keys)):
@@ -320,6 +319,7 @@ class Session(behaviours.Checks, Driver, unittest.TestCase):
     def start_form(self, exe=None, env=None, types=None, inject=""):
         self.open(exe, types, inject)
         self.win = self.form()
+        self.scale = self.browser.scale
         self.origin = self.device_point(self.rect(self.find(".window .client"))[:2])
         # The first paint settles before anything is compared with it.
         return self.settled_screen()
