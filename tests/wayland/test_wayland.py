@@ -48,12 +48,13 @@ import behaviours  # noqa: E402
 import idle  # noqa: E402
 import screen  # noqa: E402
 import sway as compositor  # noqa: E402
-from elf_resources import Resources, rename_resource, replace_resource  # noqa: E402
-from native_modules import foreign_libraries, program_copy  # noqa: E402
+from elf_resources import replace_resource  # noqa: E402
+from native_modules import foreign_libraries  # noqa: E402
 from form import AREA, BUTTON, CLICK_ERROR_TEXT, FORM_CLIENT, LINE, FormTool  # noqa: E402
 from behaviours import luminance, ring  # noqa: E402
 from button_checks import BOX_TEXT_WIDTH, ButtonChecks  # noqa: E402
 from driver import Driver  # noqa: E402
+from native_driver import NativeProgram  # noqa: E402
 from screen_reader import ScreenReaderChecks  # noqa: E402
 from sway import Sway, SwayDriver  # noqa: E402
 from mutter import Mutter  # noqa: E402
@@ -81,7 +82,7 @@ COMPOSITOR_QUIET = 4.0
 MODIFIERS = {"alt": "Alt_L", "shift": "Shift_L", "ctrl": "Control_L"}
 
 
-class Session(behaviours.Checks, Driver, unittest.TestCase):
+class Session(NativeProgram, behaviours.Checks, Driver, unittest.TestCase):
     """The Wayland driver of the behaviour suite (tests/behaviour), under
     sway: each test starts its own program and ends it when it ends,
     whatever happened; its standard error is kept for the checks. Places
@@ -90,6 +91,7 @@ class Session(behaviours.Checks, Driver, unittest.TestCase):
 
     TIMEOUT = TIMEOUT
     POLL_INTERVAL = 0.05
+    exe = property(lambda self: ARGS.exe)
     LACKS = {
         "test_hidden_and_shown_wipe_the_line":
             "a Wayland window is told nothing when it is hidden and shown again (sway has no "
@@ -117,50 +119,16 @@ class Session(behaviours.Checks, Driver, unittest.TestCase):
 
     # -- the program ---------------------------------------------------------
 
-    def description(self):
-        with open(ARGS.exe, "rb") as f:
-            return Resources(bytearray(f.read())).data("TFORM1")
+    def windows_of(self, pid):
+        return self.sway.views(pid)
 
-    def program_with(self, variant, stream):
-        if stream is None:
-            return self.exe_with(variant, lambda image: rename_resource(image, "TFORM1", "XFORM1"))
-        return self.exe_with(variant, lambda image: replace_resource(image, "TFORM1", stream))
-
-    def start(self, exe=None, env=None, pass_fds=()):
-        self.stderr_path = os.path.join(self.tmp, f"stderr-{time.monotonic_ns()}")
-        with open(self.stderr_path, "wb") as err:
-            self.proc = subprocess.Popen([exe or ARGS.exe], stdout=subprocess.DEVNULL, stderr=err,
-                                         env=env, pass_fds=pass_fds)
-
-    def exe_with(self, variant, patch):
-        return program_copy(ARGS.exe, os.path.join(self.tmp, variant), patch)
-
-    def stderr(self):
-        with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
-            return f.read()
-
-    def ended_detail(self):
-        return f"; its standard error: {self.stderr()!r}"
+    @staticmethod
+    def window_label(view):
+        return view["name"]
 
     def stop(self):
-        """Ends the program, if it still runs, and waits until the
-        compositor has let its windows go; windows that outlive it fail
-        the test."""
-        if self.proc and self.proc.poll() is None:
-            self.proc.kill()
-        if self.proc:
-            self.proc.wait(timeout=TIMEOUT)
-            pid = self.proc.pid
-            self.proc = None
-            self.view = None
-            left = []
-
-            def gone():
-                nonlocal left
-                left = self.sway.views(pid)
-                return not left
-            self.assertTrue(self.poll("the program's windows to go", gone),
-                            f"windows of the ended program {pid} are left: {[v['name'] for v in left]}")
+        self.view = None
+        super().stop()
 
     # -- the windows ---------------------------------------------------------
 
@@ -627,7 +595,7 @@ class Scale(Session):
         self.assertEqual({after.getpixel(p) for p in expected}, {(0, 0, 0)})
 
 
-class Desktop(behaviours.Close, Driver, unittest.TestCase):
+class Desktop(NativeProgram, behaviours.Close, Driver, unittest.TestCase):
     """What a user of each desktop sees, the same checks on every
     compositor: the compositor is a driver (DESKTOP: sway.SwayDriver,
     mutter.Mutter, kwin.KWin) that starts it, gives the input, takes the
@@ -647,6 +615,7 @@ class Desktop(behaviours.Close, Driver, unittest.TestCase):
     # busy machine a line at scale 2 takes a while to be on the screen.
     TIMEOUT = 3 * TIMEOUT
     POLL_INTERVAL = 0.05
+    exe = property(lambda self: ARGS.exe)
     CLOSE_WAYS = {"the compositor's close": "what the desktop's close shortcut or window menu does"}
 
     def setUp(self):
@@ -675,17 +644,7 @@ class Desktop(behaviours.Close, Driver, unittest.TestCase):
                             "the ended program's windows are gone")
 
     def start(self, exe=None, env=None):
-        self.stderr_path = os.path.join(self.tmp, f"stderr-{time.monotonic_ns()}")
-        with open(self.stderr_path, "wb") as err:
-            self.proc = subprocess.Popen([exe or ARGS.exe], stdout=subprocess.DEVNULL, stderr=err,
-                                         env={**DESKTOP_ENV, **(env or {})})
-
-    def stderr(self):
-        with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
-            return f.read()
-
-    def ended_detail(self):
-        return f"; its standard error: {self.stderr()!r}"
+        super().start(exe, {**DESKTOP_ENV, **(env or {})})
 
     def handled(self):
         self.assertTrue(idle.wait_idle(self.proc.pid, TIMEOUT),
@@ -858,8 +817,7 @@ class Desktop(behaviours.Close, Driver, unittest.TestCase):
         DESKTOP.close(self.client)
 
     def exe_without_paint_box(self):
-        return program_copy(ARGS.exe, os.path.join(self.tmp, "no-paint-box"),
-                            lambda image: replace_resource(image, "TFORM1", FORMS.without_object("PaintBox1")))
+        return self.program_with("no-paint-box", FORMS.without_object("PaintBox1"))
 
 
 class FractionalScale(Session):

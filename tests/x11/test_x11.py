@@ -43,11 +43,12 @@ import session  # noqa: E402
 import behaviours  # noqa: E402
 from behaviours import luminance, ring  # noqa: E402
 from driver import Driver  # noqa: E402
+from native_driver import NativeProgram  # noqa: E402
 from xping import Pinger  # noqa: E402
 from button_checks import BOX_TEXT_WIDTH, ButtonChecks  # noqa: E402
-from elf_resources import Resources, rename_resource, replace_resource  # noqa: E402
+from elf_resources import rename_resource, replace_resource  # noqa: E402
 from screen_reader import ScreenReaderChecks  # noqa: E402
-from native_modules import foreign_libraries, program_copy, BACKENDS  # noqa: E402
+from native_modules import foreign_libraries, BACKENDS  # noqa: E402
 
 from PIL import Image  # noqa: E402
 from Xlib import X, Xutil, display as xdisplay, error as xerror  # noqa: E402
@@ -262,12 +263,13 @@ class SyscallWatch:
 
 # -- the sessions ----------------------------------------------------------------
 
-class Session(behaviours.Checks, Driver, unittest.TestCase):
+class Session(NativeProgram, behaviours.Checks, Driver, unittest.TestCase):
     """The X11 driver. Each test starts its own program and ends it when it
     ends, whatever happened; its standard error is kept for the checks."""
 
     CLOSE_WAYS = ("window manager's close", "Alt+F4", "WM_DELETE_WINDOW sent to it")
     forms = property(lambda self: FORMS)
+    exe = property(lambda self: ARGS.exe)
 
     TIMEOUT = TIMEOUT
     POLL_INTERVAL = 0.05
@@ -298,44 +300,12 @@ class Session(behaviours.Checks, Driver, unittest.TestCase):
         self.xvfb = xvfb
         return f":{number}"
 
-    def start(self, exe=None, env=None, cwd=None):
-        self.stderr_path = os.path.join(self.tmp, f"stderr-{time.monotonic_ns()}")
-        with open(self.stderr_path, "wb") as err:
-            self.proc = subprocess.Popen([exe or ARGS.exe], stdout=subprocess.DEVNULL, stderr=err,
-                                         env=env, cwd=cwd)
+    def windows_of(self, pid):
+        return self.x.clients_of(pid)
 
-    def exe_with(self, variant, patch):
-        return program_copy(ARGS.exe, os.path.join(self.tmp, variant), patch)
-
-    def stderr(self):
-        with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
-            return f.read()
-
-    def ended_detail(self):
-        return f"; its standard error: {self.stderr()!r}"
-
-    def stop(self):
-        """Ends the program, if it still runs, and waits until the X server
-        and the window manager have let its windows go. The process's end
-        comes first: the server reads the hang-up of its connection later,
-        and on a busy machine a look before then still finds its windows.
-        So the wait is for the windows alone, with the usual deadline (not
-        for a running program: it ended), and windows that outlive it are
-        a failure."""
-        if self.proc and self.proc.poll() is None:
-            self.proc.kill()
-        if self.proc:
-            self.proc.wait(timeout=TIMEOUT)
-            pid = self.proc.pid
-            self.proc = None
-            left = []
-
-            def gone():
-                nonlocal left
-                left = self.x.clients_of(pid)
-                return not left
-            self.assertTrue(self.poll("the program's windows to go", gone),
-                            f"windows of the ended program {pid} are left: {[w.id for w in left]}")
+    @staticmethod
+    def window_label(win):
+        return win.id
 
     # -- the main window -----------------------------------------------------
 
@@ -386,15 +356,6 @@ class Session(behaviours.Checks, Driver, unittest.TestCase):
 
     def has_keyboard(self):
         return self.x.has_keyboard(self.win)
-
-    def description(self):
-        with open(ARGS.exe, "rb") as f:
-            return Resources(bytearray(f.read())).data("TFORM1")
-
-    def program_with(self, variant, stream):
-        if stream is None:
-            return self.exe_with(variant, lambda image: rename_resource(image, "TFORM1", "XFORM1"))
-        return self.exe_with(variant, lambda image: replace_resource(image, "TFORM1", stream))
 
     # -- input ---------------------------------------------------------------
 
@@ -1442,9 +1403,9 @@ class AtScale2(Session):
 
     scale = 2
 
-    def start(self, exe=None, env=None, cwd=None):
+    def start(self, exe=None, env=None, **popen):
         env = dict(os.environ if env is None else env, LINEDRAW_SCALE="2")
-        super().start(exe, env, cwd)
+        super().start(exe, env, **popen)
 
 
 class PressAtScale2(behaviours.Press, AtScale2):
