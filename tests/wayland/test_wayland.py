@@ -770,13 +770,22 @@ class Desktop(NativeProgram, behaviours.Close, Driver, unittest.TestCase):
         shot = self.settled_screen()
         toplevels = {}
         parents = {}
+        sizes = {}
         for line in self.stderr().splitlines():
             if match := re.search(r"-> (xdg_toplevel@\d+)\.set_title\(\"(.*)\"\)", line):
                 toplevels[match[2]] = match[1]
             if match := re.search(r"-> (xdg_toplevel@\d+)\.set_parent\((xdg_toplevel@\d+|nil)\)", line):
                 parents[match[1]] = match[2]
+            if match := re.search(r"-> (xdg_toplevel@\d+)\.set_(min|max)_size\((\d+), (\d+)\)", line):
+                sizes[match[1], match[2]] = (int(match[3]), int(match[4]))
         self.assertIn("linedraw", toplevels, "the box is a top-level window")
         self.assertEqual(parents.get(toplevels["linedraw"]), toplevels["Form1"], "the box's parent is Form1")
+        # Its size fixed for the compositor too (libdecor passes on its
+        # frame's with the content's), so that no compositor's maximise or
+        # edge can stretch it.
+        box_min, box_max = (sizes.get((toplevels["linedraw"], k)) for k in ("min", "max"))
+        self.assertTrue(box_min and box_min == box_max and min(box_min) > 0,
+                        f"the box's least and greatest sizes are its size: {box_min}, {box_max}")
         # (At scale 2 nested mutter 43 was seen leaving the pointer it draws
         # where the click was, after the pointer had moved on: its frame's
         # buttons are checked at scale 1, where it does not.)
