@@ -79,6 +79,6 @@ LINEDRAW_REAPER_SH="$root/tests/support/reaper.sh" sh "$out/wine-sandbox.sh" --w
   --a build/win32/src/linedraw.exe --b build/bench-win32/floor.exe \
   --where build/bench-win32/where.exe --runs "$runs" --out "$out/wine32.json" >&2
 
-"$py" bench/report.py --host "$out/host.json" --sizes "$out/sizes.txt" \
-  --wine "$out/wine.json" --wine32 "$out/wine32.json" --runs "$runs" >"$out/results.md"
+"$py" bench/wine_bench.py --report "$out/wine.json" --report32 "$out/wine32.json" \
+  --host "$out/host.json" --sizes "$out/sizes.txt" >"$out/results.md"
 cat "$out/results.md"

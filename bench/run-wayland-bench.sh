@@ -47,23 +47,8 @@ cc -std=c11 -O2 -I"$glue" bench/tools/frame_watch.c "$glue/screencopy-protocol.c
   -o "$out/frame_watch" $(pkg-config --cflags --libs wayland-client)
 
 echo "== sizes" >&2
-: >"$out/wayland-sizes.txt"
-# linedraw: the program and the back end's module it loads, their sizes
-# added, their libraries together.
-for files in "linedraw build/linux/src/linedraw build/linux/src/linedraw-wayland.so" "floor $out/floor_wayland"; do
-  set -- $files
-  name=$1
-  shift
-  size=0 stripped=0 libs=
-  for file in "$@"; do
-    strip -o "$out/$name-wayland.stripped" "$file"
-    size=$((size + $(stat -c %s "$file")))
-    stripped=$((stripped + $(stat -c %s "$out/$name-wayland.stripped")))
-    libs="$libs $(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')"
-  done
-  libs=$(echo $libs | tr ' ' '\n' | awk '!seen[$0]++' | tr '\n' ' ')
-  echo "$name $size $stripped $libs" >>"$out/wayland-sizes.txt"
-done
+native_sizes wayland "linedraw build/linux/src/linedraw build/linux/src/linedraw-wayland.so" \
+  "floor $out/floor_wayland"
 cat "$out/wayland-sizes.txt" >&2
 
 echo "== start-up, press, memory; $runs runs each" >&2
@@ -76,6 +61,6 @@ LINEDRAW_REAPER_SH="$root/tests/support/reaper.sh" sh "$out/wayland-sandbox.sh" 
   --input build/linux/tests/wayland/virtual_input --work "$out/wayland-work" \
   --runs "$runs" --out "$out/wayland.json" >&2
 
-"$py" bench/wayland_report.py --sizes "$out/wayland-sizes.txt" --json "$out/wayland.json" \
-  --runs "$runs" >"$out/wayland-results.md"
+"$py" bench/wayland_bench.py --report "$out/wayland.json" --sizes "$out/wayland-sizes.txt" \
+  >"$out/wayland-results.md"
 cat "$out/wayland-results.md"

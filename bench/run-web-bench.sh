@@ -33,5 +33,5 @@ echo "== start-up and press; $runs runs each" >&2
 "$py" bench/web_bench.py --site build/web --floor bench/floor --runs "$runs" \
   --module module=build/web/linedraw.wasm --module empty=empty --out "$out/web.json" >&2
 
-"$py" bench/web_report.py --json "$out/web.json" --runs "$runs" >"$out/web-results.md"
+"$py" bench/web_bench.py --report "$out/web.json" >"$out/web-results.md"
 cat "$out/web-results.md"

@@ -88,6 +88,6 @@ echo "== start-up and press; $runs runs each" >&2
   --module wasmeh="$out/web-wasmeh/linedraw.wasm" \
   --out "$out/web-toolchains.json" >&2
 
-"$py" bench/web_report.py --json "$out/web-toolchains.json" --runs "$runs" \
+"$py" bench/web_bench.py --report "$out/web-toolchains.json" \
   --command "bench/run-web-toolchains.sh $runs" >"$out/web-toolchains.md"
 cat "$out/web-toolchains.md"

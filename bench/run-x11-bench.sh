@@ -33,23 +33,8 @@ cc -std=c11 -Os -DNDEBUG -fstack-protector-strong -fstack-clash-protection -fcf-
   bench/floor/floor_x11.c -o "$out/floor_x11" $(pkg-config --libs x11 xft)
 
 echo "== sizes" >&2
-: >"$out/x11-sizes.txt"
-# linedraw: the program and the back end's module it loads, their sizes
-# added, their libraries together.
-for files in "linedraw build/linux/src/linedraw build/linux/src/linedraw-x11.so" "floor $out/floor_x11"; do
-  set -- $files
-  name=$1
-  shift
-  size=0 stripped=0 libs=
-  for file in "$@"; do
-    strip -o "$out/$name-x11.stripped" "$file"
-    size=$((size + $(stat -c %s "$file")))
-    stripped=$((stripped + $(stat -c %s "$out/$name-x11.stripped")))
-    libs="$libs $(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')"
-  done
-  libs=$(echo $libs | tr ' ' '\n' | awk '!seen[$0]++' | tr '\n' ' ')
-  echo "$name $size $stripped $libs" >>"$out/x11-sizes.txt"
-done
+native_sizes x11 "linedraw build/linux/src/linedraw build/linux/src/linedraw-x11.so" \
+  "floor $out/floor_x11"
 cat "$out/x11-sizes.txt" >&2
 
 echo "== start-up, press, memory; $runs runs each" >&2
@@ -60,6 +45,5 @@ LINEDRAW_XVFB_SH="$root/tests/support/xvfb.sh" LINEDRAW_REAPER_SH="$root/tests/s
   sh "$out/x11-sandbox.sh" -- "$py" bench/x11_bench.py \
   --a build/linux/src/linedraw --b "$out/floor_x11" --runs "$runs" --out "$out/x11.json" >&2
 
-"$py" bench/x11_report.py --sizes "$out/x11-sizes.txt" --json "$out/x11.json" \
-  --runs "$runs" >"$out/x11-results.md"
+"$py" bench/x11_bench.py --report "$out/x11.json" --sizes "$out/x11-sizes.txt" >"$out/x11-results.md"
 cat "$out/x11-results.md"

@@ -4,16 +4,17 @@
 """What the two screen benchmarks (wine_bench.py, x11_bench.py) measure with
 alike: the window they expect, the Xlib and XTest calls they grab the screen
 and press Space with, the scheduler's and the kernel's figures of a process,
-the polling and settling loops, and the per-pair summary of two programs.
+and the polling loop.
 
 Errors end the benchmark with a one-line message that starts with the
 benchmark's name (`prog`)."""
 import ctypes
 import ctypes.util
 import os
-import statistics
 import sys
 import time
+
+import harness
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
 from form import AREA, FORM_CLIENT as CLIENT, LINE  # noqa: E402, F401
@@ -139,7 +140,7 @@ class ScreenBench:
         self.x.park_pointer()
         self.origin = None
         self.reference = {}
-        self.load_before = round(os.getloadavg()[0], 2)
+        self.load_before = harness.load_average()
 
     def make_x(self):
         return X(self.prog)
@@ -167,49 +168,4 @@ class ScreenBench:
 
     def settle(self, what):
         """The client area once two shots 300 ms apart agree."""
-        last = self.client_shot()
-        deadline = time.perf_counter() + TIMEOUT
-        while time.perf_counter() < deadline:
-            time.sleep(0.3)
-            now = self.client_shot()
-            if now == last:
-                return now
-            last = now
-        sys.exit(f"{self.prog}: {what} did not settle")
-
-
-def refuse_different(prog, a, b, width, bpp, names=("linedraw", "floor")):
-    """Ends the benchmark unless the two programs' settled client areas, `a`
-    and `b` (rows of `width` pixels of `bpp` bytes), are the same pixel for
-    pixel: two programs that do not show the same window do not do the same
-    work, and their figures would not compare."""
-    if a == b:
-        return
-    if len(a) != len(b):
-        sys.exit(f"{prog}: the settled client areas of {names[0]} and {names[1]} differ in size")
-    diff = [(i // bpp % width, i // bpp // width) for i in range(0, len(a), bpp)
-            if a[i:i + bpp] != b[i:i + bpp]]
-    xs, ys = [x for x, _ in diff], [y for _, y in diff]
-    sys.exit(f"{prog}: the settled client areas of {names[0]} and {names[1]} differ in "
-             f"{len(diff)} pixels, from ({min(xs)}, {min(ys)}) to ({max(xs)}, {max(ys)}) of the "
-             f"client area: they do not show the same window, so their figures would not compare")
-
-
-def summarise(runs, keys, times, slower=False):
-    """Per figure in `keys`, the medians of both programs ("linedraw" and
-    "floor"), the median of the per-run ratios and their range; the figures
-    in `times` are seconds and are given in ms. With `slower`, also how many
-    runs linedraw was the slower of the pair."""
-    out = {}
-    for key in keys:
-        a = [r[key] for r in runs["linedraw"]]
-        b = [r[key] for r in runs["floor"]]
-        ratios = [x / y if y else float("nan") for x, y in zip(a, b)]
-        scale = 1e3 if key in times else 1
-        out[key] = {"linedraw": statistics.median(a) * scale,
-                    "floor": statistics.median(b) * scale,
-                    "ratio": statistics.median(ratios),
-                    "ratio_min": min(ratios), "ratio_max": max(ratios)}
-        if slower:
-            out[key]["slower"] = sum(1 for r in ratios if r > 1)
-    return out
+        return harness.settle(self.client_shot, what, self.prog, TIMEOUT)

@@ -8,7 +8,8 @@ compositor's frames. Run it under a private compositor
 (tests/wayland/wayland-sandbox.sh); run-wayland-bench.sh does that.
 
     wayland_bench.py --a build/linux/src/linedraw --b floor_wayland --watcher frame_watch \\
-        --input virtual_input --runs 21 --out result.json
+        --input virtual_input --work DIR --runs 21 --out result.json
+    wayland_bench.py --report result.json --sizes sizes.txt   (its table, in Markdown)
 
 Both programs show the same window: "Form1", a 462x395 surface with the
 compositor's title bar, a button with the focus; a press draws the 301
@@ -38,7 +39,6 @@ at 1000 Hz). Input is a virtual keyboard on the compositor's seat
 can tell.
 """
 import argparse
-import json
 import os
 import subprocess
 import sys
@@ -47,14 +47,14 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "support"))
+import harness  # noqa: E402
 import idle  # noqa: E402
-from screen_bench import AREA, LINE, TIMEOUT, cpu_ns, peak_kib, refuse_different, summarise  # noqa: E402
+from PIL import Image  # noqa: E402
+from screen_bench import AREA, LINE, TIMEOUT, cpu_ns, peak_kib  # noqa: E402
 from sway import Sway, swaymsg  # noqa: E402
 from virtual_input import VirtualInput  # noqa: E402
 
 CLIENT = (462, 395)
-KEYS = ("shown", "press", "press_cpu_ms", "peak_kib")
-TIMES = ("shown", "press")
 PLACED_STABLE = 0.3
 
 
@@ -95,7 +95,7 @@ class Bench:
         self.origin = None
         self.watcher = None
         self.reference = {}
-        self.load_before = round(os.getloadavg()[0], 2)
+        self.load_before = harness.load_average()
 
     def view(self, proc):
         views = self.sway.views(proc.pid)
@@ -150,13 +150,8 @@ class Bench:
             sys.exit(f"wayland_bench: {name}'s client area is at {origin}, not {self.origin}")
         self.ready(proc)
         path = os.path.join(self.args.work, f"{name}.ppm")
-        shot = self.watcher.save(path)
-        while True:
-            time.sleep(0.3)
-            again = self.watcher.save(path)
-            if again == shot:
-                break
-            shot = again
+        harness.settle(lambda: self.watcher.save(path), f"{name}'s window", "wayland_bench",
+                       TIMEOUT)
         self.reference[name] = path
         self.stop(proc)
 
@@ -181,51 +176,40 @@ class Bench:
         return {"shown": shown, "press": press, "press_cpu_ms": cpu, "peak_kib": peak}
 
     def main(self):
-        progs = [("linedraw", self.args.a), ("floor", self.args.b)]
-        for name, exe in progs:
+        progs = {"linedraw": self.args.a, "floor": self.args.b}
+        for name, exe in progs.items():
             self.warm_up(name, exe)
-        # frame_watch's pictures: a PPM's three lines of header, then RGB.
-        with open(self.reference["linedraw"], "rb") as a, open(self.reference["floor"], "rb") as b:
-            pixels = [f.read().split(b"\n", 3)[3] for f in (a, b)]
-        refuse_different("wayland_bench", *pixels, CLIENT[0], 3)
-        same = True
-        print(f"client origin {self.origin}; settled client areas identical", flush=True)
-        runs = {name: [] for name, _ in progs}
-        for i in range(self.args.runs):
-            for name, exe in (progs if i % 2 == 0 else progs[::-1]):
-                runs[name].append(self.run(name, exe))
-            print(f"run {i + 1}/{self.args.runs}: " + "; ".join(
-                f"{n} shown {runs[n][-1]['shown'] * 1e3:.1f} ms "
-                f"press {runs[n][-1]['press'] * 1e3:.2f} ms peak {runs[n][-1]['peak_kib']} KiB"
-                for n, _ in progs), flush=True)
-        result = {
-            "load_before": self.load_before,
-            "load_after": round(os.getloadavg()[0], 2),
-            "refresh_mhz": [o for o in swaymsg("-t", "get_outputs")
-                            if o.get("active")][0]["current_mode"]["refresh"],
-            "runs": runs,
-            "identical_client_areas": same,
-            "summary": summarise(runs, KEYS, TIMES, slower=True),
-        }
-        with open(self.args.out, "w") as f:
-            json.dump(result, f, indent=1)
-        for key, s in result["summary"].items():
-            print(f"{key}: linedraw {s['linedraw']:.4g}, floor {s['floor']:.4g}, "
-                  f"ratio {s['ratio']:.3f} (pairs {s['ratio_min']:.3f}..{s['ratio_max']:.3f}, "
-                  f"linedraw slower in {s['slower']} of {len(runs['linedraw'])})")
+        # frame_watch's pictures are PPM files.
+        pixels = [Image.open(self.reference[name]).convert("RGB").tobytes() for name in progs]
+        print(f"client origin {self.origin}", flush=True)
+        result = harness.native_result(
+            "wayland_bench", progs, pixels, CLIENT[0], 3, self.args.runs, self.run, self.load_before,
+            lambda: {"refresh_mhz": [o for o in swaymsg("-t", "get_outputs")
+                                     if o.get("active")][0]["current_mode"]["refresh"]})
+        harness.write(self.args.out, result)
         self.input.close()
+
+
+FIGURES = harness.native_figures("start-up: process start → first whole frame (ms)",
+                                  "press → the frame with all 301 pixels (ms)")
 
 
 def main():
     p = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    p.add_argument("--a", required=True, help="the native linedraw")
-    p.add_argument("--b", required=True, help="the floor program")
-    p.add_argument("--watcher", required=True, help="bench/tools/frame_watch, built")
-    p.add_argument("--input", required=True, help="the Wayland suite's virtual_input, built")
-    p.add_argument("--work", required=True, help="a folder for the reference pictures")
+    p.add_argument("--a", help="the native linedraw")
+    p.add_argument("--b", help="the floor program")
+    p.add_argument("--watcher", help="bench/tools/frame_watch, built")
+    p.add_argument("--input", help="the Wayland suite's virtual_input, built")
+    p.add_argument("--work", help="a folder for the reference pictures")
     p.add_argument("--runs", type=int, default=21)
-    p.add_argument("--out", required=True)
-    Bench(p.parse_args()).main()
+    p.add_argument("--out", help="the raw result (JSON) to write")
+    p.add_argument("--sizes", help="with --report: the sizes file run-wayland-bench.sh writes")
+    harness.command_line(
+        p, ("a", "b", "watcher", "input", "work", "out"), lambda args: Bench(args).main(),
+        lambda r, args: harness.native_table(
+            r, args.sizes, FIGURES, "bench/run-wayland-bench.sh",
+            output=f"; the compositor's output at {r['refresh_mhz'] / 1000:g} Hz"),
+        ("sizes",))
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@
 costs to transfer.
 
     web_bench.py --site build/web --floor bench/floor --runs 21 --out result.json
+    web_bench.py --report result.json [--own PAGE=MODULE_FLOOR]...   (its tables, in Markdown)
 
 Both pages show a 437 x 291 canvas (class "paintbox") and a focused button
 "Button1"; a click draws the 301 Bresenham pixels from the canvas's (0, 0) to
@@ -101,7 +102,10 @@ import tempfile
 import time
 import urllib.request
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "support"))
+import harness  # noqa: E402
 import screen  # noqa: E402
 from browser import Browser, Site, _Handler  # noqa: E402
 from form import LINE  # noqa: E402
@@ -601,49 +605,26 @@ class Bench:
 
     def measure(self):
         names = list(self.pages)
-        runs = {name: [] for name in names}
         for name in names:  # warm-up, unmeasured
             if not name.endswith(WARM):
                 self.warm_up(name)
         width = max(map(len, names))
-        for i in range(self.args.runs):
-            order = names if i % 2 == 0 else names[::-1]
-            for name in order:
-                runs[name].append(self.run(name))
-                r = runs[name][-1]
-                if name.endswith(WARM):
-                    print(f"{i + 1:3} {name:{width}} painted {r['painted']:6.1f} ms "
-                          f"({r['painted_cpu']:5.1f} CPU)  fcp {r['fcp']:6.1f}",
-                          file=sys.stderr, flush=True)
-                    continue
-                print(f"{i + 1:3} {name:{width}} painted {r['painted']:6.1f} ms ({r['painted_cpu']:5.1f} "
-                      f"CPU)  handled {r['handled']:6.1f} ms ({r['handled_cpu']:5.1f} CPU)  "
-                      f"fcp {r['fcp']:6.1f}  press {r['press']:5.2f}  drawn {r['drawn']:5.2f}",
+        done = {name: 0 for name in names}
+
+        def run(name):
+            r = self.run(name)
+            done[name] += 1
+            if name.endswith(WARM):
+                print(f"{done[name]:3} {name:{width}} painted {r['painted']:6.1f} ms "
+                      f"({r['painted_cpu']:5.1f} CPU)  fcp {r['fcp']:6.1f}",
                       file=sys.stderr, flush=True)
-        return runs
-
-
-def spread(values):
-    """Median, quartiles and range."""
-    q = statistics.quantiles(values, n=4, method="inclusive") if len(values) > 1 else values * 3
-    return {"median": statistics.median(values), "q1": q[0], "q3": q[2],
-            "min": min(values), "max": max(values)}
-
-
-def summarise(runs, keys, page="linedraw", floor="floor"):
-    """Per figure: the page's and the floor's median with its spread, and
-    the per-pair ratios page/floor with theirs."""
-    out = {}
-    for key in keys:
-        a = [r[key] for r in runs[page]]
-        b = [r[key] for r in runs[floor]]
-        ratios = [x / y if y else float("nan") for x, y in zip(a, b)]
-        sa, sb, sr = spread(a), spread(b), spread(ratios)
-        out[key] = {page: sa["median"], "floor": sb["median"], "ratio": sr["median"],
-                    "ratio_min": sr["min"], "ratio_max": sr["max"],
-                    "spread": {page: sa, "floor": sb, "ratio": sr},
-                    "slower": sum(1 for r in ratios if r > 1)}
-    return out
+            else:
+                print(f"{done[name]:3} {name:{width}} painted {r['painted']:6.1f} ms "
+                      f"({r['painted_cpu']:5.1f} CPU)  handled {r['handled']:6.1f} ms "
+                      f"({r['handled_cpu']:5.1f} CPU)  fcp {r['fcp']:6.1f}  press "
+                      f"{r['press']:5.2f}  drawn {r['drawn']:5.2f}", file=sys.stderr, flush=True)
+            return r
+        return harness.measure(names, self.args.runs, [run])
 
 
 def module_floors(folder, modules):
@@ -693,10 +674,171 @@ def loadavg():
         return " ".join(f.read().split()[:3])
 
 
+def summaries(runs, others):
+    """The summaries of the raw result: linedraw's, each other page's, each
+    later visit's (against the floor's)."""
+    return {"summary": harness.summarise(runs, KEYS),
+            "others": {name: harness.summarise(runs, KEYS, program=name) for name in others},
+            "warm": {name: harness.summarise(runs, WARM_KEYS, program=name, floor="floor" + WARM)
+                     for name in runs if name.endswith(WARM)}}
+
+
+# The 32-bit Windows executable, stripped (bench/README.md): what the web
+# build's transfer is held against.
+WIN32_EXE_BYTES = 225280
+FIGURES = [
+    harness.Figure("painted", "start-up: navigation → the window's first frame as it stays (ms)", 1,
+                   "≤ 1.10×", 1.10),
+    harness.Figure("handled", "start-up: navigation → the first press handled (ms)", 1, "≤ 1.10×",
+                   1.10),
+    harness.Figure("painted_cpu", "start-up CPU, renderer: navigation → that first frame (ms)", 1),
+    harness.Figure("handled_cpu", "start-up CPU, renderer: navigation → the first press handled (ms)",
+                   1),
+    harness.Figure("fcp", "first contentful paint, the browser's Paint Timing (ms)", 1),
+    harness.Figure("press", "press → frame with all 301 pixels (ms)", 2, "≤ 1.10×", 1.10),
+    harness.Figure("drawn", "press → all 301 pixels on the canvas (ms)", 2)]
+# Where the start-up goes: the marks of web_bench's phases, in order.
+MARKS = [("linedraw.js", "the script has arrived"), ("linedraw.wasm", "the .wasm has arrived"),
+         ("dom", "the document parsed (DOMContentLoaded)"),
+         ("running", "the program's loop first waits for input (Form1 shown)"),
+         ("fcp", "first contentful paint"),
+         ("painted", "the window's first frame as it stays"),
+         ("handled", "the first press handled")]
+
+
+def phase_median(r, name, mark):
+    """The median time of a mark over a page's runs, or "—"."""
+    if mark in ("painted", "handled"):
+        values = [run[mark] for run in r["runs"][name]]
+    else:
+        values = [run["phases"].get(mark) for run in r["runs"][name]]
+        values = [v for v in values if v is not None]
+    return f"{statistics.median(values):.1f}" if values else "—"
+
+
+def ratio_iqr(v):
+    """A ratio with its interquartile range."""
+    q = v["spread"]["ratio"]
+    return f"{v['ratio']:.3f} ({q['q1']:.2f}–{q['q3']:.2f})"
+
+
+def report(r, command, own_pairs=()):
+    """The table (markdown) from the raw result; `command` made it; with
+    `own_pairs` ((page, module floor)...), the program's own start-up."""
+    n = harness.rounds_of(r)
+    others = [name for name in r["runs"] if name not in PAGES and not name.endswith(WARM)]
+    s = summaries(r["runs"], others)
+    retries = len(r.get("incomplete_traces", []))
+    out = [f"Made by `{command or f'bench/run-web-bench.sh {n}'}` on "
+           f"{time.strftime('%Y-%m-%d at %H:%M UTC', time.gmtime())}, tree {harness.tree()}, "
+           f"headless Chromium {r['chromium']}, in {r['seconds']} s; load average (1, 5, 15 min) "
+           f"{r['load_before']} before, {r['load_after']} after. {n} runs of each page, "
+           f"interleaved; each cell is the median with the interquartile range in brackets; the "
+           f"ratio is the median of the per-pair ratios linedraw/floor, with their interquartile "
+           f"range, their full range and how often linedraw was the slower of the pair. "
+           f"Navigations made again for an incomplete trace: {retries}.",
+           "",
+           harness.header(["figure", "linedraw", "floor", "ratio (IQR; range; linedraw slower)",
+                           "target", ""]),
+           *harness.figure_rows(s["summary"], FIGURES, n, quartiles=True, slower="")]
+    ls, fs = r["sizes"]["linedraw"], r["sizes"]["floor"]
+    out += [harness.row(["transfer, gzip -9 (bytes)", ls["gzip"], fs["gzip"],
+                         f"{ls['gzip'] / fs['gzip']:.1f}", f"< {WIN32_EXE_BYTES} (win32 exe)",
+                         harness.met(ls["gzip"] < WIN32_EXE_BYTES)]),
+            harness.row(["transfer, as served (bytes)", ls["bytes"], fs["bytes"],
+                         f"{ls['bytes'] / fs['bytes']:.1f}", "—", ""]),
+            "",
+            "linedraw's files: "
+            + ", ".join(f"{name} {v[0]} ({v[1]} gzip)" for name, v in ls["files"].items()) + ".",
+            "",
+            "Where the start-up goes, ms after the navigation's start (medians; the navigation "
+            "without input, then the first press handled in the one with input):",
+            "",
+            harness.header(["", "linedraw", "floor"])]
+    out += [harness.row([label, phase_median(r, "linedraw", mark), phase_median(r, "floor", mark)])
+            for mark, label in MARKS]
+    out += other_pages(r, s, others) + own(r, own_pairs) + warm(s["warm"])
+    return "\n".join(out)
+
+
+def other_pages(r, s, others):
+    """The other pages, if the run had any (--program, --module): each
+    against the floor, and linedraw beside them."""
+    if not others:
+        return []
+    out = ["", "The other pages, in the same runs: other builds of linedraw's page, and module "
+           "floors (the floor page plus the download, compile and instantiation of a module, "
+           "imports stubbed, none of its code run). Each cell is the median with the "
+           "interquartile range in brackets; a ratio is the median of the per-pair ratios to the "
+           "floor, with their interquartile range. CPU beyond the floor is the page's median "
+           "renderer CPU to its first frame less the floor's.",
+           "",
+           harness.header(["page", "module, bytes (gzip -9)", "page, bytes (gzip -9)",
+                           "first frame (ms)", "ratio", "first press handled (ms)", "ratio",
+                           "CPU to first frame (ms)", "ratio", "CPU beyond the floor (ms)",
+                           "CPU to first press (ms)", "ratio", "compiled; instantiated (ms)"])]
+    floor_cpu = s["summary"]["painted_cpu"]["floor"]
+    for name, t in [("linedraw", s["summary"])] + [(name, s["others"][name]) for name in others]:
+        files = r["sizes"][name]["files"]
+        module = files.get(name + ".wasm") or files.get("linedraw.wasm")
+        cells = [name, f"{module[0]} ({module[1]})",
+                 f"{r['sizes'][name]['bytes']} ({r['sizes'][name]['gzip']})"]
+        for key in ("painted", "handled", "painted_cpu", "handled_cpu"):
+            if key == "handled_cpu":
+                cells.append(f"{t['painted_cpu'][name] - floor_cpu:.1f}")
+            cells += [harness.cell(t[key]["spread"][name], 1), ratio_iqr(t[key])]
+        cells.append("; ".join(phase_median(r, name, mark)
+                               for mark in ("bound:compiled", "bound:instantiated")))
+        out.append(harness.row(cells))
+    floor = {key: harness.cell(s["summary"][key]["spread"]["floor"], 1)
+             for key in ("painted", "handled", "painted_cpu", "handled_cpu")}
+    out += ["", f"Floor: first frame {floor['painted']} ms, first press handled "
+            f"{floor['handled']} ms, CPU to first frame {floor['painted_cpu']} ms, CPU to first "
+            f"press handled {floor['handled_cpu']} ms."]
+    return out
+
+
+def own(r, pairs):
+    """Each page's start-up beyond the module floor of its own module."""
+    if not pairs:
+        return []
+    out = ["", "The program's own start-up: renderer CPU to the first frame, the page less the "
+           "module floor of its module, in the same runs: the difference of the medians, and "
+           "the median of the differences within each round (with their interquartile range).",
+           "",
+           harness.header(["page", "module floor", "page CPU (ms)", "module floor CPU (ms)",
+                           "own: of the medians (ms)", "own: median of the rounds' (ms)"])]
+    for page, floor in pairs:
+        a, b = ([run["painted_cpu"] for run in r["runs"][name]] for name in (page, floor))
+        ma, mb = statistics.median(a), statistics.median(b)
+        out.append(harness.row([page, floor, f"{ma:.1f}", f"{mb:.1f}", f"{ma - mb:.1f}",
+                                harness.cell(harness.spread([x - y for x, y in zip(a, b)]), 1)]))
+    return out
+
+
+def warm(summaries):
+    """The later visits (--warm), against the floor's."""
+    if not summaries:
+        return []
+    out = ["", "A later visit (web_bench.py --warm: the files revalidated, the browser's disk "
+           "caches warm, a new renderer process), against the floor's later visit; median "
+           "(interquartile range), the ratio the median of the per-pair ratios:",
+           "",
+           harness.header(["page", "first frame (ms)", "ratio", "CPU to first frame (ms)", "ratio",
+                           "first contentful paint (ms)"])]
+    for name, t in summaries.items():
+        out.append(harness.row([name, harness.cell(t["painted"]["spread"][name], 1),
+                                ratio_iqr(t["painted"]),
+                                harness.cell(t["painted_cpu"]["spread"][name], 1),
+                                ratio_iqr(t["painted_cpu"]),
+                                harness.cell(t["fcp"]["spread"][name], 1)]))
+    return out
+
+
 def main():
     p = argparse.ArgumentParser()
-    p.add_argument("--site", required=True, help="the web build's folder")
-    p.add_argument("--floor", required=True, help="the floor page's folder")
+    p.add_argument("--site", help="the web build's folder")
+    p.add_argument("--floor", help="the floor page's folder")
     p.add_argument("--runs", type=int, default=21)
     p.add_argument("--module", dest="modules", action="append", type=module_arg, default=[],
                    metavar="NAME=FILE.wasm", help="a module floor page for this module")
@@ -704,8 +846,18 @@ def main():
                    metavar="NAME=FOLDER", help="another build of linedraw's page")
     p.add_argument("--warm", action="store_true",
                    help="also a later visit of linedraw, of the floor and of each --program page")
-    p.add_argument("--out", required=True)
-    args = p.parse_args()
+    p.add_argument("--out", help="the raw result (JSON) to write")
+    p.add_argument("--command", help="with --report: the command that made the figures "
+                   "(default: bench/run-web-bench.sh RUNS)")
+    p.add_argument("--own", action="append", default=[], metavar="PAGE=MODULE_FLOOR",
+                   help="with --report: the program's own start-up: PAGE's CPU to its first "
+                   "frame less that of the module floor of its module")
+    harness.command_line(
+        p, ("site", "floor", "out"), lambda args: measure(p, args),
+        lambda r, args: report(r, args.command, [pair.split("=", 1) for pair in args.own]))
+
+
+def measure(p, args):
     names = [name for name, _ in args.programs + args.modules]
     if len(set(names)) != len(names):
         p.error(f"a page's name given twice: {names}")
@@ -721,15 +873,11 @@ def main():
         sizes[name] = transfer(folder, ("linedraw.html", "linedraw.js", "linedraw.wasm"))
     for name, _ in args.modules:
         sizes[name] = bench.modules[name]
-    result = {"runs": runs, "summary": summarise(runs, KEYS),
-              "others": {name: summarise(runs, KEYS, name) for name in names},
-              "warm": {name: summarise(runs, WARM_KEYS, name, "floor" + WARM)
-                       for name in runs if name.endswith(WARM)},
+    result = {"runs": runs, **summaries(runs, names),
               "sizes": sizes, "load_before": load_before, "load_after": loadavg(),
               "seconds": round(time.time() - started), "chromium": bench.version,
               "incomplete_traces": bench.incomplete}
-    with open(args.out, "w") as f:
-        json.dump(result, f, indent=1)
+    harness.write(args.out, result)
 
 
 if __name__ == "__main__":

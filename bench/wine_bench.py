@@ -8,6 +8,8 @@ Xvfb, private prefix, virtual desktop with screen coordinates = Win32 screen
 coordinates); run-bench.sh does that.
 
     wine_bench.py --a linedraw.exe --b floor.exe --where where.exe --runs 15 --out result.json
+    wine_bench.py --report result.json [--report32 result32.json] --host host.json \\
+        --sizes sizes.txt                              (run-bench.sh's table, in Markdown)
 
 Both programs must show the same window: "Form1" with a 462x395 client area,
 a 437x291 drawing area at (13, 16) and a button with the focus; a press draws
@@ -46,7 +48,7 @@ Input is XTest key events sent to the X server, which Wine reads as real
 keyboard input; the pointer is parked at the screen's corner, off the window.
 """
 import argparse
-import json
+import glob
 import os
 import statistics
 import subprocess
@@ -54,8 +56,9 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
 from screen_bench import (AREA, LINE, TIMEOUT, ScreenBench, black_line_pixels,  # noqa: E402
-                          cpu_ns, peak_kib, summarise)
+                          cpu_ns, peak_kib)
 
 PRESSES_PER_START = 5
 PRESS_PERIOD = 0.020   # Space down, 10 ms, up, 10 ms
@@ -193,47 +196,148 @@ class Bench(ScreenBench):
         return {"ready": ready}
 
     def main(self):
-        progs = [("linedraw", self.args.a), ("floor", self.args.b)]
-        for name, exe in progs:
+        progs = {"linedraw": self.args.a, "floor": self.args.b}
+        for name, exe in progs.items():
             self.warm_up(name, exe)
         same = self.reference["linedraw"] == self.reference["floor"]
         print(f"client origin {self.origin}, button face {self.face}; "
               f"settled client areas {'identical' if same else 'DIFFER'}", flush=True)
-        runs = {name: [] for name, _ in progs}
-        for i in range(self.args.runs):
-            for name, exe in progs:
-                r = self.run_shown_press(name, exe)
-                runs[name].append(r)
-            for name, exe in progs:
-                runs[name][-1].update(self.run_ready(name, exe))
-            print(f"run {i + 1}/{self.args.runs}: " + "; ".join(
-                f"{n} shown {runs[n][-1]['shown'] * 1e3:.0f} ms ready {runs[n][-1]['ready'] * 1e3:.0f} ms "
-                f"press {runs[n][-1]['press'] * 1e3:.1f} ms peak {runs[n][-1]['peak_kib']} KiB"
-                for n, _ in progs), flush=True)
+        # Each round: both programs' starts with presses, then both starts
+        # pressed from the start on; the same order every round.
+        runs = harness.measure(progs, self.args.runs,
+                               [lambda name: self.run_shown_press(name, progs[name]),
+                                lambda name: self.run_ready(name, progs[name])],
+                               alternate=False, progress=lambda i, runs: harness.print_round(
+                                   i, self.args.runs, runs, [("shown", 0), ("ready", 0), ("press", 1)]))
         result = {
             "load_before": self.load_before,
             "runs": runs,
             "identical_client_areas": same,
             "poll_resolution_ms": self.x.poll_resolution_ms(POLL_SLEEP),
             "press_period_ms": PRESS_PERIOD * 1e3,
-            "summary": summarise(runs, KEYS, TIMES),
+            "summary": harness.summarise(runs, KEYS, TIMES),
         }
-        with open(self.args.out, "w") as f:
-            json.dump(result, f, indent=1)
-        for key, s in result["summary"].items():
-            print(f"{key}: linedraw {s['linedraw']:.4g}, floor {s['floor']:.4g}, "
-                  f"ratio {s['ratio']:.3f} (pairs {s['ratio_min']:.3f}..{s['ratio_max']:.3f})")
+        harness.write(self.args.out, result)
+        harness.print_summary(result["summary"], self.args.runs)
+
+
+# The table's rows from the Wine runs, and from those of the 32-bit builds.
+FIGURES = [harness.Figure("shown", "start-up: process start → window shown (ms)", 1, "≤ 1.10×", 1.10),
+           harness.Figure("ready", "start-up: process start → button takes a press (ms)", 1,
+                          "≤ 1.10×", 1.10),
+           harness.Figure("press", "press → all 301 pixels on screen (ms)", 1, "≤ 1.10×", 1.10),
+           harness.Figure("press_cpu_ms", "press: CPU time of the program's process (ms)", 2),
+           harness.Figure("press_server_cpu_ms", "press: CPU time of the Wine server (ms)", 2)]
+FIGURES_32 = [("shown", "start-up → window shown"), ("ready", "start-up → takes a press"),
+              ("press", "press → all 301 pixels on screen")]
+PEAK = harness.Figure("peak_kib", "peak memory under Wine, VmHWM (KiB)", 0)
+SYSTEM_DLLS = {"KERNEL32.DLL", "USER32.DLL", "GDI32.DLL", "COMCTL32.DLL", "MSVCRT.DLL",
+               "ADVAPI32.DLL"}
+
+
+def host_ns_per_pixel(path):
+    """Median CPU time of one line / 301, per benchmark. CPU time rather than
+    wall time: the machine is shared, and a preempted iteration's wall time
+    says nothing about DrawLine."""
+    out = {}
+    for b in harness.read(path)["benchmarks"]:
+        if b.get("aggregate_name") == "median":
+            unit = {"ns": 1, "us": 1e3, "ms": 1e6}[b["time_unit"]]
+            out[b["run_name"]] = b["cpu_time"] * unit / 301
+    return out
+
+
+def qemu_version():
+    """The qemu-user that runs 32-bit programs here, or None where the
+    kernel runs them itself."""
+    for entry in glob.glob("/proc/sys/fs/binfmt_misc/*"):
+        try:
+            with open(entry) as f:
+                text = f.read()
+        except OSError:
+            continue
+        if "enabled" in text and "magic 7f454c4601010100000000000000000002000300" in text:
+            interp = next(ln.split()[1] for ln in text.splitlines() if ln.startswith("interpreter "))
+            out = subprocess.run([interp, "--version"], capture_output=True, text=True).stdout
+            return out.splitlines()[0] if out else interp
+    return None
+
+
+def report(wine, wine32, host, sizes_path):
+    """run-bench.sh's table (markdown): the Wine runs (and those of the
+    32-bit builds, or None), the host benchmark's JSON, the sizes file
+    ("name arch bytes dlls..." a line)."""
+    n = harness.rounds_of(wine)
+    hosts = host_ns_per_pixel(host)
+    sizes = {}
+    with open(sizes_path) as f:
+        for line in f:
+            name, arch, size, *dlls = line.split()
+            sizes[(name, arch)] = (int(size), dlls)
+
+    def kib(b):
+        return f"{b / 1024:.1f} KiB ({b} B)"
+
+    def judged(summary, figures):
+        return harness.figure_rows(summary, figures, n, slower=None, unjudged="—")
+
+    summary = harness.summarise(wine["runs"], KEYS, TIMES)
+    rows = judged(summary, FIGURES)
+    if wine32:
+        emulated = "" if qemu_version() is None else ", emulated"
+        rows += judged(harness.summarise(wine32["runs"], KEYS, TIMES),
+                       [harness.Figure(key, f"32-bit{emulated}: {label} (ms)", 1, "≤ 1.10×", 1.10)
+                        for key, label in FIGURES_32])
+    rows += judged(summary, [PEAK])
+    for arch in ("win32", "win64"):
+        a, b = sizes[("linedraw", arch)][0], sizes[("floor", arch)][0]
+        rows.append(harness.row([f"size, stripped, {arch}", kib(a), kib(b), f"{a / b:.2f}",
+                                 "≤ 256 KiB", harness.met(a <= 256 * 1024)]))
+    for arch in ("win32", "win64"):
+        dlls = sizes[("linedraw", arch)][1]
+        system = all(d.upper() in SYSTEM_DLLS for d in dlls)
+        rows.append(harness.row([f"imports, {arch}", " ".join(dlls),
+                                 " ".join(sizes[("floor", arch)][1]), "—", "system DLLs only",
+                                 harness.met(system)]))
+    plain = hosts["PlainLoop"]
+    for name, label, target in [("headless", "headless", "≤ 3×"), ("counting", "counting", "(≤ 3×)")]:
+        v = hosts[f"DrawLine/{name}"]
+        rows.append(harness.row([f"host DrawLine, {label} canvas (CPU ns/pixel)", f"{v:.2f}",
+                                 f"{plain:.2f} (plain loop)", f"{v / plain:.2f}", target,
+                                 harness.met(v / plain <= 3)]))
+    under32 = ("; 32-bit rows under `/usr/lib/wine/wine` through " + (qemu_version() or "the kernel")
+               if wine32 else "")
+    return "\n".join([
+        f"Made by `bench/run-bench.sh {n}` on {time.strftime('%Y-%m-%d %H:%M %Z')}, "
+        f"tree {harness.tree('describe', '--always', '--dirty')}, {os.cpu_count()} cores. Wine "
+        f"figures: 64-bit builds under `/usr/lib/wine/wine64`{under32}, {n} runs of each program "
+        f"interleaved A B A B; medians; ratio = median of the per-pair ratios linedraw/floor "
+        f"(range in brackets). Screen polling resolution {wine['poll_resolution_ms']:.1f} ms; "
+        f"Space every {wine['press_period_ms']:.0f} ms for the start-up-to-press figure. Settled "
+        f"client areas of the two programs "
+        f"{'identical' if wine['identical_client_areas'] else 'DIFFERENT'}. Load average before "
+        f"the Wine runs: {wine.get('load_before', '?')}, after: {os.getloadavg()[0]:.2f}.",
+        "",
+        harness.header(["figure", "linedraw", "floor", "ratio", "target", ""]),
+        *rows])
 
 
 def main():
     p = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    p.add_argument("--a", required=True, help="linedraw.exe")
-    p.add_argument("--b", required=True, help="the floor program")
-    p.add_argument("--where", required=True, help="the window locator")
+    p.add_argument("--a", help="linedraw.exe")
+    p.add_argument("--b", help="the floor program")
+    p.add_argument("--where", help="the window locator")
     p.add_argument("--runs", type=int, default=15)
-    p.add_argument("--out", required=True)
+    p.add_argument("--out", help="the raw result (JSON) to write")
     p.add_argument("--wine", default=os.environ.get("E2E_WINE", "/usr/lib/wine/wine64"))
-    Bench(p.parse_args()).main()
+    p.add_argument("--report32", metavar="JSON", help="with --report: the 32-bit builds' result")
+    p.add_argument("--host", help="with --report: the host benchmark's JSON")
+    p.add_argument("--sizes", help="with --report: the sizes file")
+    harness.command_line(
+        p, ("a", "b", "where", "out"), lambda args: Bench(args).main(),
+        lambda r, args: report(r, harness.read(args.report32) if args.report32 else None,
+                               args.host, args.sizes),
+        ("host", "sizes"))
 
 
 if __name__ == "__main__":

@@ -8,13 +8,14 @@ screen with a window manager (tests/x11/x11-sandbox.sh); run-x11-bench.sh
 does that.
 
     x11_bench.py --a build/linux/src/linedraw --b floor_x11 --runs 21 --out result.json
+    x11_bench.py --report result.json --sizes sizes.txt      (its table, in Markdown)
 
 Both programs show the same window: "Form1" at (520, 280) with a 462x395
 client area, a button with the focus; a press draws the 301 Bresenham pixels
 from the drawing area's (0, 0) to (300, 200) in black, each pixel its own
 XDrawPoint and XFlush.
 
-Runs alternate A B A B, each a fresh process (the X server and the window
+Runs alternate A B, B A, each a fresh process (the X server and the window
 manager stay up, warmed by one unmeasured start of each). Per run:
 
   shown      from just before the process is started to the first
@@ -42,7 +43,6 @@ Input is XTest key events: real keyboard input as far as the program can tell.
 """
 import argparse
 import ctypes
-import json
 import os
 import statistics
 import subprocess
@@ -50,17 +50,14 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
 import screen_bench  # noqa: E402
-from screen_bench import (AREA, CLIENT, LINE, TIMEOUT, ScreenBench, cpu_ns, peak_kib,  # noqa: E402
-                          refuse_different, summarise)
+from screen_bench import AREA, CLIENT, LINE, TIMEOUT, ScreenBench, cpu_ns, peak_kib  # noqa: E402
 
 PRESSES_PER_START = 5
 POLL_SLEEP = 0.0005
 # How long the placed window's origin must stay put before it is read.
 PLACED_STABLE = 0.3
-# The figures summarised, and those of them that are times.
-KEYS = ("shown", "press", "press_cpu_ms", "peak_kib")
-TIMES = ("shown", "press")
 
 
 class XWindowAttributes(ctypes.Structure):
@@ -305,45 +302,34 @@ class Bench(ScreenBench):
                 "press_cpu_ms": statistics.median(cpu), "peak_kib": peak}
 
     def main(self):
-        progs = [("linedraw", self.args.a), ("floor", self.args.b)]
-        for name, exe in progs:
+        progs = {"linedraw": self.args.a, "floor": self.args.b}
+        for name, exe in progs.items():
             self.warm_up(name, exe)
-        refuse_different("x11_bench", self.reference["linedraw"], self.reference["floor"],
-                         CLIENT[0], 4)
-        same = True
-        print(f"client origin {self.origin}; settled client areas identical", flush=True)
-        runs = {name: [] for name, _ in progs}
-        for i in range(self.args.runs):
-            # Alternate which goes first, so neither always follows the other.
-            for name, exe in (progs if i % 2 == 0 else progs[::-1]):
-                runs[name].append(self.run(name, exe))
-            print(f"run {i + 1}/{self.args.runs}: " + "; ".join(
-                f"{n} shown {runs[n][-1]['shown'] * 1e3:.1f} ms "
-                f"press {runs[n][-1]['press'] * 1e3:.2f} ms peak {runs[n][-1]['peak_kib']} KiB"
-                for n, _ in progs), flush=True)
-        result = {
-            "load_before": self.load_before,
-            "load_after": round(os.getloadavg()[0], 2),
-            "runs": runs,
-            "identical_client_areas": same,
-            "poll_resolution_ms": self.x.poll_resolution_ms(POLL_SLEEP),
-            "summary": summarise(runs, KEYS, TIMES, slower=True),
-        }
-        with open(self.args.out, "w") as f:
-            json.dump(result, f, indent=1)
-        for key, s in result["summary"].items():
-            print(f"{key}: linedraw {s['linedraw']:.4g}, floor {s['floor']:.4g}, "
-                  f"ratio {s['ratio']:.3f} (pairs {s['ratio_min']:.3f}..{s['ratio_max']:.3f}, "
-                  f"linedraw slower in {s['slower']} of {len(runs['linedraw'])})")
+        print(f"client origin {self.origin}", flush=True)
+        result = harness.native_result(
+            self.prog, progs, [self.reference[name] for name in progs], CLIENT[0], 4,
+            self.args.runs, self.run, self.load_before,
+            lambda: {"poll_resolution_ms": self.x.poll_resolution_ms(POLL_SLEEP)})
+        harness.write(self.args.out, result)
+
+
+FIGURES = harness.native_figures("start-up: process start → window shown (ms)",
+                                  "press → all 301 pixels on screen (ms)")
 
 
 def main():
     p = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    p.add_argument("--a", required=True, help="the native linedraw")
-    p.add_argument("--b", required=True, help="the floor program")
+    p.add_argument("--a", help="the native linedraw")
+    p.add_argument("--b", help="the floor program")
     p.add_argument("--runs", type=int, default=15)
-    p.add_argument("--out", required=True)
-    Bench(p.parse_args()).main()
+    p.add_argument("--out", help="the raw result (JSON) to write")
+    p.add_argument("--sizes", help="with --report: the sizes file run-x11-bench.sh writes")
+    harness.command_line(
+        p, ("a", "b", "out"), lambda args: Bench(args).main(),
+        lambda r, args: harness.native_table(
+            r, args.sizes, FIGURES, "bench/run-x11-bench.sh",
+            polling=f" Screen polling resolution {r['poll_resolution_ms']:.2f} ms."),
+        ("sizes",))
 
 
 if __name__ == "__main__":

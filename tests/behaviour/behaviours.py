@@ -79,7 +79,6 @@ class Checks:
     def focus_mark(self):
         """The pixels of the button's dotted focus mark's ring, 3 client
         pixels inside its edge."""
-        box = self.button_box()
         return {p for x, y in ring(BUTTON[2], BUTTON[3], 3)
                 for p in self.client_pixel(BUTTON[0] + x, BUTTON[1] + y)}
 
@@ -190,6 +189,10 @@ class Window(Checks):
                              "centred across")
         self.assertLessEqual(abs((min(ys) + max(ys)) / 2 - (h - 1) / 2), 3 * self.scale,
                              "centred down")
+        if self.smooth_text:
+            # Anti-aliased: shades between the ink and the face, not just the two.
+            shades = {img.getpixel(p) for p in inner} - {face, (0, 0, 0)}
+            self.assertGreater(len(shades), 4, "anti-aliased caption")
 
     def test_focus_mark_follows_the_keyboard(self):
         focused = self.start_form()
@@ -243,7 +246,8 @@ class Press(Checks):
     def check_press(self, how):
         before = self.start_form()
         line = self.line_on_screen()
-        self.assertEqual(len(line), 301 * self.device(1) ** 2)
+        if self.scale == int(self.scale):  # each client pixel an s x s block
+            self.assertEqual(len(line), 301 * self.device(1) ** 2)
         for p in line:
             self.assertEqual(before.getpixel(p), self.face, f"pixel {p} is button face before")
         self.press(how)
@@ -492,8 +496,7 @@ class Close(Checks):
 
 class MessageBoxChecks(Checks):
     def check_box(self, box, text):
-        self.assertEqual(self.box_text(box), text)
-        self.assertEqual(self.box_buttons(box), ["OK", "Cancel"], "OK and Cancel only")
+        self.check_box_says(box, text)
 
     def answers(self, wanted):
         """Those of `wanted` this screen has, else its first."""

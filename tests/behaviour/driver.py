@@ -52,6 +52,8 @@ class Driver(ScreenSession):
     ANSWERS = ("OK", "Cancel", "Return", "Escape", "close")
     # The colour of the window's background and the button's face.
     face = (240, 240, 240)
+    # Whether the captions' text is anti-aliased on this screen.
+    smooth_text = True
     scale = 1
     origin = None
 
@@ -201,6 +203,15 @@ class Driver(ScreenSession):
     def boxes_open(self):
         """How many message boxes the program shows."""
         raise NotImplementedError
+
+    def check_box_says(self, box, text):
+        """The box says `text` and offers OK and Cancel only, as
+        box_text() and box_buttons() read them. A screen that shows them
+        only as pixels (Wayland: no window of its own for the text or a
+        button, nothing but the picture) checks instead what the pixels
+        tell, and says so."""
+        self.assertEqual(self.box_text(box), text)
+        self.assertEqual(self.box_buttons(box), ["OK", "Cancel"], "OK and Cancel only")
 
     # -- what a platform adds (nothing unless the driver says) -----------
 

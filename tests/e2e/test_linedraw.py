@@ -160,6 +160,8 @@ class LinedrawSession(behaviours.Checks, Driver, unittest.TestCase):
             "manifest asks for (Common Controls 6): Wine's theme draws it flat, white with "
             "a blue edge, not raised with light and shadow",
     }
+    # Wine draws the captions without font smoothing here: crisp glyphs.
+    smooth_text = False
     CLOSE_WAYS = {
         "system menu Close": "the window menu's Close, as the probe posts it",
         "alt+F4": "Alt+F4 on the window",

@@ -55,6 +55,7 @@ from xml.etree import ElementTree
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
+sys.path.insert(0, os.path.join(HERE, "..", "behaviour"))
 sys.path.insert(0, os.path.join(HERE, "..", "x11"))
 
 from PIL import Image  # noqa: E402
@@ -628,6 +629,7 @@ class Rebuild(unittest.TestCase):
 def desktop_group():
     """The Desktop group: tests/x11/test_x11.py's session, on the program
     unpacked from the package."""
+    import behaviours
     import native_modules
     import test_x11
 
@@ -741,7 +743,7 @@ def desktop_group():
             self.launched(["gtk-launch", ARGS.app_id], env, self.exe)
 
         def test_a_press_draws_the_line(self):
-            self.check_press("mouse")
+            behaviours.Press.check_press(self, "mouse")
             self.assertEqual(os.path.realpath(f"/proc/{self.proc.pid}/exe"),
                              os.path.realpath(self.exe), "the unpacked program runs")
 
@@ -752,6 +754,7 @@ def wayland_desktop_group():
     """The WaylandDesktop group: tests/wayland/test_wayland.py's session, on
     the program unpacked from the package, under a private compositor."""
     sys.path.insert(0, os.path.join(HERE, "..", "wayland"))
+    import behaviours
     import test_wayland
     from virtual_input import VirtualInput
 
@@ -772,7 +775,7 @@ def wayland_desktop_group():
             """The packaged program is a Wayland client too: its window's
             app id is the desktop entry's id, so the desktop shows the
             entry's icon and name for it."""
-            self.check_press("mouse")
+            behaviours.Press.check_press(self, "mouse")
             self.assertEqual(os.path.realpath(f"/proc/{self.proc.pid}/exe"),
                              os.path.realpath(self.exe), "the unpacked program runs")
             self.assertEqual(self.view["shell"], "xdg_shell", "on Wayland, not through XWayland")

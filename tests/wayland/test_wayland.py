@@ -11,13 +11,15 @@ Run inside wayland-sandbox.sh, which provides a private headless compositor
         --input build/linux/tests/wayland/virtual_input --formtool formtool \\
         --form src/unit1.form [GROUP | -k NAME]
 
-The checks are the X11 suite's (tests/x11/test_x11.py), where Wayland has
-the same thing: input is real input through the compositor's seat (a
-virtual pointer and keyboard, tests/support/virtual_input.py), results are
-read from screenshots of the output (grim) and from what the compositor
-knows of the program's windows (swaymsg). What only X has (window
-properties, grabs, a window covered and uncovered, which the compositor
-keeps to itself on Wayland) is the X11 suite's alone.
+The groups Window, Press, Keys, Repaint, Close, StartupError and
+ClickError are the program's behaviour on every screen (tests/behaviour),
+with Session as their Wayland driver, and what only Wayland has beside
+them. Input is real input through the compositor's seat (a virtual
+pointer and keyboard, tests/support/virtual_input.py), results are read
+from screenshots of the output (grim) and from what the compositor knows
+of the program's windows (swaymsg). What only X has (window properties,
+grabs, a window covered and uncovered, which the compositor keeps to
+itself on Wayland) is the X11 suite's alone.
 
 A look at the screen for a settled state or for "nothing happens" comes
 once the program has handled what was sent to it: Wayland offers a test no
@@ -39,17 +41,20 @@ import unittest
 
 from PIL import Image
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+sys.path.insert(0, os.path.join(HERE, "..", "behaviour"))
+import behaviours  # noqa: E402
 import idle  # noqa: E402
 import screen  # noqa: E402
 import sway as compositor  # noqa: E402
 from elf_resources import Resources, rename_resource, replace_resource  # noqa: E402
 from native_modules import foreign_libraries, program_copy  # noqa: E402
-from form import (AREA, BUTTON, CLICK_ERROR_TEXT, FORM_CLIENT, LINE,  # noqa: E402
-                  MISSING_FORM_TEXT, FormTool)
-from button_checks import BOX_TEXT_WIDTH, BUTTON_FACE, ButtonChecks, luminance, ring  # noqa: E402
+from form import AREA, BUTTON, CLICK_ERROR_TEXT, FORM_CLIENT, LINE, FormTool  # noqa: E402
+from behaviours import luminance, ring  # noqa: E402
+from button_checks import BOX_TEXT_WIDTH, ButtonChecks  # noqa: E402
+from driver import Driver  # noqa: E402
 from screen_reader import ScreenReaderChecks  # noqa: E402
-from session import ScreenSession  # noqa: E402
 from sway import Sway, SwayDriver  # noqa: E402
 from mutter import Mutter  # noqa: E402
 from kwin import KWin  # noqa: E402
@@ -76,16 +81,30 @@ COMPOSITOR_QUIET = 4.0
 MODIFIERS = {"alt": "Alt_L", "shift": "Shift_L", "ctrl": "Control_L"}
 
 
-class Session(ButtonChecks, ScreenSession, unittest.TestCase):
-    """Each test starts its own program and ends it when it ends, whatever
-    happened; its standard error is kept for the checks."""
+class Session(behaviours.Checks, Driver, unittest.TestCase):
+    """The Wayland driver of the behaviour suite (tests/behaviour), under
+    sway: each test starts its own program and ends it when it ends,
+    whatever happened; its standard error is kept for the checks. Places
+    are in the output's device pixels: the compositor's layout times the
+    output's scale (1 but in the scale groups)."""
 
     TIMEOUT = TIMEOUT
     POLL_INTERVAL = 0.05
+    LACKS = {
+        "test_hidden_and_shown_wipe_the_line":
+            "a Wayland window is told nothing when it is hidden and shown again (sway has no "
+            "minimise, and xdg-shell no minimised state): the compositor shows the window's "
+            "last picture again, and nothing asks the program for a repaint",
+    }
+    CLOSE_WAYS = {
+        "the compositor's close": "what a desktop's close button or shortcut does: the "
+                                  "compositor asks the program to close (xdg_toplevel.close)",
+    }
 
     def setUp(self):
         self.proc = None
         self.view = None
+        self.forms = FORMS
         self.tmp = tempfile.mkdtemp(prefix="linedraw-wayland-")
         self.addCleanup(shutil.rmtree, self.tmp, True)
         self.sway = Sway()
@@ -95,6 +114,17 @@ class Session(ButtonChecks, ScreenSession, unittest.TestCase):
         INPUT.extent = (w, h)
         # The pointer rests in the output's corner, off every window.
         INPUT.move(0, 0)
+
+    # -- the program ---------------------------------------------------------
+
+    def description(self):
+        with open(ARGS.exe, "rb") as f:
+            return Resources(bytearray(f.read())).data("TFORM1")
+
+    def program_with(self, variant, stream):
+        if stream is None:
+            return self.exe_with(variant, lambda image: rename_resource(image, "TFORM1", "XFORM1"))
+        return self.exe_with(variant, lambda image: replace_resource(image, "TFORM1", stream))
 
     def start(self, exe=None, env=None, pass_fds=()):
         self.stderr_path = os.path.join(self.tmp, f"stderr-{time.monotonic_ns()}")
@@ -147,21 +177,26 @@ class Session(ButtonChecks, ScreenSession, unittest.TestCase):
         self.assertTrue(found, f"no window titled {title!r} appeared")
         self.assertEqual(len(found), 1, f"exactly one window titled {title!r}")
         con_id = found[0]["id"]
-        self.assertTrue(self.poll(f"{title!r} to have the keyboard", lambda: self.has_keyboard(con_id)),
+        self.assertTrue(self.poll(f"{title!r} to have the keyboard", lambda: self.focused_on(con_id)),
                         f"{title!r} has the keyboard")
         return self.sway.view(con_id)
 
-    def has_keyboard(self, con_id):
+    def focused_on(self, con_id):
         focused = self.sway.focused()
         return focused is not None and focused["id"] == con_id
+
+    def has_keyboard(self):
+        return self.focused_on(self.view["id"])
 
     def form(self):
         return self.window("Form1")
 
     def refresh(self):
-        """The main window's place, read again (after a move or resize)."""
+        """The main window's place, read again (after a move or resize):
+        `place` in the compositor's layout, `origin` in device pixels."""
         self.view = self.sway.view(self.view["id"])
-        self.origin = self.sway.client_origin(self.view)
+        self.place = self.sway.client_origin(self.view)
+        self.origin = (self.device(self.place[0]), self.device(self.place[1]))
         return self.view
 
     def handled(self):
@@ -190,28 +225,22 @@ class Session(ButtonChecks, ScreenSession, unittest.TestCase):
         the place before its title bar was added)."""
         deadline = time.monotonic() + TIMEOUT
         while True:
-            before = self.sway.client_origin(self.refresh())
+            self.refresh()
+            before = self.place
             shot = self.settled_screen()
             view = self.refresh()
-            if self.sway.client_origin(view) == before:
+            if self.place == before:
                 self.frame = (view["rect"]["width"] - view["window_rect"]["width"],
                               view["rect"]["height"] - view["window_rect"]["height"]
                               + view["deco_rect"]["height"])
                 return shot
             self.assertLess(time.monotonic(), deadline, "the window's place settled")
 
-    def button_box(self):
-        left, top = self.screen_of_client(BUTTON[0], BUTTON[1])
-        return (left, top, left + BUTTON[2], top + BUTTON[3])
-
-    def in_client(self, p):
-        w, h = self.sway.client_size(self.view)
-        return 0 <= p[0] - self.origin[0] < w and 0 <= p[1] - self.origin[1] < h
-
     # -- input ---------------------------------------------------------------
 
     def mouse_move(self, x, y):
-        INPUT.move(x, y)
+        """To the device pixel (x, y): the layout's pixel it is in."""
+        INPUT.move(int(x // self.scale), int(y // self.scale))
 
     def mouse_down(self):
         INPUT.mousedown()
@@ -225,7 +254,13 @@ class Session(ButtonChecks, ScreenSession, unittest.TestCase):
     def key_up(self, name):
         INPUT.keyup(MODIFIERS.get(name, name))
 
-    def resize(self, width, height):
+    def auto_repeat(self, on):
+        # 25 a second is the compositor's own rate.
+        self.sway.command(f"input type:keyboard repeat_rate {25 if on else 0}")
+
+    # -- the window, as the compositor changes it ----------------------------
+
+    def resize_client(self, width, height):
         """The window made `width` x `height` by the compositor, as a drag
         of its edge would make it; returns once the program's surface has
         that size."""
@@ -248,25 +283,136 @@ class Session(ButtonChecks, ScreenSession, unittest.TestCase):
         """A repaint of the whole client area: the window made one pixel
         wider and back, which the program draws afresh each time."""
         w, h = FORM_CLIENT
-        self.resize(w + 1, h)
-        self.resize(w, h)
+        self.resize_client(w + 1, h)
+        self.resize_client(w, h)
         return self.expect_change(clean, set(), "the window after a resize and back")
 
-    def take_keyboard_away(self):
+    def close(self, way):
+        self.sway.on(self.view, "kill")
+
+    def take_keyboard(self):
         """The seat's focus moved off the window (to its workspace), as
         when the user turns to another window."""
         self.sway.on(self.view, "focus")
         self.sway.command("focus parent")
-        self.assertTrue(self.poll("the window to lose the keyboard",
-                                  lambda: not self.has_keyboard(self.view["id"])))
+        self.assertTrue(self.poll("the window to lose the keyboard", lambda: not self.has_keyboard()))
 
     def give_keyboard_back(self):
         self.sway.on(self.view, "focus")
-        self.assertTrue(self.poll("the window to have the keyboard again",
-                                  lambda: self.has_keyboard(self.view["id"])))
+        self.assertTrue(self.poll("the window to have the keyboard again", self.has_keyboard))
+
+    # -- the back end's message box ------------------------------------------
+    # The program's window titled with its name. Nothing on Wayland tells
+    # its text or its buttons' captions but their pixels: its two buttons
+    # are found on the screen by their bevels, its text by its lines of
+    # ink (the text itself is read over AT-SPI, in the Accessibility group).
+
+    def message_box(self):
+        return self.window("linedraw")
+
+    def boxes_open(self):
+        return sum(1 for v in self.windows() if v["name"] == "linedraw")
+
+    def box_button_places(self, box, shot):
+        """The box's buttons, left to right, as (left, top, right, bottom)
+        on the screen: each raised button's bottom edge is a dark run of
+        its width with a dark column up from its right end."""
+        ox, oy = self.sway.client_origin(box)
+        w, h = self.sway.client_size(box)
+        found = []
+        for y in range(h - 1, 0, -1):
+            x = 0
+            while x < w:
+                if shot.getpixel((ox + x, oy + y)) != BEVEL_DARK:
+                    x += 1
+                    continue
+                start = x
+                while x < w and shot.getpixel((ox + x, oy + y)) == BEVEL_DARK:
+                    x += 1
+                right = x - 1
+                if x - start < 40:
+                    continue
+                top = y
+                while top > 0 and shot.getpixel((ox + right, oy + top - 1)) == BEVEL_DARK:
+                    top -= 1
+                if y - top >= 15 and not any(b[0] <= ox + start < b[2] for b in found):
+                    found.append((ox + start, oy + top, ox + right + 1, oy + y + 1))
+            if len(found) == 2:
+                break
+        return sorted(found)
+
+    def box_parts(self, box, shot=None):
+        """The box's two buttons' places by name, OK first as laid out."""
+        buttons = self.box_button_places(self.sway.view(box["id"]), shot or self.settled_screen())
+        self.assertEqual(len(buttons), 2, f"two buttons: {buttons}")
+        return dict(zip(("OK", "Cancel"), buttons))
+
+    def check_box_says(self, box, text):
+        """What the box's pixels tell: two buttons, OK focused, and the
+        text's lines of ink above them, wrapped when it is wider than the
+        box's text, one line when it is short."""
+        shot = self.settled_screen()
+        parts = self.box_parts(box, shot)
+        ox, oy = self.sway.client_origin(box)
+        w, _ = self.sway.client_size(box)
+        top_of_buttons = min(b[1] for b in parts.values())
+        rows = [any(luminance(shot.getpixel((ox + x, y))) < 160 for x in range(w))
+                for y in range(oy, top_of_buttons)]
+        lines = sum(1 for i, r in enumerate(rows) if r and (i == 0 or not rows[i - 1]))
+        self.assertGreaterEqual(lines, 1, "the text is drawn")
+        # The font's characters are 5 to 9 pixels wide.
+        if 5 * len(text) > BOX_TEXT_WIDTH:
+            self.assertGreaterEqual(lines, 2, "a text wider than the box is wrapped")
+        elif 9 * len(text) < BOX_TEXT_WIDTH:
+            self.assertEqual(lines, 1, "a short text is one line")
+
+        def mark_ink(name):
+            l, t, r, b = parts[name]
+            return sum(1 for x, y in ring(r - l, b - t, 3) if luminance(shot.getpixel((l + x, t + y))) < 100)
+        self.assertGreater(mark_ink("OK"), 20, "OK has the focus mark")
+        self.assertEqual(mark_ink("Cancel"), 0, "Cancel has no focus mark")
+
+    def answer(self, box, how):
+        """A click on a button, the compositor's close (xdg_toplevel.close,
+        what the box's title bar's close button does), or a key, once the
+        box has the keyboard (a click on Form1 may have taken it there)."""
+        if how == "close":
+            self.sway.on(box, "kill")
+        elif how in ("OK", "Cancel"):
+            l, t, r, b = self.box_parts(box)[how]
+            self.click_at((l + r) // 2, (t + b) // 2)
+        else:
+            self.sway.on(box, "focus")
+            self.assertTrue(self.poll("the box to have the keyboard", lambda: self.focused_on(box["id"])))
+            self.key(how)
+
+    def check_startup_box(self, box):
+        self.assertEqual([v["name"] for v in self.windows()], ["linedraw"],
+                         "the box is the program's only window")
+
+    def check_click_box(self, box):
+        self.assertEqual(sorted(v["name"] for v in self.windows()), ["Form1", "linedraw"])
+        # Off Form1's button, so that a click on it reaches Form1.
+        self.sway.on(box, "move position 0 0")
+        self.assertTrue(self.poll("the box moved", lambda: self.sway.view(box["id"])["rect"]["x"] == 0))
+
+    def check_after_box(self):
+        # The pointer off the window, as at the start.
+        INPUT.move(0, 0)
+
+    def after_answer(self, answer):
+        """For the Accessibility groups: True once Cancel has ended the
+        program with 217; False once OK has closed the box and Form1 has
+        the keyboard again."""
+        if answer == "Cancel":
+            self.assertEqual(self.wait_exit(), 217)
+            return True
+        self.poll("the box to go", lambda: self.boxes_open() == 0)
+        self.assertTrue(self.poll("the window to have the keyboard again", self.has_keyboard))
+        return False
 
 
-class Window(Session):
+class Window(behaviours.Window, Session):
     def test_title_size_app_id_and_decorations(self):
         self.start_form()
         view = self.view
@@ -301,28 +447,24 @@ class Window(Session):
         self.assertEqual(found[0]["shell"], "xdg_shell", "a native Wayland window, not through XWayland")
         self.assertIsNone(self.proc.poll(), "the program runs")
 
-    def test_client_area_is_button_face_before_a_press(self):
-        # As described, and with the button reaching past the window's
-        # right and bottom edges, where what does not fit is cut off.
-        for name, button in (("as described", BUTTON), ("past the edges", (400, 360, 110, 43))):
-            with self.subTest(name):
-                exe = None
-                if button != BUTTON:
-                    text = FORMS.text()
-                    for old, new in (("    Left = 176\n", f"    Left = {button[0]}\n"),
-                                     ("    Top = 326\n", f"    Top = {button[1]}\n")):
-                        self.assertEqual(text.count(old), 1, old)
-                        text = text.replace(old, new)
-                    stream = FORMS.compile(text)
-                    exe = self.exe_with(name.replace(" ", "-"),
-                                        lambda image: replace_resource(image, "TFORM1", stream))
-                shot = self.start_form(exe)
-                bx, by, bw, bh = button
-                wrong = {(x, y) for y in range(FORM_CLIENT[1]) for x in range(FORM_CLIENT[0])
-                         if not (bx <= x < bx + bw and by <= y < by + bh)
-                         and shot.getpixel(self.screen_of_client(x, y)) != BUTTON_FACE}
-                self.assertFalse(wrong, f"client pixels other than button face: {screen.describe(wrong)}")
-                self.stop()
+    def test_a_button_past_the_edges_is_cut_off(self):
+        """The button reaching past the window's right and bottom edges:
+        what does not fit is cut off, the rest of the client area button
+        face."""
+        button = (400, 360, 110, 43)
+        text = FORMS.text()
+        for old, new in (("    Left = 176\n", f"    Left = {button[0]}\n"),
+                         ("    Top = 326\n", f"    Top = {button[1]}\n")):
+            self.assertEqual(text.count(old), 1, old)
+            text = text.replace(old, new)
+        shot = self.start_form(self.program_with("past-the-edges", FORMS.compile(text)))
+        bx, by, bw, bh = button
+        wrong = {(x, y) for y in range(FORM_CLIENT[1]) for x in range(FORM_CLIENT[0])
+                 if not (bx <= x < bx + bw and by <= y < by + bh)
+                 and shot.getpixel(self.screen_of_client(x, y)) != self.face}
+        self.assertFalse(wrong, f"client pixels other than button face: {screen.describe(wrong)}")
+        edge = {shot.getpixel(self.screen_of_client(bx, y)) for y in range(by + 2, FORM_CLIENT[1])}
+        self.assertNotEqual(edge, {self.face}, "the part of the button inside is drawn")
 
     def test_loads_no_library_of_x11(self):
         """The Wayland back end is a module of its own, and a start on
@@ -332,163 +474,19 @@ class Window(Session):
         self.assertEqual(foreign, [], "libraries of the X11 back end")
         self.assertTrue(own, "the Wayland back end's module is loaded")
 
-    def test_button_looks_like_a_push_button(self):
-        self.check_push_button_look(self.start_form())
-
-    def test_focus_at_start_and_the_mark_follows_the_keyboard(self):
-        focused = self.start_form()
-        bl, bt, _, _ = self.button_box()
-        mark = {(bl + x, bt + y) for x, y in ring(BUTTON[2], BUTTON[3], 3)}
-        # At start the button shows the focus: a dotted outline inside it.
-        dark = {p for p in mark if luminance(focused.getpixel(p)) < 100}
-        self.assertGreater(len(dark), len(mark) // 3, "the focus mark at start")
-        self.take_keyboard_away()
-        unfocused = self.settled_screen()
-        changed = {p for p in screen.diff(focused, unfocused) if self.in_client(p)}
-        self.assertTrue(changed, "the focus mark goes with the keyboard")
-        self.assertEqual(changed - mark, set(),
-                         f"only the focus mark changes: {screen.describe(changed - mark)}")
-        self.give_keyboard_back()
-        back = self.settled_screen()
-        changed = {p for p in screen.diff(focused, back) if self.in_client(p)}
-        self.assertEqual(changed, set(), f"the focus mark back: {screen.describe(changed)}")
-
-    def test_pressed_look_while_the_mouse_button_is_held(self):
-        self.check_pressed_look_while_held()
-
-    def test_release_outside_the_button_does_not_click(self):
-        self.check_release_outside_does_not_click()
-
     def test_caption_character_from_a_fallback_font(self):
-        self.check_caption_from_a_fallback_font(FORMS, replace_resource)
+        ButtonChecks.check_caption_from_a_fallback_font(self, FORMS, replace_resource)
 
 
-class Press(Session):
-    def test_mouse(self):
-        self.check_press("mouse")
-
-    def test_space(self):
-        self.check_press("space")
-
-    def test_enter(self):
-        self.check_press("Return")
-
-    def test_keypad_enter(self):
-        self.check_press("KP_Enter")
-
-    def test_held_enter_presses_once(self):
-        self.check_held_enter_presses_once()
-
-    def test_space_presses_on_release_once(self):
-        self.check_space_presses_on_release_once()
-
-    def test_release_points_at_the_edges_of_the_button(self):
-        self.check_release_points()
-
-    def test_tab_and_escape_keep_the_focus_and_draw_nothing(self):
-        clean = self.start_form()
-        for key in ("Tab", "shift+Tab", "Escape"):
-            self.press(key)
-        self.expect_quiet(clean, "Tab, Shift+Tab and Escape")
-        self.assertIsNone(self.proc.poll(), "Escape does not end the program")
-        self.press("space")
-        self.expect_change(clean, self.line_on_screen(), "Space after them")
+class Press(behaviours.Press, Session):
+    pass
 
 
-class Keys(Session):
-    """Key sequences on the focused button, each in a program of its own,
-    as in the X11 suite: "pressed" (the sunken look, nothing else
-    changed), "still pressed" (and so it stays), "released" (raised again;
-    only the focus mark may be gone), "drawn" (the line appears, then is
-    wiped for the next look). After the last step the window is as it
-    started and stays so."""
-
-    ROWS = {
-        "Space down, up": [("down", "space"), "pressed", ("up", "space"), "drawn"],
-        # A Space released while Alt is down is not the button's release:
-        # the button stays pressed until the next Space, which clicks once.
-        "Space down, Alt down, Space up, Alt up": [
-            "no key repeat", ("down", "space"), "pressed", ("down", "Alt_L"), ("up", "space"),
-            ("up", "Alt_L"), "still pressed", ("down", "space"), ("up", "space"), "drawn"],
-        "Space down, the keyboard goes elsewhere, Space up there": [
-            ("down", "space"), "pressed", "away", "released", ("up", "space"), "back"],
-        "Enter held": [("down", "Return"), "drawn", "held", ("up", "Return")],
-    }
-
-    def step(self, step, clean):
-        box = self.button_box()
-        if isinstance(step, tuple):
-            action, key = step
-            (INPUT.keydown if action == "down" else INPUT.keyup)(key)
-        elif step == "no key repeat":
-            # Space held past the repeat delay with Alt down would repeat as
-            # Alt+Space, the window menu's key elsewhere: not this row.
-            self.sway.command("input type:keyboard repeat_rate 0")
-        elif step == "pressed":
-            self.assertTrue(self.looks_pressed(clean.crop(box)), "the button looks pressed")
-            self.pressed = self.settled_screen()
-            outside = {p for p in screen.diff(clean, self.pressed) if not self.in_button(p)}
-            self.assertEqual(outside, set(), "only the button changes while it is held")
-            self.assertLess(luminance(self.pressed.getpixel((box[0] + BUTTON[2] // 2, box[1]))),
-                            luminance(BUTTON_FACE), "sunken: no light along the top")
-        elif step == "still pressed":
-            self.expect_quiet(self.pressed, "the button stays pressed, nothing drawn")
-        elif step == "released":
-            mark = {(box[0] + x, box[1] + y) for x, y in ring(BUTTON[2], BUTTON[3], 3)}
-            last = set()
-
-            def raised():
-                nonlocal last
-                last = screen.diff(clean, self.grab())
-                return {p for p in last if self.in_button(p)} <= mark
-            self.assertTrue(self.poll("the raised look", raised),
-                            f"the button raised, at most its focus mark gone: {screen.describe(last)}")
-        elif step == "drawn":
-            self.expect_change(clean, self.line_on_screen(), "the press")
-            self.wipe(clean)
-        elif step == "held":
-            self.expect_quiet(clean, "the held key's repeats press nothing")
-        elif step == "away":
-            self.take_keyboard_away()
-        elif step == "back":
-            self.give_keyboard_back()
-        else:
-            raise ValueError(step)
-
-    def test_key_sequences(self):
-        for row, steps in self.ROWS.items():
-            with self.subTest(row):
-                try:
-                    clean = self.start_form()
-                    for step in steps:
-                        self.step(step, clean)
-                    self.expect_change(clean, set(), f"{row}: the window as it started")
-                    self.expect_quiet(clean, f"{row}: nothing more")
-                finally:
-                    INPUT.release_all()
-                    if "no key repeat" in steps:  # the compositor's default again
-                        self.sway.command("input type:keyboard repeat_rate 25")
-                    self.stop()
+class Keys(behaviours.Keys, Session):
+    pass
 
 
-class Repaint(Session):
-    def draw(self, before, how="mouse"):
-        self.press(how)
-        return self.expect_change(before, self.line_on_screen(), f"a press by {how}")
-
-    def test_resize_wipes_the_line(self):
-        clean = self.start_form()
-        self.draw(clean)
-        w, h = FORM_CLIENT[0] + 40, FORM_CLIENT[1] + 30
-        self.resize(w, h)
-        shot = self.settled_screen()
-        drawn = {p for p in self.line_on_screen() if shot.getpixel(p) != BUTTON_FACE}
-        self.assertEqual(drawn, set(), f"the resize wiped the line: {screen.describe(drawn)}")
-        # Back to its size: as it started; the button still has the focus.
-        self.resize(*FORM_CLIENT)
-        self.expect_change(clean, set(), "the window back at its size")
-        self.draw(clean, "space")
-
+class Repaint(behaviours.Repaint, Session):
     def test_fullscreen_and_back_wipe_the_line(self):
         clean = self.start_form()
         self.draw(clean)
@@ -496,182 +494,25 @@ class Repaint(Session):
         self.sway.on(self.view, "fullscreen enable")
         self.assertTrue(self.poll("fullscreen", lambda: self.sway.client_size(self.refresh()) == (ow, oh)))
         shot = self.settled_screen()
-        drawn = {p for p in self.line_on_screen() if shot.getpixel(p) != BUTTON_FACE}
+        drawn = {p for p in self.line_on_screen() if shot.getpixel(p) != self.face}
         self.assertEqual(drawn, set(), f"the line wiped: {screen.describe(drawn)}")
         self.sway.on(self.view, "fullscreen disable")
         self.assertTrue(self.poll("back", lambda: self.sway.client_size(self.refresh()) == FORM_CLIENT))
         self.expect_change(clean, set(), "the window as it started")
         self.draw(clean, "space")
 
-    def test_shrunk_window_hides_that_part_of_the_line(self):
-        self.start_form()
-        cw, ch = 200, 150
-        self.resize(cw, ch)
-        before = self.settled_screen()
-        self.expect_press_in_shrunk_window(before, cw, ch)
+
+class Close(behaviours.Close, Session):
+    pass
 
 
-class Close(Session):
-    def test_closing_the_window_ends_with_status_0(self):
-        self.start_form()
-        # What a desktop's close button or shortcut does: the compositor
-        # asks the program to close (xdg_toplevel.close).
-        self.sway.on(self.view, "kill")
-        self.assertEqual(self.wait_exit(), 0)
-        self.assertEqual(self.stderr(), "", "nothing on standard error")
+class StartupError(behaviours.StartupError, Session):
+    pass
 
 
-class MessageBoxSession(Session):
-    """The back end's message box: the program's window titled with its
-    name; its two buttons found on the screen by their bevels."""
-
-    def message_box(self):
-        return self.window("linedraw")
-
-    def box_buttons(self, box, shot):
-        """The box's buttons, left to right, as (left, top, right, bottom)
-        on the screen: each raised button's bottom edge is a dark run of
-        its width with a dark column up from its right end."""
-        ox, oy = self.sway.client_origin(box)
-        w, h = self.sway.client_size(box)
-        found = []
-        for y in range(h - 1, 0, -1):
-            x = 0
-            while x < w:
-                if shot.getpixel((ox + x, oy + y)) != BEVEL_DARK:
-                    x += 1
-                    continue
-                start = x
-                while x < w and shot.getpixel((ox + x, oy + y)) == BEVEL_DARK:
-                    x += 1
-                right = x - 1
-                if x - start < 40:
-                    continue
-                top = y
-                while top > 0 and shot.getpixel((ox + right, oy + top - 1)) == BEVEL_DARK:
-                    top -= 1
-                if y - top >= 15 and not any(b[0] <= ox + start < b[2] for b in found):
-                    found.append((ox + start, oy + top, ox + right + 1, oy + y + 1))
-            if len(found) == 2:
-                break
-        return sorted(found)
-
-    def check_box(self, box, text):
-        """The box: wrapped text, OK and Cancel, OK focused. Returns the
-        buttons' boxes by name."""
-        shot = self.settled_screen()
-        buttons = self.box_buttons(box, shot)
-        self.assertEqual(len(buttons), 2, f"two buttons: {buttons}")
-        parts = dict(zip(("OK", "Cancel"), buttons))
-        # The text: the ink above the buttons, in lines.
-        ox, oy = self.sway.client_origin(box)
-        w, _ = self.sway.client_size(box)
-        top_of_buttons = min(b[1] for b in buttons)
-        rows = [any(luminance(shot.getpixel((ox + x, y))) < 160 for x in range(w))
-                for y in range(oy, top_of_buttons)]
-        lines = sum(1 for i, r in enumerate(rows) if r and (i == 0 or not rows[i - 1]))
-        self.assertGreaterEqual(lines, 1, "the text is drawn")
-        if 5 * len(text) > BOX_TEXT_WIDTH:
-            self.assertGreaterEqual(lines, 2, "a text wider than the box is wrapped")
-        elif 9 * len(text) < BOX_TEXT_WIDTH:
-            self.assertEqual(lines, 1, "a short text is one line")
-
-        def mark_ink(name):
-            l, t, r, b = parts[name]
-            return sum(1 for x, y in ring(r - l, b - t, 3) if luminance(shot.getpixel((l + x, t + y))) < 100)
-        self.assertGreater(mark_ink("OK"), 20, "OK has the focus mark")
-        self.assertEqual(mark_ink("Cancel"), 0, "Cancel has no focus mark")
-        return parts
-
-    def answer(self, parts, how):
-        if how in parts:
-            l, t, r, b = parts[how]
-            self.click_at((l + r) // 2, (t + b) // 2)
-        else:
-            INPUT.key(how)
-
-    def after_answer(self, answer):
-        if answer == "Cancel":
-            self.assertEqual(self.wait_exit(), 217)
-            return True
-        self.poll("the box to go", lambda: len(self.windows()) == 1)
-        self.assertTrue(self.poll("the window to have the keyboard again",
-                                  lambda: self.has_keyboard(self.view["id"])))
-        return False
-
-
-class StartupError(MessageBoxSession):
-    """A program that cannot load its window: the box with the reason, no
-    main window, status 217 whichever way the box is answered."""
-
-    def check_error_box(self, exe, text, how):
-        self.start(exe)
-        box = self.message_box()
-        self.assertEqual([v["name"] for v in self.windows()], ["linedraw"],
-                         "the box is the program's only window")
-        parts = self.check_box(box, text)
-        self.answer(parts, how)
-        self.assertEqual(self.wait_exit(), 217)
-        self.stop()
-
-    def test_missing_description(self):
-        exe = self.exe_with("missing", lambda image: rename_resource(image, "TFORM1", "XFORM1"))
-        for how in ("OK", "Cancel", "Return", "Escape"):
-            with self.subTest(how):
-                self.check_error_box(exe, MISSING_FORM_TEXT, how)
-
-    def test_bad_descriptions(self):
-        with open(ARGS.exe, "rb") as f:
-            stream = Resources(bytearray(f.read())).data("TFORM1")
-        answered = {"truncated": "Escape", "wrong signature": "Cancel",
-                    "unknown property": "Return", "unknown class": "OK"}
-        for name, make, text in FORMS.bad_descriptions(stream):
-            bad = make(stream)
-            self.assertNotEqual(bad, stream, name)
-            exe = self.exe_with(name.replace(" ", "-"),
-                                lambda image: replace_resource(image, "TFORM1", bad))
-            with self.subTest(name):
-                self.check_error_box(exe, text, answered[name])
-
-
-class ClickError(MessageBoxSession):
-    """An error in the click handler (a description without the drawing
-    area): the box over the main window; OK goes on, Cancel ends with 217."""
-
-    def test_ok_goes_on_and_cancel_ends_with_217(self):
-        exe = self.exe_with("no-paint-box",
-                            lambda image: replace_resource(image, "TFORM1",
-                                                           FORMS.without_object("PaintBox1")))
-        clean = self.start_form(exe)
-        for how, answer in (("mouse", "OK"), ("space", "Return"), ("Return", "Cancel")):
-            with self.subTest(press=how, answer=answer):
-                INPUT.move(0, 0)
-                self.press(how)
-                box = self.message_box()
-                self.assertEqual(sorted(v["name"] for v in self.windows()), ["Form1", "linedraw"])
-                # Off Form1's button, so that a click on it reaches Form1.
-                self.sway.on(box, "move position 0 0")
-                self.assertTrue(self.poll("the box moved", lambda: self.sway.view(box["id"])["rect"]["x"] == 0))
-                box = self.sway.view(box["id"])
-                parts = self.check_box(box, CLICK_ERROR_TEXT)
-                # Form1 takes no input while the box is open: a click on its
-                # button brings no second box and leaves the keyboard with it.
-                self.click_at(*self.button_centre())
-                self.handled()
-                self.assertEqual(len(self.windows()), 2, "still the window and one box")
-                self.sway.on(box, "focus")
-                self.answer(parts, answer)
-                if self.after_answer(answer):
-                    break
-                INPUT.move(0, 0)
-                self.expect_change(clean, set(), "the window after OK")
-
-
+class ClickError(behaviours.ClickError, Session):
     def test_the_box_stays_over_form1_which_cannot_be_closed_under_it(self):
-        exe = self.exe_with("no-paint-box",
-                            lambda image: replace_resource(image, "TFORM1",
-                                                           FORMS.without_object("PaintBox1")))
-        self.start_form(exe)
+        self.start_form(self.program_with("no-paint-box", FORMS.without_object("PaintBox1")))
         # Form1 fills the screen: only a window that belongs to it (its
         # parent given to the compositor) is shown over it and gets the
         # keyboard.
@@ -679,7 +520,7 @@ class ClickError(MessageBoxSession):
         self.assertTrue(self.poll("Form1 fullscreen",
                                   lambda: self.sway.view(self.view["id"])["fullscreen_mode"] == 1))
         self.handled()
-        INPUT.key("space")
+        self.key("space")
         box = self.poll("the box shown over Form1",
                         lambda: [v for v in self.windows() if v["name"] == "linedraw" and v["visible"]])
         self.assertTrue(box, f"the box is shown over the fullscreen Form1: {self.windows()}")
@@ -690,9 +531,7 @@ class ClickError(MessageBoxSession):
         self.handled()
         self.assertEqual(sorted(v["name"] for v in self.windows()), ["Form1", "linedraw"],
                          "Form1 still there under the box")
-        self.sway.on(box, "focus")
-        self.assertTrue(self.poll("the box to have the keyboard", lambda: self.has_keyboard(box["id"])))
-        INPUT.key("Return")
+        self.answer(box, "Return")
         self.assertTrue(self.poll("the box to go", lambda: [v["name"] for v in self.windows()] == ["Form1"]))
         self.assertIsNone(self.proc.poll(), "the program goes on after OK")
         # Closed once the box has gone, it ends as usual.
@@ -749,14 +588,11 @@ class Scale(Session):
         self.assertEqual(self.scale, 2)
         INPUT.extent = (w, h)
 
-    def device(self, p):
-        return (2 * p[0], 2 * p[1])
-
     def blocks(self, shot, points):
         """The program pixels among `points` whose 2 x 2 block is not one colour."""
         bad = set()
         for x, y in points:
-            dx, dy = self.device(self.screen_of_client(x, y))
+            dx, dy = self.screen_of_client(x, y)
             first = shot.getpixel((dx, dy))
             if any(shot.getpixel((dx + i, dy + j)) != first for i in (0, 1) for j in (0, 1)):
                 bad.add((x, y))
@@ -779,25 +615,27 @@ class Scale(Session):
         # 12 rows of ink, so more than 12 device rows is the font at 24.
         rows = set()
         for x, y in caption:
-            dx, dy = self.device(self.screen_of_client(x, y))
+            dx, dy = self.screen_of_client(x, y)
             rows |= {dy + j for i in (0, 1) for j in (0, 1) if luminance(clean.getpixel((dx + i, dy + j))) < 100}
         self.assertGreater(len(rows), 12, f"the caption's ink is {len(rows)} device rows tall")
         # A press: the line's 301 pixels, each a black 2 x 2 block, and
         # nothing else.
         self.press("space")
-        line = {self.device(self.screen_of_client(AREA[0] + x, AREA[1] + y)) for x, y in LINE}
-        expected = {(x + i, y + j) for x, y in line for i in (0, 1) for j in (0, 1)}
+        expected = self.line_on_screen()
+        self.assertEqual(len(expected), 4 * 301)
         after = self.expect_change(clean, expected, "a press at scale 2")
         self.assertEqual({after.getpixel(p) for p in expected}, {(0, 0, 0)})
 
 
-class Desktop(ButtonChecks, ScreenSession, unittest.TestCase):
+class Desktop(behaviours.Close, Driver, unittest.TestCase):
     """What a user of each desktop sees, the same checks on every
     compositor: the compositor is a driver (DESKTOP: sway.SwayDriver,
     mutter.Mutter, kwin.KWin) that starts it, gives the input, takes the
     screenshots and sets the scale. Everything here is found on the
     screenshots, in device pixels, so no compositor need tell where its
-    windows are.
+    windows are. Of the behaviours (tests/behaviour) it checks the presses
+    and closing on each compositor: the group is a driver of them too, of
+    what these few need.
 
     At the output's scale s (in 120ths, as the fractional scale protocol
     gives it) the program's pixel x covers the device pixels from
@@ -809,9 +647,11 @@ class Desktop(ButtonChecks, ScreenSession, unittest.TestCase):
     # busy machine a line at scale 2 takes a while to be on the screen.
     TIMEOUT = 3 * TIMEOUT
     POLL_INTERVAL = 0.05
+    CLOSE_WAYS = {"the compositor's close": "what the desktop's close shortcut or window menu does"}
 
     def setUp(self):
         self.proc = None
+        self.scale = DESKTOP.scale120 / 120
         self.tmp = tempfile.mkdtemp(prefix="linedraw-desktop-")
         self.addCleanup(shutil.rmtree, self.tmp, True)
         self.addCleanup(self.stop)
@@ -859,32 +699,7 @@ class Desktop(ButtonChecks, ScreenSession, unittest.TestCase):
             self.handled()
         return super().settled_screen()
 
-    # -- device pixels -------------------------------------------------------
-
-    @staticmethod
-    def device(v):
-        """The first device pixel of the program's pixel v (halves up)."""
-        return (v * DESKTOP.scale120 + 60) // 120
-
-    def pixel_on_screen(self, x, y):
-        """The device pixels the program's pixel (x, y) covers."""
-        l, t = self.origin
-        return {(l + i, t + j) for i in range(self.device(x), self.device(x + 1))
-                for j in range(self.device(y), self.device(y + 1))}
-
-    def screen_of_client(self, x, y):
-        return (self.origin[0] + self.device(x), self.origin[1] + self.device(y))
-
-    def line_on_screen(self, visible=lambda x, y: True):
-        return {p for x, y in LINE for p in self.pixel_on_screen(AREA[0] + x, AREA[1] + y)}
-
-    def button_box(self):
-        left, top = self.screen_of_client(BUTTON[0], BUTTON[1])
-        right, bottom = self.screen_of_client(BUTTON[0] + BUTTON[2], BUTTON[1] + BUTTON[3])
-        return (left, top, right, bottom)
-
-    @staticmethod
-    def client_area(shot, box):
+    def client_area(self, shot, box):
         """(left, top, width, height) of the first window's client area
         inside `box` of the screenshot, top down: the first row with a run
         of button face as wide as a window's, its width that run's and its
@@ -893,15 +708,15 @@ class Desktop(ButtonChecks, ScreenSession, unittest.TestCase):
         for y in range(top, bottom):
             x = left
             while x < right:
-                if shot.getpixel((x, y)) != BUTTON_FACE:
+                if shot.getpixel((x, y)) != self.face:
                     x += 1
                     continue
                 start = x
-                while x < right and shot.getpixel((x, y)) == BUTTON_FACE:
+                while x < right and shot.getpixel((x, y)) == self.face:
                     x += 1
                 if x - start >= 100:
                     end = y
-                    while end < bottom and shot.getpixel((start, end)) == BUTTON_FACE:
+                    while end < bottom and shot.getpixel((start, end)) == self.face:
                         end += 1
                     return (start, y, x - start, end - y)
         return None
@@ -974,31 +789,17 @@ class Desktop(ButtonChecks, ScreenSession, unittest.TestCase):
         if DESKTOP.scale120 >= 240:
             bx, by, bw, bh = BUTTON
             mixed = [(x, y) for x in range(bx + 5, bx + bw - 5) for y in range(by + 5, by + bh - 5)
-                     if len({shot.getpixel(p) for p in self.pixel_on_screen(x, y)}) > 1]
+                     if len({shot.getpixel(p) for p in self.client_pixel(x, y)}) > 1]
             self.assertTrue(mixed, "the caption is drawn at the device's resolution")
 
     def test_space_enter_and_a_click_each_draw_exactly_the_line(self):
         for how in ("space", "Return", "mouse"):
             with self.subTest(how):
                 try:
-                    self.press_draws_the_line(how)
+                    behaviours.Press.check_press(self, how)
                 finally:
                     self.rest_pointer()
                     self.stop()
-
-    def press_draws_the_line(self, how):
-        before = self.start_form()
-        line = self.line_on_screen()
-        # Each device pixel of the line's program pixels pure
-        # black, every other pixel of the screen as it was.
-        self.press(how)
-        after = self.expect_change(before, line, f"a press by {how}")
-        self.assertEqual({after.getpixel(p) for p in line}, {(0, 0, 0)}, "the line is black")
-        if how == "Return":
-            self.press(how)
-        else:
-            self.press_in_steps(how, after)
-        self.expect_quiet(after, f"a second press by {how} changes nothing")
 
     def test_message_box_with_form1_as_parent_takes_the_keys(self):
         # The protocol's log on standard error: the box's parent is the
@@ -1053,11 +854,8 @@ class Desktop(ButtonChecks, ScreenSession, unittest.TestCase):
                 self.rest_pointer()
                 self.expect_quiet(shot, f"the box's {name} button", COMPOSITOR_QUIET)
 
-    def test_closing_the_window_ends_with_0(self):
-        self.start_form()
+    def close(self, way):
         DESKTOP.close(self.client)
-        self.assertEqual(self.wait_exit(), 0)
-        self.assertEqual(self.stderr(), "", "nothing on standard error")
 
     def exe_without_paint_box(self):
         return program_copy(ARGS.exe, os.path.join(self.tmp, "no-paint-box"),
@@ -1085,14 +883,10 @@ class FractionalScale(Session):
         self.assertEqual(self.scale, 1.5)
         INPUT.extent = (w, h)
 
-    @staticmethod
-    def device(v):
-        """round(1.5 v), as the program's painter rounds."""
-        return (v * 180 + 60) // 120
-
     def block(self, x, y):
-        """The device pixels of the client's pixel (x, y)."""
-        ox, oy = self.origin
+        """The device pixels of the client's pixel (x, y): round(1.5 v) of
+        its place in the layout, as the program's painter rounds."""
+        ox, oy = self.place
         left, top = self.device(ox + x), self.device(oy + y)
         right, bottom = self.device(ox + x + 1), self.device(oy + y + 1)
         return {(i, j) for i in range(left, right) for j in range(top, bottom)}
@@ -1116,7 +910,7 @@ class FractionalScale(Session):
                         f"changed away from the line: {screen.describe(last - near)}")
 
 
-class AccessibilitySession(ScreenReaderChecks, MessageBoxSession):
+class AccessibilitySession(ScreenReaderChecks, Session):
     """The program as a screen reader or an automation tool meets it on
     Wayland, over AT-SPI with python3-pyatspi. There is no root window to
     name the accessibility bus: the program asks the session bus whether

@@ -35,13 +35,16 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "behaviour"))
 import screen  # noqa: E402
 from form import (AREA, BUTTON, CLICK_ERROR_TEXT, FORM_CLIENT, FORM_OUTER_TOPLEFT,  # noqa: E402
                   MISSING_FORM_TEXT, FormTool)
 import session  # noqa: E402
-from session import ScreenSession  # noqa: E402
+import behaviours  # noqa: E402
+from behaviours import luminance, ring  # noqa: E402
+from driver import Driver  # noqa: E402
 from xping import Pinger  # noqa: E402
-from button_checks import BOX_TEXT_WIDTH, BUTTON_FACE, ButtonChecks, luminance, ring  # noqa: E402
+from button_checks import BOX_TEXT_WIDTH, ButtonChecks  # noqa: E402
 from elf_resources import Resources, rename_resource, replace_resource  # noqa: E402
 from screen_reader import ScreenReaderChecks  # noqa: E402
 from native_modules import foreign_libraries, program_copy, BACKENDS  # noqa: E402
@@ -259,9 +262,12 @@ class SyscallWatch:
 
 # -- the sessions ----------------------------------------------------------------
 
-class Session(ButtonChecks, ScreenSession, unittest.TestCase):
-    """Each test starts its own program and ends it when it ends, whatever
-    happened; its standard error is kept for the checks."""
+class Session(behaviours.Checks, Driver, unittest.TestCase):
+    """The X11 driver. Each test starts its own program and ends it when it
+    ends, whatever happened; its standard error is kept for the checks."""
+
+    CLOSE_WAYS = ("window manager's close", "Alt+F4", "WM_DELETE_WINDOW sent to it")
+    forms = property(lambda self: FORMS)
 
     TIMEOUT = TIMEOUT
     POLL_INTERVAL = 0.05
@@ -378,14 +384,17 @@ class Session(ButtonChecks, ScreenSession, unittest.TestCase):
         # The first paint settles before anything is compared with it.
         return self.settled_screen()
 
-    def in_client(self, p):
-        return (0 <= p[0] - self.origin[0] < FORM_CLIENT[0]
-                and 0 <= p[1] - self.origin[1] < FORM_CLIENT[1])
+    def has_keyboard(self):
+        return self.x.has_keyboard(self.win)
 
-    def button_box(self):
-        """The button's rectangle on the screen, as a crop box."""
-        left, top = self.screen_of_client(BUTTON[0], BUTTON[1])
-        return (left, top, left + BUTTON[2], top + BUTTON[3])
+    def description(self):
+        with open(ARGS.exe, "rb") as f:
+            return Resources(bytearray(f.read())).data("TFORM1")
+
+    def program_with(self, variant, stream):
+        if stream is None:
+            return self.exe_with(variant, lambda image: rename_resource(image, "TFORM1", "XFORM1"))
+        return self.exe_with(variant, lambda image: replace_resource(image, "TFORM1", stream))
 
     # -- input ---------------------------------------------------------------
 
@@ -406,23 +415,79 @@ class Session(ButtonChecks, ScreenSession, unittest.TestCase):
     def key_up(self, name):
         xdotool("keyup", name)
 
+    def auto_repeat(self, on):
+        mode = X.AutoRepeatModeOn if on else X.AutoRepeatModeOff
+        self.x.d.change_keyboard_control(auto_repeat_mode=mode)
+        self.x.d.sync()
+
+    # -- the window ------------------------------------------------------------
+
+    def take_keyboard(self):
+        """Another program's window, away from the form, takes the keyboard."""
+        s = self.x.d.screen()
+        self.other = self.x.root.create_window(10, 10, 100, 100, 0, s.root_depth,
+                                               background_pixel=s.white_pixel)
+        self.other.set_wm_normal_hints(flags=1, x=10, y=10)  # USPosition: off the form
+        self.other.set_wm_name("other")
+        self.other.map()
+        self.x.d.sync()
+        self.addCleanup(self.give_keyboard_back)
+        self.assertTrue(self.poll("the other window to be active",
+                                  lambda: self.x.has_keyboard(self.other)))
+
+    def give_keyboard_back(self):
+        if getattr(self, "other", None) is None:
+            return
+        self.other.destroy()
+        self.other = None
+        self.x.d.sync()
+        if self.proc and self.proc.poll() is None:
+            xdotool("windowactivate", self.win.id)
+            self.assertTrue(self.poll("the window to be active again",
+                                      lambda: self.x.has_keyboard(self.win)))
+
+    def hide_and_show(self, hide=("windowminimize",), show=("windowactivate",)):
+        xdotool(*hide, self.win.id)
+        self.poll("unmapped", lambda: not self.x.viewable(self.win))
+        xdotool(*show, self.win.id)
+        self.poll("mapped", lambda: self.x.viewable(self.win))
+        self.assertTrue(self.poll("active", lambda: self.x.has_keyboard(self.win)),
+                        "the window has the keyboard again")
+
+    def resize_client(self, width, height):
+        xdotool("windowsize", self.win.id, width, height)
+        self.poll("resized", lambda: self.x.size(self.win) == (width, height))
+        self.origin = self.x.origin(self.win)
+
+    def close(self, way):
+        if way == "window manager's close":
+            # What the frame's close button does: the window manager asks
+            # the program with WM_DELETE_WINDOW.
+            self.x.send(self.win, self.x.root, "_NET_CLOSE_WINDOW", [X.CurrentTime, 2],
+                        X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+        elif way == "Alt+F4":
+            xdotool("key", "alt+F4")
+        else:
+            self.x.send(self.win, self.win, "WM_PROTOCOLS",
+                        [self.x.atom("WM_DELETE_WINDOW"), X.CurrentTime], X.NoEventMask)
+
     def wipe(self, clean):
         """An exposure of the whole client area: a window of another program
         covers it and goes away; the server refills what it uncovers."""
         s = self.x.d.screen()
-        w, h = FORM_CLIENT
+        w, h = self.device(FORM_CLIENT[0]), self.device(FORM_CLIENT[1])
         cover = self.x.root.create_window(self.origin[0], self.origin[1], w, h, 0, s.root_depth,
                                           background_pixel=s.black_pixel, override_redirect=True)
         cover.map()
         self.x.d.sync()
-        corner = self.screen_of_client(w - 1, h - 1)
+        corner = (self.origin[0] + w - 1, self.origin[1] + h - 1)
         self.poll("the cover", lambda: screen.grab().getpixel(corner) == (0, 0, 0))
         cover.destroy()
         self.x.d.sync()
         return self.expect_change(clean, set(), "the exposure after the cover went")
 
 
-class Window(Session):
+class Window(behaviours.Window, Session):
     def test_geometry_title_hints_and_icon(self):
         self.start_form()
         win = self.win
@@ -514,14 +579,6 @@ class Window(Session):
         for name in ("_NET_WM_NAME", "_NET_WM_ICON_NAME"):
             self.assertEqual(bytes(self.x.prop(win, name)), caption.encode(), name)
 
-    def test_client_area_is_button_face_before_a_press(self):
-        shot = self.start_form()
-        bx, by, bw, bh = BUTTON
-        wrong = {(x, y) for y in range(FORM_CLIENT[1]) for x in range(FORM_CLIENT[0])
-                 if not (bx <= x < bx + bw and by <= y < by + bh)
-                 and shot.getpixel(self.screen_of_client(x, y)) != BUTTON_FACE}
-        self.assertFalse(wrong, f"client pixels other than button face: {screen.describe(wrong)}")
-
     def test_loads_no_library_of_wayland(self):
         """The X11 back end is a module of its own, and a start on X11
         loads none of the Wayland back end's libraries."""
@@ -530,71 +587,10 @@ class Window(Session):
         self.assertEqual(foreign, [], "libraries of the Wayland back end")
         self.assertTrue(own, "the X11 back end's module is loaded")
 
-    def test_button_looks_like_a_push_button(self):
-        self.check_push_button_look(self.start_form())
-
-    def test_focus_mark_follows_the_keyboard(self):
-        focused = self.start_form()
-        # Another program's window takes the keyboard: the mark goes, and
-        # nothing but the mark changes.
-        s = self.x.d.screen()
-        other = self.x.root.create_window(10, 10, 100, 100, 0, s.root_depth,
-                                          background_pixel=s.white_pixel)
-        other.set_wm_normal_hints(flags=1, x=10, y=10)  # USPosition: away from the form
-        other.set_wm_name("other")
-        other.map()
-        self.x.d.sync()
-        self.poll("the other window to be active", lambda: self.x.has_keyboard(other))
-        bl, bt, _, _ = self.button_box()
-        mark = {(bl + x, bt + y) for x, y in ring(BUTTON[2], BUTTON[3], 3)}
-        unfocused = self.settled_screen()
-        # In the client area: the frame's title bar changes colour too.
-        changed = {p for p in screen.diff(focused, unfocused) if self.in_client(p)}
-        self.assertTrue(changed, "the focus mark goes with the keyboard")
-        self.assertEqual(changed - mark, set(),
-                         f"only the focus mark changes: {screen.describe(changed - mark)}")
-        self.assertGreater(len(changed), len(mark) // 3, "the mark is a visible dotted outline")
-        # Back: the mark is back, exactly as it was.
-        other.destroy()
-        self.x.d.sync()
-        xdotool("windowactivate", self.win.id)
-        self.poll("the window to be active again", lambda: self.x.has_keyboard(self.win))
-        back = self.settled_screen()
-        changed = {p for p in screen.diff(focused, back) if self.in_client(p)}
-        self.assertEqual(changed, set(), f"the focus mark back: {screen.describe(changed)}")
-
-    def test_pressed_look_while_the_mouse_button_is_held(self):
-        self.check_pressed_look_while_held()
-
     def test_caption_character_from_a_fallback_font(self):
-        self.check_caption_from_a_fallback_font(FORMS, replace_resource)
+        ButtonChecks.check_caption_from_a_fallback_font(self, FORMS, replace_resource)
 
-    def test_release_outside_the_button_does_not_click(self):
-        self.check_release_outside_does_not_click()
-
-
-class Press(Session):
-    def test_mouse(self):
-        self.check_press("mouse")
-
-    def test_space(self):
-        self.check_press("space")
-
-    def test_enter(self):
-        self.check_press("Return")
-
-    def test_keypad_enter(self):
-        self.check_press("KP_Enter")
-
-    def test_held_enter_presses_once(self):
-        self.check_held_enter_presses_once()
-
-    def test_space_presses_on_release_once(self):
-        self.check_space_presses_on_release_once()
-
-    def test_release_points_at_the_edges_of_the_button(self):
-        self.check_release_points()
-
+class Press(behaviours.Press, Session):
     def test_each_pixel_reaches_the_server_by_itself(self):
         """Each pixel is shown at once: the press's 301 points leave the
         program in 301 writes to the X connection, one point in each, not
@@ -619,211 +615,45 @@ class Press(Session):
         self.assertEqual(sum(map(sum, points)), 301, "the press's points")
         self.assertEqual(points, [[1]] * 301, "one write for each point, one point in it")
 
-    def test_tab_keeps_the_focus_on_the_button(self):
-        clean = self.start_form()
-        xdotool("key", "Tab")
-        xdotool("key", "shift+Tab")
-        self.expect_quiet(clean, "Tab moves the focus nowhere else")
-        self.press("space")
-        self.expect_change(clean, self.line_on_screen(), "Space after Tab")
+class Keys(behaviours.Keys, Session):
+    def extra_rows(self):
+        # Where the window keeps the focus, the keys may go to another
+        # client's grab instead (a window manager's Alt+Tab).
+        return {"Space down, another client grabs the keyboard, Space up there": [
+            ("down", "space"), "pressed", "grab", "released", ("up", "space"), "ungrab"]}
 
-
-class Keys(Session):
-    """Key sequences on the focused button, each in a program of its own;
-    the button answers each as the Windows build's does (measured under
-    Wine). A row is its steps and, among them, what is seen: "pressed" (the
-    button's sunken look, nothing else changed), "still pressed" (and so it
-    stays for a while), "released" (raised again; only the focus mark may
-    be gone), "drawn" (the line appears, and is then wiped for the next
-    look). After the last step the window is as it started, button raised
-    and focus mark shown, and stays so."""
-
-    ROWS = {
-        "Space down, up": [("down", "space"), "pressed", ("up", "space"), "drawn"],
-        # A Space released while Alt is down is not the button's release
-        # (on Windows it is a system key): the button stays pressed until
-        # the next Space, whose release clicks once.
-        "Space down, Alt down, Space up, Alt up": [
-            "no auto-repeat", ("down", "space"), "pressed", ("down", "alt"), ("up", "space"),
-            ("up", "alt"), "still pressed", ("down", "space"), ("up", "space"), "drawn"],
-        "Space down, another window takes the keyboard, Space up there": [
-            ("down", "space"), "pressed", "away", "released", ("up", "space"), "back"],
-        # The form of that on X where the window keeps the focus: the keys
-        # go to another client's grab (a window manager's Alt+Tab).
-        "Space down, another client grabs the keyboard, Space up there": [
-            ("down", "space"), "pressed", "grab", "released", ("up", "space"), "ungrab"],
-        "Enter held": [("down", "Return"), "drawn", "held", ("up", "Return")],
-    }
-
-    def step(self, step, clean):
-        box = self.button_box()
-
-        def in_button(p):
-            return box[0] <= p[0] < box[2] and box[1] <= p[1] < box[3]
-        if isinstance(step, tuple):
-            action, key = step
-            xdotool(f"key{action}", key)
-        elif step == "no auto-repeat":
-            # Space held past the repeat delay with Alt down would repeat as
-            # Alt+Space, the window menu's key: not this row.
-            was = self.x.d.get_keyboard_control().global_auto_repeat
-            self.x.d.change_keyboard_control(auto_repeat_mode=X.AutoRepeatModeOff)
-            self.addCleanup(self.x.d.change_keyboard_control, auto_repeat_mode=was)
-            self.x.d.sync()
-        elif step == "pressed":
-            raised = clean.crop(box)
-            self.assertTrue(self.poll("the pressed look",
-                                      lambda: not screen.same(screen.grab().crop(box), raised)),
-                            "the button looks pressed")
-            self.pressed = self.settled_screen()
-            outside = {p for p in screen.diff(clean, self.pressed) if not in_button(p)}
-            self.assertEqual(outside, set(), "only the button changes while it is held")
-            self.assertLess(luminance(self.pressed.getpixel((box[0] + BUTTON[2] // 2, box[1]))),
-                            luminance(BUTTON_FACE), "sunken: no light along the top")
-        elif step == "still pressed":
-            self.expect_quiet(self.pressed, "the button stays pressed, nothing drawn")
-        elif step == "released":
-            mark = {(box[0] + x, box[1] + y) for x, y in ring(BUTTON[2], BUTTON[3], 3)}
-            last = set()
-
-            def raised():
-                nonlocal last
-                last = screen.diff(clean, screen.grab())
-                return {p for p in last if in_button(p)} <= mark
-            self.assertTrue(self.poll("the raised look", raised),
-                            f"the button raised, at most its focus mark gone: "
-                            f"{screen.describe(last)}")
-        elif step == "drawn":
-            self.expect_change(clean, self.line_on_screen(), "the press")
-            self.wipe(clean)
-        elif step == "held":
-            # Longer than the server's auto-repeat delay: a repeat that
-            # pressed again would draw the line again.
-            self.expect_quiet(clean, "the held key's repeats press nothing")
-        elif step == "away":
-            s = self.x.d.screen()
-            self.other = self.x.root.create_window(10, 10, 100, 100, 0, s.root_depth,
-                                                   background_pixel=s.white_pixel)
-            self.other.set_wm_normal_hints(flags=1, x=10, y=10)  # USPosition: off the form
-            self.other.set_wm_name("other")
-            self.other.map()
-            self.x.d.sync()
-            self.assertTrue(self.poll("the other window to be active",
-                                      lambda: self.x.has_keyboard(self.other)))
-        elif step == "back":
-            self.other.destroy()
-            self.other = None
-            self.x.d.sync()
-            xdotool("windowactivate", self.win.id)
-            self.assertTrue(self.poll("the window to be active again",
-                                      lambda: self.x.has_keyboard(self.win)))
-        elif step == "grab":
+    def extra_step(self, step, clean):
+        if step == "grab":
             status = self.x.root.grab_keyboard(False, X.GrabModeAsync, X.GrabModeAsync,
                                                X.CurrentTime)
             self.assertEqual(status, X.GrabSuccess, "the keyboard grabbed")
         elif step == "ungrab":
-            self.x.d.ungrab_keyboard(X.CurrentTime)
-            self.x.d.sync()
+            self.ungrab()
         else:
-            raise ValueError(step)
+            super().extra_step(step, clean)
 
-    def test_key_sequences(self):
-        for row, steps in self.ROWS.items():
-            with self.subTest(row):
-                self.other = None
-                try:
-                    clean = self.start_form()
-                    for step in steps:
-                        self.step(step, clean)
-                    self.expect_change(clean, set(), f"{row}: the window as it started")
-                    self.expect_quiet(clean, f"{row}: nothing more")
-                finally:
-                    # A row that failed half-way leaves nothing to the next.
-                    self.x.d.ungrab_keyboard(X.CurrentTime)
-                    if self.other:
-                        self.other.destroy()
-                    self.x.d.sync()
-                    xdotool("keyup", *{s[1] for s in steps if isinstance(s, tuple)})
-                    self.stop()
+    def ungrab(self):
+        self.x.d.ungrab_keyboard(X.CurrentTime)
+        self.x.d.sync()
+
+    def stop(self):
+        # A row that failed half-way leaves no grab to the next.
+        self.ungrab()
+        super().stop()
 
 
-class Repaint(Session):
-    def draw(self, before, how="mouse"):
-        self.press(how)
-        return self.expect_change(before, self.line_on_screen(), f"a press by {how}")
-
-    def test_exposure_wipes_the_line(self):
-        clean = self.start_form()
-        self.draw(clean)
-        self.wipe(clean)
-        self.draw(clean, "space")
-
-    def check_hidden_and_shown(self, way, hide, show):
-        clean = self.start_form()
-        self.draw(clean)
-        xdotool(*hide, self.win.id)
-        self.poll("unmapped", lambda: not self.x.viewable(self.win))
-        xdotool(*show, self.win.id)
-        self.poll("mapped", lambda: self.x.viewable(self.win))
-        self.assertTrue(self.poll("active", lambda: self.x.has_keyboard(self.win)),
-                        f"{way}: the window has the keyboard again")
-        # Back where it was (the window manager may animate it there), with
-        # the line wiped and the focus mark back.
-        self.expect_change(clean, set(), f"{way}: the window as it started")
-        # The button has the focus again: Space presses it.
-        self.draw(clean, "space")
-
-    def test_minimise_and_restore_wipe_the_line(self):
-        self.check_hidden_and_shown("minimise and restore", ["windowminimize"], ["windowactivate"])
-
+class Repaint(behaviours.Repaint, Session):
     def test_unmap_and_map_wipe_the_line(self):
         # Without a window manager too: then the program itself takes the
         # keyboard back when its window is mapped again.
-        self.check_hidden_and_shown("unmap and map", ["windowunmap"], ["windowmap"])
-
-    def test_resize_wipes_the_line(self):
         clean = self.start_form()
         self.draw(clean)
-        w, h = FORM_CLIENT[0] + 40, FORM_CLIENT[1] + 30
-        xdotool("windowsize", self.win.id, w, h)
-        self.poll("resized", lambda: self.x.size(self.win) == (w, h))
-        self.origin = self.x.origin(self.win)
-        shot = self.settled_screen()
-        drawn = {p for p in self.line_on_screen() if shot.getpixel(p) != BUTTON_FACE}
-        self.assertEqual(drawn, set(), f"the resize wiped the line: {screen.describe(drawn)}")
-
-    def test_shrunk_window_hides_that_part_of_the_line(self):
-        self.start_form()
-        cw, ch = 200, 150
-        xdotool("windowsize", self.win.id, cw, ch)
-        self.poll("resized", lambda: self.x.size(self.win) == (cw, ch))
-        self.origin = self.x.origin(self.win)
-        before = self.settled_screen()
-        self.expect_press_in_shrunk_window(before, cw, ch)
+        self.hide_and_show(hide=("windowunmap",), show=("windowmap",))
+        self.expect_change(clean, set(), "unmap and map: the window as it started")
+        self.draw(clean, "space")
 
 
-class Close(Session):
-    def test_closing_the_window_ends_with_status_0(self):
-        ways = {
-            # What the frame's close button does: the window manager asks
-            # the program with WM_DELETE_WINDOW.
-            "window manager's close": lambda: self.x.send(
-                self.win, self.x.root, "_NET_CLOSE_WINDOW", [X.CurrentTime, 2],
-                X.SubstructureRedirectMask | X.SubstructureNotifyMask),
-            "Alt+F4": lambda: xdotool("key", "alt+F4"),
-            "WM_DELETE_WINDOW sent to it": lambda: self.x.send(
-                self.win, self.win, "WM_PROTOCOLS", [self.x.atom("WM_DELETE_WINDOW"), X.CurrentTime],
-                X.NoEventMask),
-        }
-        for way, close in ways.items():
-            with self.subTest(way):
-                self.start_form()
-                close()
-                self.assertEqual(self.wait_exit(), 0, way)
-                self.assertEqual(self.stderr(), "", "nothing on standard error")
-                self.stop()
-
-
+class Close(behaviours.Close, Session):
     def test_full_colour_map(self):
         """On a colour-mapped screen whose every free cell another client
         has taken, the program shows its window with the colours there are
@@ -897,17 +727,25 @@ class MessageBoxSession(Session):
         return box
 
     def box_parts(self, box):
-        parts = {self.x.name(c): c for c in self.x.children(box)}
-        self.assertEqual(len(parts), 3, f"a text and two buttons: {list(parts)}")
-        self.assertIn("OK", parts)
-        self.assertIn("Cancel", parts)
-        (text,) = set(parts) - {"OK", "Cancel"}
-        return text, parts
+        """The box's text and its parts by name: the text's window first,
+        then the buttons', as the program makes them."""
+        children = self.x.children(box)
+        names = [self.x.name(c) for c in children]
+        self.assertEqual(len(names), 3, f"a text and two buttons: {names}")
+        return names[0], dict(zip(names, children))
 
-    def check_box(self, box, text):
-        """The box says `text` in full, wrapped, with OK focused."""
-        shown, parts = self.box_parts(box)
-        self.assertEqual(shown, text)
+    def box_text(self, box):
+        return self.box_parts(box)[0]
+
+    def box_buttons(self, box):
+        return list(self.box_parts(box)[1])[1:]
+
+    def boxes_open(self):
+        return sum(1 for w in self.windows() if self.x.name(w) == "linedraw")
+
+    def check_box_look(self, box):
+        """The box says its text in full, wrapped, with OK focused."""
+        text, parts = self.box_parts(box)
         self.assertEqual(self.x.prop(box, "_NET_WM_WINDOW_TYPE")[0],
                          self.x.atom("_NET_WM_WINDOW_TYPE_DIALOG"))
         # A title bar with a close button, and nothing to minimise,
@@ -940,10 +778,11 @@ class MessageBoxSession(Session):
         self.assertEqual(mark_ink("Cancel"), 0, "Cancel has no focus mark")
         return parts
 
-    def answer(self, box, parts, how):
+    def answer(self, box, how):
         """Answers by clicking a button ('OK', 'Cancel'), by the title bar's
         close button ('close': the window manager asks the program with
         WM_DELETE_WINDOW; without one, the test asks it so) or by a key."""
+        parts = self.box_parts(box)[1]
         if how == "close" and self.x.window_manager():
             self.x.send(box, self.x.root, "_NET_CLOSE_WINDOW", [X.CurrentTime, 2],
                         X.SubstructureRedirectMask | X.SubstructureNotifyMask)
@@ -1022,14 +861,6 @@ class Scale(MessageBoxSession):
             env["LINEDRAW_SCALE"] = variable
         self.start(exe, env)
 
-    def screen_of_client(self, x, y):
-        """The top left of the program pixel's block on the screen."""
-        return (self.origin[0] + self.scale * x, self.origin[1] + self.scale * y)
-
-    def button_box(self):
-        left, top = self.screen_of_client(BUTTON[0], BUTTON[1])
-        return (left, top, left + self.scale * BUTTON[2], top + self.scale * BUTTON[3])
-
     def block(self, p):
         s = self.scale
         return {(p[0] + i, p[1] + j) for i in range(s) for j in range(s)}
@@ -1082,7 +913,7 @@ class Scale(MessageBoxSession):
                 self.assertTrue(self.not_blocks(clean, self.origin, caption),
                                 "the caption drawn at the screen's resolution, not enlarged")
                 self.press(how)
-                expected = set().union(*(self.block(p) for p in self.line_on_screen()))
+                expected = self.line_on_screen()
                 self.assertEqual(len(expected), 4 * 301)
                 after = self.expect_change(clean, expected, f"a press by {how} at scale 2")
                 self.assertEqual({after.getpixel(p) for p in expected}, {(0, 0, 0)}, "black")
@@ -1146,26 +977,12 @@ class Scale(MessageBoxSession):
             self.win = None
 
 
-class StartupError(MessageBoxSession):
-    """A program that cannot load its window: the box with the reason, no
-    main window, status 217 whichever way the box is answered."""
-
-    def check_error_box(self, exe, text, how):
-        self.start(exe)
-        box = self.message_box()
+class StartupError(behaviours.StartupError, MessageBoxSession):
+    def check_startup_box(self, box):
         self.assertEqual([self.x.name(w) for w in self.windows()], ["linedraw"],
                          "the box is the program's only window")
         self.assertIsNone(self.x.prop(box, "WM_TRANSIENT_FOR"), "no main window to belong to")
-        parts = self.check_box(box, text)
-        self.answer(box, parts, how)
-        self.assertEqual(self.wait_exit(), 217)
-        self.stop()
-
-    def test_missing_description(self):
-        exe = self.exe_with("missing", lambda image: rename_resource(image, "TFORM1", "XFORM1"))
-        for how in ("OK", "Cancel", "Return", "Escape", "close"):
-            with self.subTest(how):
-                self.check_error_box(exe, MISSING_FORM_TEXT, how)
+        self.check_box_look(box)
 
     def test_box_is_centred_on_the_monitor_with_the_pointer(self):
         """A screen of two monitors side by side: the box shows whole on
@@ -1197,82 +1014,48 @@ class StartupError(MessageBoxSession):
                 self.assertEqual(self.wait_exit(), 217)
                 self.stop()
 
-    def test_bad_descriptions(self):
-        with open(ARGS.exe, "rb") as f:
-            stream = Resources(bytearray(f.read())).data("TFORM1")
-        self.assertEqual(stream[:4], b"TPF0")
-        self.assertEqual(FORMS.compile(FORMS.text()), stream,
-                         "the form tool makes the embedded stream from the readable text")
-        # How each description's box is answered.
-        answered = {"truncated": ("OK", "Escape"), "wrong signature": ("Cancel",),
-                    "unknown property": ("Return",), "unknown class": ("Cancel",)}
-        for name, make, text in FORMS.bad_descriptions(stream):
-            answers = answered[name]
-            bad = make(stream)
-            self.assertNotEqual(bad, stream, name)
-            exe = self.exe_with(name.replace(" ", "-"),
-                                lambda image: replace_resource(image, "TFORM1", bad))
-            for how in answers:
-                with self.subTest(name, answer=how):
-                    self.check_error_box(exe, text, how)
-
-
-class ClickError(MessageBoxSession):
-    """An error in the click handler (a description without the drawing
-    area): the box over the main window; OK goes on, Cancel ends with 217."""
-
-    def test_ok_goes_on_and_cancel_ends_with_217(self):
-        exe = self.exe_with("no-paint-box",
-                            lambda image: replace_resource(image, "TFORM1",
-                                                           FORMS.without_object("PaintBox1")))
+class ClickError(behaviours.ClickError, MessageBoxSession):
+    def start_form(self, exe=None, env=None):
         # The program's focus requests, to read the time each carries.
-        focus = RequestRecorder(42)  # X_SetInputFocus
-        self.addCleanup(focus.stop)
-        clean = self.start_form(exe)
-        for how, answer in (("mouse", "OK"), ("space", "Return"), ("Return", "Cancel")):
-            with self.subTest(press=how, answer=answer):
-                pressed_after = self.x.server_time()
-                self.press(how)
-                box = self.message_box()
-                pressed_before = self.x.server_time()
-                # The user's action published, on Form1 and on the box it
-                # brought, so that a window manager that prevents focus
-                # stealing lets the box have the keyboard.
-                for win in (self.win, box):
-                    (user_time,) = self.x.prop(win, "_NET_WM_USER_TIME") or [None]
-                    self.assertTrue(user_time and pressed_after <= user_time <= pressed_before,
-                                    f"_NET_WM_USER_TIME {user_time} is the press's, between "
-                                    f"{pressed_after} and {pressed_before}")
-                self.assertEqual(box.get_wm_hints().window_group.id,
-                                 self.win.get_wm_hints().window_group.id, "one window group")
-                self.assertTrue(self.x.ping(self.win), "pings answered while the box is open")
-                transient = self.x.prop(box, "WM_TRANSIENT_FOR")
-                self.assertEqual(list(transient or []), [self.win.id], "transient for Form1")
-                states = self.x.prop(box, "_NET_WM_STATE") or []
-                self.assertIn(self.x.atom("_NET_WM_STATE_MODAL"), list(states))
-                # Over Form1, in its middle, where the eye is.
-                hints = list(self.x.prop(box, "WM_NORMAL_HINTS"))
-                bw, bh = self.x.size(box)
-                cx, cy = self.screen_of_client(FORM_CLIENT[0] // 2, FORM_CLIENT[1] // 2)
-                self.assertLessEqual(abs(hints[1] + bw // 2 - cx), 1, "centred on Form1 across")
-                self.assertLessEqual(abs(hints[2] + bh // 2 - cy), 1, "centred on Form1 down")
-                parts = self.check_box(box, CLICK_ERROR_TEXT)
+        self.focus = RequestRecorder(42)  # X_SetInputFocus
+        self.addCleanup(self.focus.stop)
+        return super().start_form(exe, env)
 
-                # Modal: a click on the main window's button does nothing;
-                # a box it brought would be there once the click is handled.
-                self.click_at(*self.button_centre())
-                self.handled()
-                self.assertEqual(len(self.windows()), 2, "still the window and one box")
+    def press(self, how):
+        self.pressed_after = self.x.server_time()
+        super().press(how)
 
-                asked = len(focus.requests)
-                self.answer(box, parts, answer)
-                if self.after_answer(answer):
-                    break
-                self.check_focus_times(focus, asked)
-                # The button focused again: the window exactly as it started,
-                # focus mark included.
-                self.expect_change(clean, set(), "the window after OK")
+    def check_click_box(self, box):
+        pressed_before = self.x.server_time()
+        # The user's action published, on Form1 and on the box it
+        # brought, so that a window manager that prevents focus
+        # stealing lets the box have the keyboard.
+        for win in (self.win, box):
+            (user_time,) = self.x.prop(win, "_NET_WM_USER_TIME") or [None]
+            self.assertTrue(user_time and self.pressed_after <= user_time <= pressed_before,
+                            f"_NET_WM_USER_TIME {user_time} is the press's, between "
+                            f"{self.pressed_after} and {pressed_before}")
+        self.assertEqual(box.get_wm_hints().window_group.id,
+                         self.win.get_wm_hints().window_group.id, "one window group")
+        self.assertTrue(self.x.ping(self.win), "pings answered while the box is open")
+        transient = self.x.prop(box, "WM_TRANSIENT_FOR")
+        self.assertEqual(list(transient or []), [self.win.id], "transient for Form1")
+        states = self.x.prop(box, "_NET_WM_STATE") or []
+        self.assertIn(self.x.atom("_NET_WM_STATE_MODAL"), list(states))
+        # Over Form1, in its middle, where the eye is.
+        hints = list(self.x.prop(box, "WM_NORMAL_HINTS"))
+        bw, bh = self.x.size(box)
+        cx, cy = self.screen_of_client(FORM_CLIENT[0] // 2, FORM_CLIENT[1] // 2)
+        self.assertLessEqual(abs(hints[1] + bw // 2 - cx), 1, "centred on Form1 across")
+        self.assertLessEqual(abs(hints[2] + bh // 2 - cy), 1, "centred on Form1 down")
+        self.check_box_look(box)
 
+    def answer(self, box, how):
+        self.asked = len(self.focus.requests)
+        super().answer(box, how)
+
+    def check_after_box(self):
+        self.check_focus_times(self.focus, self.asked)
 
     def check_focus_times(self, focus, before_answer):
         """Every focus request of the program carries the time of the event
@@ -1414,32 +1197,26 @@ class Accessibility(MessageBoxSession):
 
     def test_focus_events(self):
         clean, app, frame, button = self.parts()
-        seen = []
+        seen = {"focused": [], "active": []}
 
-        def heard(event):
-            if event.source == button:
-                seen.append(bool(event.detail1))
-        self.listen(heard, "object:state-changed:focused", button)
+        def hear(state, source):
+            def heard(event):
+                if event.source == source:
+                    seen[state].append(bool(event.detail1))
+            self.listen(heard, f"object:state-changed:{state}", button)
+        hear("focused", button)
+        hear("active", frame)
         # Another window takes the keyboard and gives it back: the button
-        # loses the focus and has it again, and says so each time.
-        s = self.x.d.screen()
-        other = self.x.root.create_window(10, 10, 100, 100, 0, s.root_depth,
-                                          background_pixel=s.white_pixel)
-        other.set_wm_normal_hints(flags=1, x=10, y=10)
-        other.set_wm_name("other")
-        other.map()
-        self.x.d.sync()
-        self.poll("the other window to be active", lambda: self.x.has_keyboard(other))
-        other.destroy()
-        self.x.d.sync()
-        xdotool("windowactivate", self.win.id)
-        self.poll("the window to be active again", lambda: self.x.has_keyboard(self.win))
+        # loses the focus and has it again, the frame stops being the
+        # active window and is again, and each says so each time.
+        self.take_keyboard()
+        self.give_keyboard_back()
 
         def both():
             self.pump()
-            return seen[-2:] == [False, True]
-        self.assertTrue(self.poll("the focus events", both),
-                        f"the button's focus events: lost, then back ({seen})")
+            return all(events[-2:] == [False, True] for events in seen.values())
+        self.assertTrue(self.poll("the focus and activity events", both),
+                        f"the button's focus and the frame's activity: lost, then back ({seen})")
 
     def test_message_box(self):
         exe = self.exe_with("no-paint-box",
@@ -1657,6 +1434,25 @@ class AccessibilityBus(ScreenReaderChecks, Accessibility):
         desktop = pyatspi.Registry.getDesktop(0)
         return any(app is not None and app.get_process_id() == self.proc.pid
                    for app in (desktop.getChildAtIndex(i) for i in range(desktop.childCount)))
+
+
+class AtScale2(Session):
+    """The X11 driver on a desktop at 200 %: the program started with
+    LINEDRAW_SCALE=2, each of its pixels a 2 x 2 block of the screen's."""
+
+    scale = 2
+
+    def start(self, exe=None, env=None, cwd=None):
+        env = dict(os.environ if env is None else env, LINEDRAW_SCALE="2")
+        super().start(exe, env, cwd)
+
+
+class PressAtScale2(behaviours.Press, AtScale2):
+    pass
+
+
+class WindowAtScale2(behaviours.Window, AtScale2):
+    pass
 
 
 class Lost(Session):

@@ -20,6 +20,12 @@ namespace {
 // Enough for a window that draws while the compositor holds the buffer on
 // the screen and the one it is about to show.
 constexpr std::size_t kMostBuffers = 3;
+// With those of sizes the window no longer has, which are kept until the
+// compositor releases them: a compositor slow to release while the size
+// keeps changing (an edge dragged) is waited for past this, as for the
+// buffers of the current size, so that the program's memory does not grow
+// with every size.
+constexpr std::size_t kMostKept = 2 * kMostBuffers;
 // More changes than this missed by one buffer are copied as the one
 // rectangle around them.
 constexpr std::size_t kMostStale = 32;
@@ -98,7 +104,7 @@ WaylandBuffers::Buffer* WaylandBuffers::freeBuffer(int width, int height) {
       if (!b->busy && !b->retired) return b.get();
     std::size_t live =
         std::count_if(buffers_.begin(), buffers_.end(), [](const auto& b) { return !b->retired; });
-    if (live < kMostBuffers) {
+    if (live < kMostBuffers && buffers_.size() < kMostKept) {
       buffers_.push_back(makeBuffer(width, height));
       return buffers_.back().get();
     }

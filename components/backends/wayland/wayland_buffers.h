@@ -23,7 +23,9 @@ class WaylandConnection;
 // changed since it was last brought up to date, so a change costs a copy of
 // itself (and of the changes it missed), never of the whole window. While
 // the compositor holds every one, another is made, up to a few; past that
-// the program waits for a release.
+// the program waits for a release. Buffers of an old size are let go when
+// the compositor releases them, and count with the others: however late
+// the releases come, a few buffers exist at any time.
 class WaylandBuffers {
  public:
   explicit WaylandBuffers(WaylandConnection& connection) : connection_(connection) {}
