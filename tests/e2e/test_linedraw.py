@@ -2,15 +2,18 @@
 # SPDX-FileCopyrightText: the linedraw developers
 # SPDX-License-Identifier: MIT
 
-"""End-to-end tests of linedraw.exe on a real Win32 implementation.
+"""End-to-end tests of linedraw.exe on a real Win32 implementation: the
+behaviours every screen shares (tests/behaviour/behaviours.py) with this
+suite's session as their driver, and what only Windows has (the window's
+styles, the caption's icon and close button, a soak of presses).
 
 Run inside wine-sandbox.sh, which provides a private X screen and Wine prefix:
 
     wine-sandbox.sh -- python3 test_linedraw.py --exe linedraw.exe --probe e2e_probe.exe \
         [--formtool formtool --form unit1.form] [GROUP | -k NAME]
 
-(BadForm and ClickError need the form tool and the readable description; the
-others don't.)
+(StartupError and ClickError need the form tool and the readable
+description; the others don't.)
 
 Input is real X input (xdotool); results are read from screenshots of the X
 screen, where the Wine virtual desktop makes Win32 screen coordinates equal to
@@ -20,6 +23,7 @@ through the Windows API under the same Wine.
 import argparse
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -28,14 +32,14 @@ import time
 import unittest
 from collections import Counter
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+sys.path.insert(0, os.path.join(HERE, "..", "behaviour"))
+import behaviours  # noqa: E402
 import pe as pelib  # noqa: E402
-import screen  # noqa: E402
-from form import (BUTTON, CLICK_ERROR_TEXT, FORM_CLIENT, FORM_OUTER_TOPLEFT,  # noqa: E402
-                  MISSING_FORM_TEXT, FormTool)
+from driver import Driver  # noqa: E402
+from form import BUTTON, FORM_CLIENT, FORM_OUTER_TOPLEFT, FormTool  # noqa: E402
 import session  # noqa: E402
-from session import ScreenSession  # noqa: E402
-from screen import describe  # noqa: E402
 from PIL import Image, ImageChops  # noqa: E402
 from xping import Pinger  # noqa: E402
 from Xlib import X, error as xerror  # noqa: E402
@@ -88,11 +92,6 @@ def probe(*args, timeout=None):
     return json.loads(out)
 
 
-def screenshot():
-    """The whole X screen, an RGB image."""
-    return screen.grab()
-
-
 def rgb_of_colorref(c):
     return (c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF)
 
@@ -101,28 +100,30 @@ HOLDER = None
 PINGER = None  # the tests' own connection to the X screen, for pings
 
 
-def x_window_of(pid, name, parent=None):
-    """The X window of process `pid` whose WM_NAME is `name` (Wine names
-    each window's X window after it, in the virtual desktop too, and sets
-    its _NET_WM_PID), or None. The process is asked for, since the window of
-    a program just killed can still be on the X screen for a moment."""
+def x_windows_titled(name, parent=None):
+    """The X windows whose WM_NAME is `name`: Wine names each window's X
+    window after it, in the virtual desktop too. Found by the title alone,
+    not by the process that was started: Wine 10's loader starts the program
+    in a process of its own, whose id is the window's _NET_WM_PID."""
     parent = parent or PINGER.root
     try:
         children = parent.query_tree().children
     except xerror.XError:  # gone meanwhile
-        return None
+        return []
+    found = []
     for win in children:
         try:
             if win.get_wm_name() == name:
-                owner = win.get_full_property(PINGER.atom("_NET_WM_PID"), X.AnyPropertyType)
-                if owner and list(owner.value) == [pid]:
-                    return win
+                found.append(win)
         except xerror.XError:
             continue
-        found = x_window_of(pid, name, win)
-        if found:
-            return found
-    return None
+        found += x_windows_titled(name, win)
+    return found
+
+
+# A line of Wine's own on standard error: its debug channels'
+# ("0024:err:module:..."), which WINE_ERRORS_ENV turns on for err.
+WINE_LINE = re.compile(r"^[0-9a-f]{4,8}:(err|fixme|warn|trace):")
 
 
 def setUpModule():
@@ -146,77 +147,96 @@ def tearDownModule():
         HOLDER.wait(timeout=WINE_TIMEOUT)
 
 
-class LinedrawSession(ScreenSession, unittest.TestCase):
-    """Each test starts its own program and kills every Wine process of the
-    prefix when it ends, whatever happened."""
+class LinedrawSession(behaviours.Checks, Driver, unittest.TestCase):
+    """The behaviours' driver under Wine. Each test starts its own program
+    and kills every Wine process of the prefix when it ends, whatever
+    happened."""
 
     TIMEOUT = TIMEOUT
     POLL_INTERVAL = 0.1
-    exe = None
+    LACKS = {
+        "test_button_looks_like_a_push_button":
+            "the button is the system's own control, in the visual style the program's "
+            "manifest asks for (Common Controls 6): Wine's theme draws it flat, white with "
+            "a blue edge, not raised with light and shadow",
+    }
+    # Wine draws the captions without font smoothing here: crisp glyphs.
+    smooth_text = False
+    CLOSE_WAYS = {
+        "system menu Close": "the window menu's Close, as the probe posts it",
+        "alt+F4": "Alt+F4 on the window",
+    }
+    front = None  # the probe's window that takes the keyboard (take_keyboard)
 
     def setUp(self):
         self.proc = None
+        self.stderr_path = None
+        self.keys_down, self.mouse_is_down = set(), False
         self.tmp = tempfile.mkdtemp(prefix="linedraw-e2e-")
         self.addCleanup(shutil.rmtree, self.tmp, True)
-        self.addCleanup(self.kill_wine)
+        self.addCleanup(self.stop)
 
-    def kill_wine(self):
-        # Killing the program's Wine process ends the Windows process with
-        # it. The prefix's own services (wineserver, the desktop) stay for the
-        # next test: a program started while the server restarts can hang.
-        if self.proc and self.proc.poll() is None:
-            self.proc.kill()
-        if self.proc:
-            self.proc.wait(timeout=WINE_TIMEOUT)
-        self.proc = None
-        self.poll("the program's windows to go", lambda: not self.windows()["windows"])
+    @property
+    def forms(self):
+        """The form tool and the readable description."""
+        self.assertTrue(ARGS.formtool and ARGS.form, "this group needs --formtool and --form")
+        return FORMS
 
-    def start(self, exe=None):
+    # -- the program -----------------------------------------------------------
+
+    def description(self):
+        return pelib.rcdata(ARGS.exe, "TFORM1")
+
+    def program_with(self, variant, stream):
+        """A copy of the program with `stream` written over its description,
+        or its description renamed away when None; same file name, so that
+        the message box's caption is the same title."""
+        if stream is None:
+            return self.exe_with(variant, lambda image: pelib.rename_rcdata(image, "TFORM1", "XFORM1"))
+        return self.exe_with(variant, lambda image: pelib.replace_rcdata(image, "TFORM1", stream))
+
+    def exe_with(self, variant, patch):
+        """A copy of the program, its image as `patch` returns it."""
+        folder = os.path.join(self.tmp, variant)
+        os.makedirs(folder, exist_ok=True)
+        exe = os.path.join(folder, os.path.basename(ARGS.exe))
+        with open(ARGS.exe, "rb") as f:
+            image = patch(f.read())
+        with open(exe, "wb") as f:
+            f.write(image)
+        return exe
+
+    def start(self, exe=None, env=None):
         self.stderr_path = os.path.join(self.tmp, f"stderr-{time.monotonic_ns()}")
         with open(self.stderr_path, "wb") as err:
             self.proc = subprocess.Popen([ARGS.wine, exe or ARGS.exe], stdout=subprocess.DEVNULL,
-                                         stderr=err, env=WINE_ERRORS_ENV)
+                                         stderr=err, env={**WINE_ERRORS_ENV, **(env or {})})
+
+    def start_form(self, exe=None, env=None):
+        """Starts the program; the screen once the program has handled its
+        start. The first listing can come while the program is still in
+        ShowWindow, the window visible but not yet active, its button not
+        yet focused. The pointer rests on the button: parked in the screen's
+        corner of a fresh X screen, it made Wine miss key presses."""
+        self.start(exe, env)
+        self.origin = tuple(self.form()["client_origin"])
+        self.hover_button()
+        # The first paint settled before anything is compared with it.
+        self.settled_screen()
+        self.assertTrue(self.poll("the window active", self.has_keyboard), "Form1 is active")
+        return self.settled_screen()
 
     def ended_detail(self):
+        if not self.stderr_path:
+            return ""
         with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
             return f"; its standard error (Wine's errors included): {f.read()!r}"
 
-    def windows(self):
-        return self.look("windows")
-
-    def look(self, *args):
-        """The probe's answer to a request that changes nothing the tests
-        see (a look, a wait), asked many times a test. Wine has now and
-        then failed to start the probe under load: the process ended with
-        status 1 and printed nothing. That status is Wine's own: the
-        probe's listing always returns 0, and a fault in the probe's code
-        ends it with Wine's exception status (5 for an access violation,
-        3 for an abort), so the probe's code had not run. The failures came
-        on machines whose kernel ran no 32-bit code, where Wine's 32-bit
-        loader runs through qemu-user (scripts/setup-i386.sh); on a machine
-        that runs it natively, 549 listings while 93 programs were started
-        and killed, and five runs of BadForm, saw none. So a failed request
-        is asked once more before the test fails; the first failure is told
-        on standard error, with Wine's errors."""
-        try:
-            return probe(*args)
-        except AssertionError as first:
-            print(f"probe {' '.join(args)}, asked again: {first}", file=sys.stderr)
-            time.sleep(self.POLL_INTERVAL)
-            return probe(*args)
-
-    def form(self):
-        """The one window titled Form1, once it is shown."""
-        def find():
-            state = self.windows()
-            forms = [w for w in state["windows"] if w["title"] == "Form1"]
-            return (state, forms) if forms else None
-        found = self.poll("the window", find)
-        self.assertTrue(found, "no window titled Form1 appeared")
-        state, forms = found
-        self.assertEqual(len(forms), 1, "exactly one window titled Form1")
-        self.btnface = rgb_of_colorref(state["btnface"])
-        return forms[0]
+    def stderr(self):
+        """What the program wrote on standard error: Wine's own lines, its
+        errors turned on for every run, left out."""
+        with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
+            return "".join(line for line in f if not WINE_LINE.match(line))
 
     def handled(self):
         """Returns once the program has handled every input sent to it so
@@ -232,12 +252,13 @@ class LinedrawSession(ScreenSession, unittest.TestCase):
         if self.proc.poll() is not None:
             self.fail(f"the program ended with {self.proc.returncode} before it had handled "
                       f"the input{self.ended_detail()}")
-        form = x_window_of(self.proc.pid, "Form1")
-        self.assertTrue(form, f"the program's window Form1 is on the X screen{self.ended_detail()}")
-        self.assertTrue(PINGER.ping(form, WINE_TIMEOUT),
+        forms = x_windows_titled("Form1")
+        self.assertEqual(len(forms), 1,
+                         f"one X window Form1 on the X screen{self.ended_detail()}")
+        self.assertTrue(PINGER.ping(forms[0], WINE_TIMEOUT),
                         f"the program answers a ping{self.ended_detail()}")
         self.look("handled", "Form1")
-        self.assertTrue(PINGER.ping(form, WINE_TIMEOUT),
+        self.assertTrue(PINGER.ping(forms[0], WINE_TIMEOUT),
                         f"the program answers a ping after painting{self.ended_detail()}")
 
     def settled_screen(self):
@@ -248,31 +269,188 @@ class LinedrawSession(ScreenSession, unittest.TestCase):
             self.handled()
         return super().settled_screen()
 
-    def start_form(self):
-        """Starts the program; its window as listed once the program has
-        handled its start. The first listing can come while the program is
-        still in ShowWindow, the window visible but not yet active, its
-        button not yet focused."""
-        self.start()
+    def stop(self):
+        """Killing the program's Wine process ends the Windows process with
+        it. The prefix's own services (wineserver, the desktop) stay for the
+        next test: a program started while the server restarts can hang.
+        Done once its windows are gone, from the X screen too, so that the
+        next program's window is the only one of its title there."""
+        self.end_front()
+        if self.proc and self.proc.poll() is None:
+            self.proc.kill()
+        if self.proc:
+            self.proc.wait(timeout=WINE_TIMEOUT)
+        self.proc = None
+        # A test that failed half-way leaves no key or button held down for
+        # the next: the X server would repeat the key into its program.
+        for key in list(self.keys_down):
+            self.key_up(key)
+        if self.mouse_is_down:
+            self.mouse_up()
+        self.assertTrue(self.poll("the program's windows to go", lambda: not self.windows()["windows"]
+                                  and not x_windows_titled("Form1")), "the program's windows went")
+
+    def windows(self):
+        return self.look("windows")
+
+    def look(self, *args):
+        """The probe's answer to a request that changes nothing the tests
+        see (a look, a wait), asked many times a test. Wine has now and
+        then failed to start the probe under load: the process ended with
+        status 1 and printed nothing. That status is Wine's own: the
+        probe's listing always returns 0, and a fault in the probe's code
+        ends it with Wine's exception status (5 for an access violation,
+        3 for an abort), so the probe's code had not run. The failures came
+        on machines whose kernel ran no 32-bit code, where Wine's 32-bit
+        loader runs through qemu-user (scripts/setup-i386.sh); on a machine
+        that runs it natively, 549 listings while 93 programs were started
+        and killed, and five runs of the start-up errors, saw none. So a
+        failed request is asked once more before the test fails; the first
+        failure is told on standard error, with Wine's errors."""
+        try:
+            return probe(*args)
+        except AssertionError as first:
+            print(f"probe {' '.join(args)}, asked again: {first}", file=sys.stderr)
+            time.sleep(self.POLL_INTERVAL)
+            return probe(*args)
+
+    def form(self):
+        """The one window titled Form1, once it is shown. The background's
+        colour is the system's button face, as the probe reads it."""
+        def find():
+            state = self.windows()
+            forms = [w for w in state["windows"] if w["title"] == "Form1"]
+            return (state, forms) if forms else None
+        found = self.poll("the window", find)
+        self.assertTrue(found, "no window titled Form1 appeared")
+        state, forms = found
+        self.assertEqual(len(forms), 1, "exactly one window titled Form1")
+        self.face = rgb_of_colorref(state["btnface"])
+        return forms[0]
+
+    # -- the window --------------------------------------------------------------
+
+    def has_keyboard(self):
         form = self.form()
-        self.origin = tuple(form["client_origin"])
-        # Let the first paint settle before anything is compared with it.
-        self.settled_screen()
-        return self.form()
+        return form["active"] == form["hwnd"]
 
-    def exe_with(self, variant, patch):
-        """A copy of the program, its image as `patch` returns it; same file
-        name, so that the message box caption is the same title."""
-        folder = os.path.join(self.tmp, variant)
-        os.mkdir(folder)
-        exe = os.path.join(folder, os.path.basename(ARGS.exe))
-        with open(ARGS.exe, "rb") as f:
-            image = patch(f.read())
-        with open(exe, "wb") as f:
-            f.write(image)
-        return exe
+    def button_has_the_focus(self):
+        form = self.form()
+        return form["focus"] == form["children"][0]["hwnd"]
 
-    # -- message boxes ---------------------------------------------------------
+    def wipe(self, clean):
+        probe("invalidate", "Form1")
+        return self.expect_change(clean, set(), "a repaint after InvalidateRect with erase")
+
+    def hide_and_show(self):
+        """Minimised and restored by the window menu's commands."""
+        probe("minimize", "Form1")
+        self.assertTrue(self.poll("minimised", lambda: self.form()["iconic"]), "minimised")
+        probe("restore", "Form1")
+        self.assertTrue(self.poll("restored", lambda: not self.form()["iconic"]), "restored")
+        self.hover_button()
+        self.assertTrue(self.poll("the window active", self.has_keyboard), "active again")
+        self.assertTrue(self.button_has_the_focus(), "the button has the focus again")
+
+    def resize_client(self, width, height):
+        """A new outer size, the top-left corner kept; the pointer rests in
+        the client area (see start_form), on the button if it still shows."""
+        form = self.form()
+        ow, oh = form["outer"][2], form["outer"][3]
+        cw, ch = form["client"][2], form["client"][3]
+        probe("resize", "Form1", str(ow - cw + width), str(oh - ch + height))
+        self.assertTrue(self.poll("the new size",
+                                  lambda: tuple(self.form()["client"][2:]) == (width, height)),
+                        f"the client area is {width} x {height}")
+        self.origin = tuple(self.form()["client_origin"])
+        cx, cy = BUTTON[0] + BUTTON[2] // 2, BUTTON[1] + BUTTON[3] // 2
+        if cx < width and cy < height:
+            self.hover_button()
+        else:
+            self.mouse_move(*self.screen_of_client(width - 5, 5))
+
+    def close(self, way):
+        if way == "system menu Close":
+            probe("close", "Form1")
+        else:
+            self.key(way)
+
+    def take_keyboard(self):
+        """The probe's own window, in the screen's top-left corner, made the
+        active one."""
+        self.front = subprocess.Popen([ARGS.wine, ARGS.probe, "front"], stdout=subprocess.PIPE,
+                                      stderr=subprocess.DEVNULL, text=True, env=WINE_ERRORS_ENV)
+        line = self.front.stdout.readline()
+        self.assertIn("front", line, "the probe's window came up")
+        self.assertTrue(self.poll("another window active", lambda: not self.has_keyboard()),
+                        "the window is still active")
+        # Wine's theme draws the button under the pointer lit (its "hot"
+        # look); a button that lets go of the mouse with the keyboard loses
+        # that look until the pointer next moves. The pointer moved off the
+        # button and back, it rests there as when the window started.
+        self.mouse_move(*self.resting_place())
+        self.hover_button()
+
+    def resting_place(self):
+        """A place on the window away from the button and the drawing area."""
+        return self.screen_of_client(BUTTON[0] // 2, BUTTON[1] + BUTTON[3] // 2)
+
+    def end_front(self):
+        if self.front:
+            self.front.kill()
+            self.front.wait(timeout=WINE_TIMEOUT)
+            self.front.stdout.close()
+            self.front = None
+
+    def give_keyboard_back(self):
+        """The probe's window gone and a click on the window, away from the
+        button and the drawing area."""
+        self.end_front()
+        self.click_at(*self.resting_place())
+        self.hover_button()
+        self.assertTrue(self.poll("the window active again",
+                                  lambda: self.has_keyboard() and self.button_has_the_focus()),
+                        "a click on the window makes it active with the focus on the button")
+
+    @staticmethod
+    def auto_repeat(on):
+        display = Display()
+        try:
+            display.change_keyboard_control(
+                auto_repeat_mode=X.AutoRepeatModeOn if on else X.AutoRepeatModeOff)
+            display.sync()
+        finally:
+            display.close()
+
+    # -- input -------------------------------------------------------------------
+
+    # Wine misses a click whose press and release come at once: each of
+    # the pointer's steps is given a moment before the next.
+    def mouse_move(self, x, y):
+        run(["xdotool", "mousemove", str(x), str(y)])
+        time.sleep(0.15)
+
+    def mouse_down(self):
+        run(["xdotool", "mousedown", "1"])
+        self.mouse_is_down = True
+        time.sleep(0.15)
+
+    def mouse_up(self):
+        run(["xdotool", "mouseup", "1"])
+        self.mouse_is_down = False
+
+    def key_down(self, name):
+        run(["xdotool", "keydown", name])
+        self.keys_down.add(name)
+
+    def key_up(self, name):
+        run(["xdotool", "keyup", name])
+        self.keys_down.discard(name)
+
+    def hover_button(self):
+        run(["xdotool", "mousemove", *map(str, self.button_centre())])
+
+    # -- message boxes -------------------------------------------------------
 
     def message_boxes(self):
         """(every top-level window, the message boxes among them)."""
@@ -280,60 +458,76 @@ class LinedrawSession(ScreenSession, unittest.TestCase):
         return tops, [w for w in tops if w["class"] == "#32770"]
 
     def message_box(self):
-        """(every top-level window, the one message box) once a box is up."""
+        """The one message box, as the probe lists it, once it is up."""
         def box():
             tops, boxes = self.message_boxes()
-            return (tops, boxes) if boxes else None
-        found = self.poll("the message box", box)
-        self.assertTrue(found, "no message box appeared")
-        tops, boxes = found
+            return boxes if boxes else None
+        boxes = self.poll("the message box", box)
+        self.assertTrue(boxes, "no message box appeared")
         self.assertEqual(len(boxes), 1, "exactly one message box")
-        return tops, boxes[0]
+        return boxes[0]
 
-    def check_box(self, msgbox, text):
-        """The program's error box: its title, the text, OK and Cancel."""
-        self.assertEqual(msgbox["title"], "linedraw")
-        texts = [c["text"] for c in msgbox["children"] if c["class"].lower() == "static"]
-        self.assertIn(text, texts)
-        buttons = self.box_buttons(msgbox)
-        self.assertEqual(sorted(buttons), [OK, CANCEL], "OK and Cancel only")
-        self.assertEqual(buttons[OK]["text"].replace("&", ""), "OK")
-        self.assertEqual(buttons[CANCEL]["text"].replace("&", ""), "Cancel")
+    def boxes_open(self):
+        return len(self.message_boxes()[1])
+
+    def box_text(self, box):
+        texts = [c["text"] for c in box["children"] if c["class"].lower() == "static" and c["text"]]
+        self.assertEqual(len(texts), 1, f"one text in the box: {texts}")
+        return texts[0]
 
     @staticmethod
-    def box_buttons(msgbox):
-        return {c["id"]: c for c in msgbox["children"] if c["class"].lower() == "button"
-                and c["visible"]}
+    def buttons_of(box):
+        """The box's visible buttons, left to right."""
+        return sorted((c for c in box["children"] if c["class"].lower() == "button" and c["visible"]),
+                      key=lambda c: c["rect"][0])
 
-    def answer(self, msgbox, answer_id):
-        """Clicks OK or Cancel on a box."""
-        x, y, w, h = self.box_buttons(msgbox)[answer_id]["rect"]
-        ox, oy = msgbox["client_origin"]
-        self.click_at(ox + x + w // 2, oy + y + h // 2)
+    def box_buttons(self, box):
+        return [c["text"].replace("&", "") for c in self.buttons_of(box)]
 
-    # -- input ---------------------------------------------------------------
-
-    def click_at(self, x, y):
-        # Wine misses a click whose press and release come at once.
-        run(["xdotool", "mousemove", str(x), str(y)])
-        time.sleep(0.15)
-        run(["xdotool", "mousedown", "1"])
-        time.sleep(0.15)
-        run(["xdotool", "mouseup", "1"])
-
-    def hover_button(self):
-        run(["xdotool", "mousemove", *map(str, self.button_centre())])
-
-    def press(self, how):
-        if how == "mouse":
-            self.click_at(*self.button_centre())
+    def answer(self, box, how):
+        if how in ("OK", "Cancel"):
+            button = [c for c in self.buttons_of(box) if c["text"].replace("&", "") == how][0]
+            x, y, w, h = button["rect"]
+            ox, oy = box["client_origin"]
+            self.click_at(ox + x + w // 2, oy + y + h // 2)
+        elif how == "close":
+            # The caption's close button: its right end, half-way between
+            # the frame's top and the client area's.
+            ox, oy = box["client_origin"]
+            self.click_at(ox + box["client"][2] - 10, (box["outer"][1] + oy) // 2)
         else:
-            run(["xdotool", "key", "--delay", "150", how])
+            self.key(how)
+
+    def check_box_is_the_programs(self, box):
+        """The box's title is the program's, its buttons the standard OK and
+        Cancel (ids 1 and 2)."""
+        self.assertEqual(box["title"], "linedraw")
+        self.assertEqual([(c["text"].replace("&", ""), c["id"]) for c in self.buttons_of(box)],
+                         [("OK", OK), ("Cancel", CANCEL)])
+
+    def check_startup_box(self, box):
+        self.check_box_is_the_programs(box)
+        # No crash dialog either: the box is the only window on the desktop.
+        tops = self.windows()["windows"]
+        self.assertEqual([(w["title"], w["pid"]) for w in tops], [("linedraw", box["pid"])],
+                         "the message box is the only window")
+
+    def check_click_box(self, box):
+        self.check_box_is_the_programs(box)
+        forms = [w for w in self.windows()["windows"] if w["title"] == "Form1"]
+        self.assertEqual([w["pid"] for w in forms], [box["pid"]], "the program's own box")
+
+    def check_after_box(self):
+        self.assertTrue(self.poll("the focus on the button", self.button_has_the_focus),
+                        "the button has the focus again")
+        # Back where it was: the pointer too, as before the first press.
+        self.hover_button()
 
 
-class Window(LinedrawSession):
+class Window(behaviours.Window, LinedrawSession):
     def test_geometry_captions_and_focus(self):
-        form = self.start_form()
+        self.start_form()
+        form = self.form()
         self.assertEqual(tuple(form["outer"][:2]), FORM_OUTER_TOPLEFT, "outer corner")
         self.assertEqual(tuple(form["client"][2:]), FORM_CLIENT, "client size")
         style = int(form["style"], 16)
@@ -354,27 +548,13 @@ class Window(LinedrawSession):
         self.assertEqual(form["focus"], button["hwnd"], "the button has the focus")
         self.assertEqual(form["active"], form["hwnd"], "the window is active")
 
-    def test_client_area_is_button_face_before_a_press(self):
-        self.start_form()
-        shot = screenshot()
-        bx, by, bw, bh = BUTTON
-        wrong = set()
-        for y in range(FORM_CLIENT[1]):
-            for x in range(FORM_CLIENT[0]):
-                if bx <= x < bx + bw and by <= y < by + bh:
-                    continue
-                if shot.getpixel(self.screen_of_client(x, y)) != self.btnface:
-                    wrong.add((x, y))
-        self.assertFalse(wrong, f"client pixels other than button face: {describe(wrong)}")
-
-
     def test_caption_shows_the_program_icon(self):
         """The small icon in the caption is the program's 16 x 16 image over
         the caption's colour, not Wine's default icon. (A probe cannot read
         another process's window icon under Wine: this is what a person sees.)"""
-        form = self.start_form()
+        shot = self.start_form()
+        form = self.form()
         icon = pelib.icon_images(pelib.load(ARGS.exe))[16]
-        shot = self.settled_screen()
         left, top, width, _ = form["outer"]
         client_top = self.origin[1]
         band = shot.crop((left, top, left + width, client_top))
@@ -402,8 +582,8 @@ class Window(LinedrawSession):
         is missing. The cross is the rightmost black glyph in the caption, at least
         5 pixels each way, square, and the same when mirrored left to right
         and top to bottom; a letter is not all of these."""
-        form = self.start_form()
-        shot = self.settled_screen()
+        shot = self.start_form()
+        form = self.form()
         left, top, width, _ = form["outer"]
         band = (left + width - 40, top, left + width, self.origin[1])
         ink = {(x, y) for y in range(band[1], band[3]) for x in range(band[0], band[2])
@@ -428,416 +608,46 @@ class Window(LinedrawSession):
                          f"the same mirrored top to bottom:\n{picture}")
 
 
-class Press(LinedrawSession):
-    def check_press(self, how):
-        self.start_form()
-        self.hover_button()
-        before = self.settled_screen()
-        line = self.line_on_screen()
-        self.assertEqual(len(line), 301)
-        for p in line:
-            self.assertEqual(before.getpixel(p), self.btnface, f"pixel {p} is button face before")
-        self.press(how)
-        after = self.expect_change(before, line, f"first press by {how}")
-        for p in line:
-            self.assertEqual(after.getpixel(p), (0, 0, 0), f"pixel {p} is black")
-        self.press(how)
-        again = self.settled_screen()
-        self.assertEqual(screen.diff(again, after), set(), f"a second press by {how} changes nothing")
-
-    def test_mouse(self):
-        self.check_press("mouse")
-
-    def test_space(self):
-        self.check_press("space")
-
-    def test_enter(self):
-        self.check_press("Return")
+class Press(behaviours.Press, LinedrawSession):
+    pass
 
 
-    def test_escape_does_nothing(self):
-        """The button is not the cancel button: Escape neither presses it nor
-        closes the window."""
-        self.start_form()
-        self.hover_button()
-        clean = self.settled_screen()
-        line = self.line_on_screen()
-        self.press("space")
-        drawn = self.expect_change(clean, line, "press before Escape")
-        self.check_escape(drawn, "after a press")
-        # Again on a wiped area, where a press would show.
-        probe("invalidate", "Form1")
-        self.expect_change(clean, set(), "repaint after InvalidateRect with erase")
-        self.check_escape(clean, "on a wiped area")
+class Keys(behaviours.Keys, LinedrawSession):
+    # Each row ends with the keyboard still working: Space presses once.
+    ROWS = {row: steps + [("down", "space"), "pressed", ("up", "space"), "drawn"]
+            for row, steps in behaviours.Keys.ROWS.items()}
 
-    def check_escape(self, before, what):
-        self.press("Escape")
-        self.handled()
-        self.assertIsNone(self.proc.poll(), f"Escape {what} ended the program")
-        changed = screen.diff(self.settled_screen(), before)
-        self.assertFalse(changed, f"Escape {what} changed {describe(changed)}")
-        self.assertTrue(self.form(), "the window is still there")
+    def step(self, step, clean):
+        """The behaviours' steps, and what Windows says of the window's
+        state: a pressed button keeps the mouse until it is let go; a press
+        leaves it raised, letting go of the mouse, with the window active,
+        the focus on the button and no menu opened by the Alt key."""
+        super().step(step, clean)
+        if step in ("still pressed", "drawn"):
+            form = self.form()
+            button = form["children"][0]["hwnd"]
+            pressed = step == "still pressed"
+            self.assertEqual(form["capture"], button if pressed else "0x0",
+                             "the mouse is captured by the button only while it is pressed")
+            self.assertFalse(form["menu_mode"], "no menu is open")
+            self.assertEqual(form["active"], form["hwnd"], "the window is active")
+            self.assertEqual(form["focus"], button, "the button has the focus")
 
 
-class Keys(LinedrawSession):
-    """The button's keys, each sequence on a fresh program: which step makes
-    a press (the line appears; it is wiped at once, so each press shows), the
-    button's look at the end, and then the keyboard still working: Space
-    presses once and leaves the button raised.
-
-    Space presses on its release, Enter on its press, each once however long
-    the key is held. A release of Space while Alt is down is no release: the
-    button stays pressed (and keeps the mouse) until the next Space. A button
-    that loses the focus while Space is down lets go of it: raised, and the
-    release presses nothing."""
-
-    RAISED, PRESSED = "raised", "pressed"
-    # How long a step is watched for presses: held keys are watched for
-    # longer than the X server's auto-repeat delay (660 ms), so that they
-    # repeat meanwhile.
-    STEP = 1.0
-    HELD = 2.0
-
-    # (sequence, [(step, the presses it makes)], the look after it, X auto-repeat)
-    SEQUENCES = [
-        ("Space", [("space down", 0), ("space up", 1)], RAISED, True),
-        ("Space held", [("space down", 0), ("hold", 0), ("space up", 1)], RAISED, True),
-        # Without auto-repeat: Space repeated while Alt is down would be
-        # Alt+Space, the window menu's key, which is another sequence.
-        ("Space across Alt", [("space down", 0), ("alt down", 0), ("space up", 0), ("alt up", 0)],
-         PRESSED, False),
-        ("Space across a focus change",
-         [("space down", 0), ("focus away", 0), ("space up", 0), ("focus back", 0)], RAISED, True),
-        ("Enter held", [("Return down", 1), ("hold", 0), ("Return up", 0)], RAISED, True),
-    ]
-
-    def test_key_sequences(self):
-        for name, steps, look, repeat in self.SEQUENCES:
-            with self.subTest(name):
-                self.held, self.front = set(), None
-                try:
-                    self.check_sequence(steps, look, repeat)
-                finally:
-                    # Whatever happened, the next sequence starts with every
-                    # key up, auto-repeat on and no other window.
-                    for key in self.held:
-                        run(["xdotool", "keyup", key])
-                    if not repeat:
-                        self.auto_repeat(True)
-                    if self.front:
-                        self.front.kill()
-                        self.front.wait(timeout=WINE_TIMEOUT)
-                    self.kill_wine()
-
-    def check_sequence(self, steps, look, repeat):
-        self.start_form()
-        self.hover_button()
-        self.clean = self.settled_screen()
-        self.line = self.line_on_screen()
-        bx, by = self.screen_of_client(*BUTTON[:2])
-        self.button_box = (bx, by, bx + BUTTON[2], by + BUTTON[3])
-        looks = {self.RAISED: self.clean.crop(self.button_box)}
-        if not repeat:
-            self.auto_repeat(False)
-        for step, presses in steps:
-            self.step(step, looks)
-            seen = self.presses(presses, self.HELD if step == "hold" else self.STEP)
-            self.assertEqual(seen, presses, f"presses made by {step}")
-
-        self.hover_button()
-        shot = self.settled_screen()
-        self.assertTrue(screen.same(shot.crop(self.button_box), looks[look]),
-                        f"the button looks {look} at the end")
-        form = self.form()
-        self.assertEqual(form["active"], form["hwnd"], "the window is active")
-        button = form["children"][0]["hwnd"]
-        self.assertEqual(form["focus"], button, "the button has the focus")
-        self.assertFalse(form["menu_mode"], "no menu is open")
-        # A pressed button keeps the mouse until it is let go.
-        self.assertEqual(form["capture"], button if look == self.PRESSED else "0x0",
-                         "the mouse is captured by the button only while it is pressed")
-
-        self.press("space")
-        self.assertEqual(self.presses(1, self.STEP), 1, "Space afterwards presses once")
-        shot = self.settled_screen()
-        self.assertTrue(screen.same(shot.crop(self.button_box), looks[self.RAISED]),
-                        "the button is raised after Space")
-
-    def step(self, step, looks):
-        if step == "hold":
-            return
-        if step == "focus away":
-            self.front = subprocess.Popen([ARGS.wine, ARGS.probe, "front"], stdout=subprocess.PIPE,
-                                          stderr=subprocess.DEVNULL, text=True, env=WINE_ERRORS_ENV)
-            line = self.front.stdout.readline()
-            self.assertIn("front", line, "the probe's window came up")
-            def away():
-                form = self.form()
-                return form["active"] != form["hwnd"]
-            self.assertTrue(self.poll("another window active", away), "the window is still active")
-            return
-        if step == "focus back":
-            self.front.kill()
-            self.front.wait(timeout=WINE_TIMEOUT)
-            self.front = None
-            # A click on the window, away from the button and the drawing area.
-            self.click_at(*self.screen_of_client(BUTTON[0] // 2, BUTTON[1] + BUTTON[3] // 2))
-            self.hover_button()
-
-            def back():
-                form = self.form()
-                return (form["active"] == form["hwnd"]
-                        and form["focus"] == form["children"][0]["hwnd"])
-            self.assertTrue(self.poll("the window active again", back),
-                            "a click on the window makes it active with the focus on the button")
-            return
-        key, way = step.split()
-        run(["xdotool", f"key{way}", key])
-        if way == "down":
-            self.held.add(key)
-        else:
-            self.held.discard(key)
-        if step == "space down":
-            # The pushed look, to compare the look at the end with.
-            self.assertTrue(self.poll("the pushed look", lambda: not screen.same(
-                screen.grab().crop(self.button_box), looks[self.RAISED])),
-                "Space down pushes the button")
-            looks[self.PRESSED] = self.settled_screen().crop(self.button_box)
-
-    def presses(self, expected, seconds):
-        """The presses seen in `seconds`, or until `expected` of them: each
-        time the whole line shows, it is counted and wiped."""
-        # The watch starts once the step's keys are handled, so that what
-        # they make shows within it.
-        self.handled()
-        seen = 0
-        deadline = time.monotonic() + seconds
-        wait_for_more = time.monotonic() + TIMEOUT
-        while True:
-            if self.drawn(screen.grab()):
-                seen += 1
-                self.wipe()
-                continue
-            now = time.monotonic()
-            if now > deadline and (seen >= expected or now > wait_for_more):
-                return seen
-            time.sleep(self.POLL_INTERVAL)
-
-    def drawn(self, shot):
-        return all(shot.getpixel(p) == (0, 0, 0) for p in self.line)
-
-    def wipe(self):
-        probe("invalidate", "Form1")
-        wiped = self.poll("the line wiped", lambda: not any(
-            screen.grab().getpixel(p) == (0, 0, 0) for p in self.line), timeout=5.0)
-        self.assertTrue(wiped, "the line is drawn again as soon as it is wiped")
-
-    @staticmethod
-    def auto_repeat(on):
-        display = Display()
-        try:
-            display.change_keyboard_control(
-                auto_repeat_mode=X.AutoRepeatModeOn if on else X.AutoRepeatModeOff)
-            display.sync()
-        finally:
-            display.close()
+class Repaint(behaviours.Repaint, LinedrawSession):
+    pass
 
 
-class Repaint(LinedrawSession):
-    def draw(self, before, expected, what):
-        self.press("mouse")
-        return self.expect_change(before, expected, what)
-
-    def test_invalidate_and_minimise_wipe_the_line(self):
-        self.start_form()
-        self.hover_button()
-        clean = self.settled_screen()
-        line = self.line_on_screen()
-        self.draw(clean, line, "first press")
-
-        probe("invalidate", "Form1")
-        self.expect_change(clean, set(), "repaint after InvalidateRect with erase")
-        self.draw(clean, line, "press after the repaint")
-
-        probe("minimize", "Form1")
-        self.poll("minimised", lambda: self.form()["iconic"])
-        probe("restore", "Form1")
-        self.poll("restored", lambda: not self.form()["iconic"])
-        self.hover_button()
-        restored = self.settled_screen()
-        self.assertEqual(screen.diff(restored, clean) & line, set(),
-                         "minimise and restore wipe the line")
-        self.assertEqual(self.form()["focus"], self.form()["children"][0]["hwnd"],
-                         "the button has the focus again")
-        self.draw(restored, line, "press after minimise and restore")
-
-    def test_resize_after_a_press_wipes_the_whole_line(self):
-        """Shrinking the window well inside the line's extent and giving it its
-        old size back repaints the whole client area: the line is gone, not
-        only the part that was out of sight."""
-        form = self.start_form()
-        self.hover_button()
-        clean = self.settled_screen()
-        line = self.line_on_screen()
-        self.draw(clean, line, "press before the resize")
-
-        ow, oh = form["outer"][2], form["outer"][3]
-        cw, ch = 200, 150  # the line leaves the area at client column 200
-        probe("resize", "Form1", str(ow - FORM_CLIENT[0] + cw), str(oh - FORM_CLIENT[1] + ch))
-        self.poll("shrunk", lambda: tuple(self.form()["client"][2:]) == (cw, ch))
-        probe("resize", "Form1", str(ow), str(oh))
-        self.poll("its old size", lambda: tuple(self.form()["client"][2:]) == FORM_CLIENT)
-        self.hover_button()
-        after = self.settled_screen()
-        left = screen.diff(after, clean)
-        self.assertFalse(left, f"after the resize the screen differs from the clean window "
-                               f"in {describe(left)}; of those on the line: {describe(left & line)}")
-        self.draw(after, line, "press after the resize")
-
-    def test_shrunk_window_hides_that_part_of_the_line(self):
-        form = self.start_form()
-        # Client 200 x 150: the area is cut at client column 200 and row 150.
-        ow, oh = form["outer"][2], form["outer"][3]
-        cw, ch = 200, 150
-        probe("resize", "Form1", str(ow - FORM_CLIENT[0] + cw), str(oh - FORM_CLIENT[1] + ch))
-        self.poll("resized", lambda: tuple(self.form()["client"][2:]) == (cw, ch))
-        self.origin = tuple(self.form()["client_origin"])
-        # The pointer rests inside the window: parked in the screen's corner
-        # of a fresh X screen, it made Wine miss the key press.
-        run(["xdotool", "mousemove", *map(str, self.screen_of_client(cw - 5, 5))])
-        before = self.settled_screen()
-        # Keyboard press: the button is out of sight but still has the focus.
-        self.assertEqual(self.form()["focus"], self.form()["children"][0]["hwnd"])
-        self.expect_press_in_shrunk_window(before, cw, ch)
+class Close(behaviours.Close, LinedrawSession):
+    pass
 
 
-class Close(LinedrawSession):
-    def test_closing_the_window_ends_with_status_0(self):
-        ways = {
-            "system menu Close": lambda: probe("close", "Form1"),
-            "Alt+F4": lambda: run(["xdotool", "key", "--delay", "150", "alt+F4"]),
-        }
-        for way, close in ways.items():
-            with self.subTest(way):
-                self.start_form()
-                self.hover_button()
-                close()
-                self.assertEqual(self.wait_exit(), 0, way)
-                self.kill_wine()
+class StartupError(behaviours.StartupError, LinedrawSession):
+    pass
 
 
-class StartupError(LinedrawSession):
-    """A program that cannot load its window: it must show the reason in a
-    message box and end with status 217 whichever button closes the box."""
-
-    def check_error_box(self, exe, text, answer_id):
-        self.start(exe)
-        tops, msgbox = self.message_box()
-        # Also no crash dialog: the box is the only window on the desktop.
-        self.assertEqual([(w["title"], w["pid"]) for w in tops],
-                         [("linedraw", msgbox["pid"])], "the message box is the only window")
-        self.check_box(msgbox, text)
-        self.answer(msgbox, answer_id)
-        self.assertEqual(self.wait_exit(), 217, f"exit status{self.ended_detail()}")
-
-
-class MissingForm(StartupError):
-    def stripped_exe(self):
-        return self.exe_with("missing", lambda image: pelib.rename_rcdata(image, "TFORM1", "XFORM1"))
-
-    def test_ok_exits_217(self):
-        self.check_error_box(self.stripped_exe(), MISSING_FORM_TEXT, 1)
-
-    def test_cancel_exits_217(self):
-        self.check_error_box(self.stripped_exe(), MISSING_FORM_TEXT, 2)
-
-
-class BadForm(StartupError):
-    """Descriptions that exist but cannot be read or loaded. Each is built
-    from the real one: the embedded bytes patched, or the readable text edited
-    and compiled by the form tool, then written over the copy's resource."""
-
-    # How each description's box is answered.
-    ANSWERS = {"truncated": (OK, CANCEL), "wrong signature": (CANCEL,),
-               "unknown property": (OK,), "unknown class": (CANCEL,)}
-
-    def test_message_box_and_exit_217(self):
-        self.assertTrue(ARGS.formtool and ARGS.form, "BadForm needs --formtool and --form")
-        stream = pelib.rcdata(ARGS.exe, "TFORM1")
-        self.assertEqual(stream[:4], b"TPF0")
-        self.assertEqual(FORMS.compile(FORMS.text()), stream,
-                         "the form tool makes the embedded stream from the readable text")
-        for name, make, text in FORMS.bad_descriptions(stream):
-            answers = self.ANSWERS[name]
-            bad = make(stream)
-            self.assertNotEqual(bad, stream, name)
-            exe = self.exe_with(name.replace(" ", "-"),
-                                lambda image: pelib.replace_rcdata(image, "TFORM1", bad))
-            for answer in answers:
-                with self.subTest(name, answer="OK" if answer == OK else "Cancel"):
-                    try:
-                        self.check_error_box(exe, text, answer)
-                    finally:
-                        self.kill_wine()
-
-
-class ClickError(LinedrawSession):
-    """A description without the drawing area: the window comes up, and each
-    press fails in the click handler. Each failure shows one box; OK gives the
-    window back as it was, with the keyboard working at once; Cancel ends the
-    program with 217. (On the 32-bit build this is also an exception thrown in
-    a click and unwound through the toolchain's unwinder.)"""
-
-    def exe_without_paintbox(self):
-        self.assertTrue(ARGS.formtool and ARGS.form, "ClickError needs --formtool and --form")
-        stream = FORMS.without_object("PaintBox1")
-        self.assertNotIn(b"PaintBox1", stream)
-        return self.exe_with("no-paintbox",
-                             lambda image: pelib.replace_rcdata(image, "TFORM1", stream))
-
-    def press_and_answer(self, how, answer_id):
-        """One press that fails: exactly one box, with the text; answered."""
-        self.press(how)
-        _, msgbox = self.message_box()
-        self.check_box(msgbox, CLICK_ERROR_TEXT)
-        self.assertEqual(msgbox["pid"], self.form_window["pid"], "the program's own box")
-        # One box per press, not one now and another behind it: a second
-        # one would be up once the program has handled the press.
-        self.handled()
-        self.assertEqual(len(self.message_boxes()[1]), 1, f"one box for one press by {how}")
-        self.answer(msgbox, answer_id)
-
-    def test_each_press_one_box_and_the_window_back(self):
-        self.exe = self.exe_without_paintbox()
-        self.start(self.exe)
-        self.form_window = self.form()
-        self.origin = tuple(self.form_window["client_origin"])
-        button = self.form_window["children"][0]["hwnd"]
-        self.hover_button()
-        clean = self.settled_screen()
-
-        for n, how in enumerate(("Return", "mouse", "Return", "space", "Return"), 1):
-            with self.subTest(press=n, how=how):
-                self.press_and_answer(how, OK)
-
-                def given_back():
-                    tops, boxes = self.message_boxes()
-                    forms = [w for w in tops if w["title"] == "Form1"]
-                    return (not boxes and len(forms) == 1 and forms[0]["active"] == forms[0]["hwnd"]
-                            and forms[0]["focus"] == button)
-                if not self.poll("the window back after OK", given_back, timeout=5.0):
-                    state = [(w["title"], w["active"], w["focus"]) for w in self.windows()["windows"]]
-                    self.fail(f"after OK on the box of press {n} ({how}) the window is not active "
-                              f"with the focus on the button ({button}): {state}")
-                # Back where it was: the pointer too, so the screen can be
-                # compared with the one before the first press.
-                self.hover_button()
-                now = self.settled_screen()
-                changed = screen.diff(now, clean)
-                self.assertFalse(changed, f"the window changed: {describe(changed)}")
-
-        self.press_and_answer("Return", CANCEL)
-        self.assertEqual(self.wait_exit(), 217, "Cancel ends the program with 217")
+class ClickError(behaviours.ClickError, LinedrawSession):
+    pass
 
 
 def vm_rss(pid):
@@ -851,13 +661,20 @@ def vm_rss(pid):
 
 class Soak(LinedrawSession):
     def program_pid(self):
-        # The Wine loader becomes the Windows process: same Linux process,
-        # command line rewritten to the program's. (Looking it up by name
-        # could find another sandbox's copy of the program.)
-        with open(f"/proc/{self.proc.pid}/cmdline", "rb") as f:
+        """The Linux process of the Windows program: the one its window on
+        the X screen names. Wine 8's loader becomes it (same process, its
+        command line rewritten to the program's); Wine 10's starts it in a
+        process of its own. (Looking it up by name could find another
+        sandbox's copy of the program.)"""
+        forms = x_windows_titled("Form1")
+        self.assertEqual(len(forms), 1, "one X window Form1")
+        owner = forms[0].get_full_property(PINGER.atom("_NET_WM_PID"), X.AnyPropertyType)
+        self.assertTrue(owner, "the window names its process")
+        pid = int(owner.value[0])
+        with open(f"/proc/{pid}/cmdline", "rb") as f:
             cmdline = f.read()
         self.assertIn(os.path.basename(ARGS.exe).encode(), cmdline)
-        return self.proc.pid
+        return pid
 
     def press_many(self, n):
         """n presses by the probe; the time they took. Each press is counted
@@ -867,9 +684,7 @@ class Soak(LinedrawSession):
         return result["seconds"]
 
     def test_presses_in_a_row_keep_memory_and_line(self):
-        self.start_form()
-        self.hover_button()
-        clean = self.settled_screen()
+        clean = self.start_form()
         line = self.line_on_screen()
         pid = self.program_pid()
 
@@ -897,8 +712,7 @@ class Soak(LinedrawSession):
         self.expect_change(clean, line, "the line after the soak")
 
         # One more, by the keyboard, on a wiped area.
-        probe("invalidate", "Form1")
-        self.expect_change(clean, set(), "repaint after InvalidateRect with erase")
+        self.wipe(clean)
         self.press("space")
         after_press = self.expect_change(clean, line, "a press after the soak")
         for p in line:
@@ -911,8 +725,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--exe", required=True)
     parser.add_argument("--probe", required=True)
-    parser.add_argument("--formtool", help="the form tool, for the BadForm group")
-    parser.add_argument("--form", help="the readable description, for the BadForm group")
+    parser.add_argument("--formtool", help="the form tool, for the StartupError and ClickError groups")
+    parser.add_argument("--form", help="the readable description, for the StartupError and ClickError groups")
     parser.add_argument("--wine", default=os.environ.get("E2E_WINE", "wine"))
     ARGS, rest = parser.parse_known_args()
     with open(shutil.which(ARGS.wine) or ARGS.wine, "rb") as f:

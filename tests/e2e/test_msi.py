@@ -217,7 +217,7 @@ class MsiSession(e2e.LinedrawSession):
 
     # -- the program, started from its shortcut --------------------------------
 
-    def start(self, exe=None):
+    def start(self, exe=None, env=None):
         self.stderr_path = os.path.join(self.tmp, "stderr-shortcut")
         with open(self.stderr_path, "wb") as err:
             launcher = subprocess.run([ARGS.wine, "start", self.shortcut], stdout=subprocess.DEVNULL,
@@ -266,17 +266,12 @@ class Launched:
                 pass
 
 
-def x_pid_of(name, parent=None):
+def x_pid_of(name):
     """The process of the X window called `name` (the only program here)."""
-    parent = parent or e2e.PINGER.root
-    for win in parent.query_tree().children:
-        if win.get_wm_name() == name:
-            owner = win.get_full_property(e2e.PINGER.atom("_NET_WM_PID"), e2e.X.AnyPropertyType)
-            if owner:
-                return int(owner.value[0])
-        found = x_pid_of(name, win)
-        if found:
-            return found
+    for win in e2e.x_windows_titled(name):
+        owner = win.get_full_property(e2e.PINGER.atom("_NET_WM_PID"), e2e.X.AnyPropertyType)
+        if owner:
+            return int(owner.value[0])
     return None
 
 
@@ -305,7 +300,7 @@ class Install(MsiSession):
         form = [w for w in self.windows()["windows"] if w["title"] == "Form1"][0]
         self.assertEqual(form["image"].lower(), ntpath.join(self.programs, "linedraw.exe").lower(),
                          "the program running is the installed copy")
-        self.kill_wine()
+        self.stop()
 
         self.uninstall(code)
         self.check_removed(before, installed)
