@@ -469,6 +469,17 @@ class Repaint(Checks):
         drawn = {p for p in self.line_on_screen() if shot.getpixel(p) != self.face}
         self.assertEqual(drawn, set(), f"the resize wiped the line: {screen.describe(drawn)}")
 
+    def test_shrunk_and_back_wipes_the_whole_line(self):
+        """Shrinking the window well inside the line's extent and giving it
+        its size back repaints the whole client area: the line is gone, not
+        only the part that was out of sight."""
+        clean = self.start_form()
+        self.draw(clean)
+        self.resize_client(200, 150)  # the line leaves the area at client column 200
+        self.resize_client(*FORM_CLIENT)
+        self.expect_change(clean, set(), "its size back: the window as it started")
+        self.draw(clean, "space")
+
     def test_shrunk_window_hides_that_part_of_the_line(self):
         """Space (the button is out of sight but keeps the focus) in a window
         whose client area is cut down: only the part of the line inside it
@@ -548,7 +559,10 @@ class ClickError(MessageBoxChecks):
     def test_ok_goes_on_and_cancel_ends_with_217(self):
         exe = self.program_with("no-paint-box", self.forms.without_object("PaintBox1"))
         clean = self.start_form(exe)
-        rows = [("mouse", "OK"), ("space", "Return"), ("Return", "Cancel")]
+        # Several boxes answered in turn, each press by another way, before
+        # the last, which ends the program.
+        rows = [("Return", "OK"), ("mouse", "OK"), ("space", "Return"), ("Return", "OK"),
+                ("space", "OK"), ("Return", "Cancel")]
         rows = [(how, answer if answer in self.ANSWERS else "OK") for how, answer in rows]
         for how, answer in rows:
             with self.subTest(press=how, answer=answer):
