@@ -8,6 +8,40 @@ the events that came."""
 
 
 class ScreenReaderChecks:
+    def pump(self):
+        """Lets the test's side of the bus take what came (its events)."""
+        from gi.repository import GLib
+        context = GLib.MainContext.default()
+        while context.iteration(False):
+            pass
+
+    def application(self):
+        """The program's application object on the bus, found by its name
+        and process."""
+        import pyatspi
+
+        def find():
+            desktop = pyatspi.Registry.getDesktop(0)
+            for i in range(desktop.childCount):
+                app = desktop.getChildAtIndex(i)
+                try:
+                    if app is not None and app.name == "linedraw" and app.get_process_id() == self.proc.pid:
+                        return app
+                except Exception:  # an application going away meanwhile
+                    continue
+            return None
+        app = self.poll("the application on the accessibility bus", find)
+        self.assertIsNotNone(app, "the program is on the accessibility bus as \"linedraw\"")
+        self.assertEqual(app.getRole(), pyatspi.ROLE_APPLICATION)
+        return app
+
+    def find(self, parent, role, name=None):
+        import pyatspi
+        found = self.poll(f"a {role} named {name!r}", lambda: pyatspi.findDescendant(
+            parent, lambda a: a is not None and a.getRole() == role and (name is None or a.name == name)))
+        self.assertIsNotNone(found, f"a {role} named {name!r} under {parent.name!r}")
+        return found
+
     def listen_as_a_screen_reader(self):
         """The events a screen reader starts with, from now on: a window's
         activation and the focus. The list they are put in."""

@@ -931,33 +931,6 @@ class AccessibilitySession(ScreenReaderChecks, Session):
             GLib.Variant("(ssv)", ("org.a11y.Status", "ScreenReaderEnabled", GLib.Variant("b", True))),
             None, Gio.DBusCallFlags.NONE, -1, None)
 
-    def pump(self):
-        context = GLib.MainContext.default()
-        while context.iteration(False):
-            pass
-
-    def application(self):
-        def find():
-            desktop = pyatspi.Registry.getDesktop(0)
-            for i in range(desktop.childCount):
-                app = desktop.getChildAtIndex(i)
-                try:
-                    if app is not None and app.name == "linedraw" and app.get_process_id() == self.proc.pid:
-                        return app
-                except Exception:  # an application going away meanwhile
-                    continue
-            return None
-        app = self.poll("the application on the accessibility bus", find)
-        self.assertIsNotNone(app, "the program is on the accessibility bus as \"linedraw\"")
-        self.assertEqual(app.getRole(), pyatspi.ROLE_APPLICATION)
-        return app
-
-    def find(self, parent, role, name=None):
-        found = self.poll(f"a {role} named {name!r}", lambda: pyatspi.findDescendant(
-            parent, lambda a: a is not None and a.getRole() == role and (name is None or a.name == name)))
-        self.assertIsNotNone(found, f"a {role} named {name!r} under {parent.name!r}")
-        return found
-
     def check_served(self, clean, heard=None):
         """The application holding the one frame "Form1", active, with the
         button "Button1" focused, as a screen reader starting now finds

@@ -1032,7 +1032,7 @@ class ClickError(behaviours.ClickError, MessageBoxSession):
         self.assertNotIn(X.CurrentTime, times, f"the times of the focus requests: {times}")
 
 
-class Accessibility(MessageBoxSession):
+class Accessibility(ScreenReaderChecks, MessageBoxSession):
     """The program as a screen reader or an automation tool meets it, over
     AT-SPI with Debian's python3-pyatspi: the group runs in a D-Bus session
     of its own (dbus-run-session), in which it starts the accessibility bus
@@ -1072,36 +1072,6 @@ class Accessibility(MessageBoxSession):
         pyatspi.Registry.registerEventListener(heard, kind)
         self.addCleanup(pyatspi.Registry.deregisterEventListener, heard, kind)
         button.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-
-    def pump(self):
-        """Lets the test's side of the bus take what came (its events)."""
-        context = GLib.MainContext.default()
-        while context.iteration(False):
-            pass
-
-    def application(self):
-        """The program's application object on the bus, found by its name
-        and process."""
-        def find():
-            desktop = pyatspi.Registry.getDesktop(0)
-            for i in range(desktop.childCount):
-                app = desktop.getChildAtIndex(i)
-                try:
-                    if app is not None and app.name == "linedraw" and app.get_process_id() == self.proc.pid:
-                        return app
-                except Exception:  # an application going away meanwhile
-                    continue
-            return None
-        app = self.poll("the application on the accessibility bus", find)
-        self.assertIsNotNone(app, "the program is on the accessibility bus as \"linedraw\"")
-        self.assertEqual(app.getRole(), pyatspi.ROLE_APPLICATION)
-        return app
-
-    def find(self, parent, role, name=None):
-        found = self.poll(f"a {role} named {name!r}", lambda: pyatspi.findDescendant(
-            parent, lambda a: a is not None and a.getRole() == role and (name is None or a.name == name)))
-        self.assertIsNotNone(found, f"a {role} named {name!r} under {parent.name!r}")
-        return found
 
     def parts(self, exe=None):
         clean = self.start_form(exe)
@@ -1233,7 +1203,7 @@ class Accessibility(MessageBoxSession):
                 changes.clear()
 
 
-class AccessibilityBus(ScreenReaderChecks, Accessibility):
+class AccessibilityBus(Accessibility):
     """How the program finds the accessibility bus: announced on the root
     window after the program started (a screen reader turned on later
     starts the bus on demand), or named only in the environment. Each test
